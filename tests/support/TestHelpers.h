@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace halden::test
+{
+/** Runs the message loop until the predicate holds or the time-out passes.
+    Returns the predicate's last answer. Message thread only. */
+bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
+
+/** Runs the message loop for a while (lets async updates and timers fire). */
+void pumpMessagesFor (int milliseconds);
+
+/** Records every action message sent by the broadcasters it listens to. */
+class ActionRecorder : public juce::ActionListener
+{
+public:
+    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+    bool waitFor (const juce::String& message, int timeoutMs = 5000);
+
+    juce::StringArray messages;
+};
+} // namespace halden::test
