@@ -1,0 +1,596 @@
+#include "core/OxPrefs.h"
+
+#include "core/OxUtils.h"
+#include "core/TimeStampLogger.h"
+#include "online/OxInternet.h"
+
+namespace
+{
+OxPrefs* instance = nullptr;
+int referenceCount = 0;
+
+const juce::String lastPresetPrefix ("last-preset-");
+
+/** Window keys belong to the standalone program, the only deliverable with a
+    JUCE application object. */
+bool isStandaloneProgram()
+{
+    return juce::JUCEApplicationBase::getInstance() != nullptr;
+}
+
+bool readBool (const juce::PropertySet& file, const juce::String& key, bool defaultValue)
+{
+    return file.getIntValue (key, defaultValue ? 1 : 0) != 0;
+}
+
+juce::String getOperatingSystemText()
+{
+    using Stats = juce::SystemStats;
+    const auto type = Stats::getOperatingSystemType();
+
+    if ((type & Stats::Windows) == 0)
+        return Stats::getOperatingSystemName();
+
+    const std::pair<Stats::OperatingSystemType, const char*> windowsNames[] = {
+        { Stats::Win2000, "Windows 2000" },
+        { Stats::WinXP, "Windows XP" },
+        { Stats::WinVista, "Windows Vista" },
+        { Stats::Windows7, "Windows 7" },
+        { Stats::Windows8_0, "Windows 8.0" },
+        { Stats::Windows8_1, "Windows 8.1" },
+        { Stats::Windows10, "Windows 10" }
+    };
+
+    for (const auto& [windowsType, name] : windowsNames)
+        if (windowsType == type)
+            return name;
+
+    return "Unknown OS";
+}
+
+const char* trueOrFalse (bool value)
+{
+    return value ? "true" : "false";
+}
+} // namespace
+
+//==============================================================================
+OxPrefs* OxPrefs::getInstance()
+{
+    if (instance == nullptr)
+        instance = new OxPrefs();
+
+    return instance;
+}
+
+void OxPrefs::AddReference()
+{
+    getInstance();
+    ++referenceCount;
+}
+
+void OxPrefs::ReleaseReference()
+{
+    if (--referenceCount < 1)
+    {
+        // An unbalanced release must not leave the count negative: the next
+        // instance would not be recognised as the first of the process.
+        referenceCount = 0;
+        delete instance;
+        instance = nullptr;
+    }
+}
+
+int OxPrefs::GetReferenceCount()
+{
+    return referenceCount;
+}
+
+OxPrefs::OxPrefs()
+{
+    // Installed before any worker thread can log, so JUCE's logger pointer is
+    // written while nothing reads it.
+    TimeStampLogger::InstallRouter();
+}
+
+OxPrefs::~OxPrefs()
+{
+    userFile.reset();
+    fallbackFile.reset();
+
+    juce::Logger::writeToLog ("~OxPrefs() Final exit");
+    TimeStampLogger::SetActiveWriter (nullptr);
+}
+
+//==============================================================================
+void OxPrefs::SetIdentity (const juce::String& newProductName, const juce::String& newProductFolderName, const juce::String& newVersion,
+                           const juce::String& clientId, const juce::String& clientSecret, const juce::String& clientBase64,
+                           const juce::String& newModuleProductId, const juce::String& windowsInstallerId, const juce::String& macInstallerId)
+{
+    productName = newProductName;
+    productFolderName = newProductFolderName;
+    version = newVersion;
+
+    // The credentials normally come from the settings file; the build passes none.
+    if (clientId.isNotEmpty())
+        serviceClientId = clientId;
+
+    if (clientSecret.isNotEmpty())
+        serviceClientSecret = clientSecret;
+
+    if (clientBase64.isNotEmpty())
+        serviceClientBase64 = clientBase64;
+    else if (clientId.isNotEmpty() || clientSecret.isNotEmpty())
+        updateClientBase64();
+
+    moduleProductId = newModuleProductId;
+    windowsInstallerProductId = windowsInstallerId;
+    macInstallerProductId = macInstallerId;
+}
+
+void OxPrefs::SetServiceIdentifiers (const juce::String& first, const juce::String& second)
+{
+    serviceIdentifier1 = first;
+    serviceIdentifier2 = second;
+}
+
+void OxPrefs::updateClientBase64()
+{
+    serviceClientBase64 = (serviceClientId.isNotEmpty() && serviceClientSecret.isNotEmpty())
+                              ? juce::Base64::toBase64 (serviceClientId + ":" + serviceClientSecret)
+                              : juce::String();
+}
+
+void OxPrefs::readServiceSettings()
+{
+    if (userFile == nullptr)
+        return;
+
+    const auto& file = *userFile;
+    bool credentialsRead = false;
+
+    for (auto [key, field] : { std::pair<const char*, juce::String*> { "ServiceClientId", &serviceClientId },
+                               std::pair<const char*, juce::String*> { "ServiceClientSecret", &serviceClientSecret } })
+    {
+        const auto value = file.getValue (key).trim();
+
+        if (value.isNotEmpty())
+        {
+            *field = value;
+            credentialsRead = true;
+        }
+    }
+
+    if (credentialsRead)
+        updateClientBase64();
+
+    for (auto [key, field] : { std::pair<const char*, juce::String*> { "ServiceBaseURL", &serviceBaseURL },
+                               std::pair<const char*, juce::String*> { "ServiceStagingBaseURL", &serviceStagingBaseURL } })
+    {
+        const auto value = file.getValue (key).trim();
+
+        if (value.isNotEmpty())
+            *field = value;
+    }
+}
+
+//==============================================================================
+void OxPrefs::SetSettingsFileOptions()
+{
+    fileOptions.applicationName = productName;
+    fileOptions.filenameSuffix = ".settings";
+    fileOptions.folderName = "Velmora/" + productFolderName + "/Settings";
+    fileOptions.storageFormat = juce::PropertiesFile::storeAsXML;
+    fileOptions.millisecondsBeforeSaving = 0;
+    fileOptions.ignoreCaseOfKeyNames = false;
+    fileOptions.commonToAllUsers = false;
+    fileOptions.doNotSave = false;
+    fileOptions.processLock = nullptr;
+}
+
+void OxPrefs::OpenPropertiesFiles()
+{
+    if (fileOptions.applicationName.isEmpty())
+        return;
+
+    // JUCE would put the file in ~/<folder> on Linux; the settings belong in
+    // the user's application-data folder (~/.config) like every other product file.
+    const auto settingsFile = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                  .getChildFile (fileOptions.folderName.isNotEmpty() ? fileOptions.folderName
+                                                                                     : fileOptions.applicationName)
+                                  .getChildFile (fileOptions.applicationName)
+                                  .withFileExtension (fileOptions.filenameSuffix);
+
+    const bool opening = userFile == nullptr;
+
+    if (userFile == nullptr)
+        userFile = std::make_unique<juce::PropertiesFile> (settingsFile, fileOptions);
+
+    if (fallbackFile == nullptr)
+        fallbackFile = std::make_unique<juce::PropertiesFile> (settingsFile, fileOptions);
+
+    userFile->setFallbackPropertySet (fallbackFile.get());
+
+    if (opening)
+        readServiceSettings();
+}
+
+bool OxPrefs::IsOpen() const
+{
+    return userFile != nullptr;
+}
+
+juce::PropertiesFile* OxPrefs::GetUserFile()
+{
+    if (userFile == nullptr)
+        OpenPropertiesFiles();
+
+    return userFile.get();
+}
+
+//==============================================================================
+void OxPrefs::Load()
+{
+    auto* file = GetUserFile();
+
+    if (file == nullptr)
+        return;
+
+    const auto& f = *file;
+
+    LoadPluginLocally = readBool (f, "LoadPluginLocally", false);
+    features.localModule = LoadPluginLocally;
+
+    if (isStandaloneProgram())
+    {
+        WindowWidth = f.getIntValue ("WindowWidth", -1);
+        WindowHeight = f.getIntValue ("WindowHeight", -1);
+        WindowX = f.getIntValue ("WindowX", -1);
+        WindowY = f.getIntValue ("WindowY", -1);
+    }
+
+    bShowingTab = readBool (f, "bShowingTab", false);
+    lastTabShowing = f.getIntValue ("lastTabShowing", 0);
+
+    {
+        const auto tempo = f.getValue ("LastStandaloneTempo", "120.0").getFloatValue();
+        LastStandaloneTempo = (tempo >= 1.0f && tempo <= 450.0f) ? tempo : 120.0f;
+    }
+
+    LastStandaloneQuality = f.getValue ("LastStandaloneQuality", "1").getIntValue();
+
+    auto& cables = cableSettings;
+    cables.TransparencyLevel = juce::jlimit (0.0f, 1.0f, (float) f.getDoubleValue ("TransparencyLevel", 0.3));
+    cables.Antensity = f.getDoubleValue ("Antensity", 0.5);
+    cables.threeDCables = readBool (f, "3DCables", true);
+    cables.CableShadows = readBool (f, "CableShadows", true);
+    cables.TransButCurJack = readBool (f, "TransButCurJack", true);
+    cables.CablesMoveAway = readBool (f, "CablesMoveAway", false);
+
+    {
+        const auto colourText = f.getValue ("CableColor").trim();
+
+        if (colourText.isNotEmpty())
+            cables.CableColor = juce::Colour ((juce::uint32) colourText.getHexValue32());
+    }
+
+    cables.AnimateCables = readBool (f, "AnimateCables", true);
+    cables.RandomCableColor = readBool (f, "RandomCableColor", true);
+    cables.CableThickness = f.getDoubleValue ("CableThickness", 1.0);
+    cables.bDoJackPlatterAnimations = readBool (f, "bDoJackPlatterAnimations", true);
+    cables.ShowingCables = readBool (f, "ShowingCables", true);
+
+    AddUndoForControls = readBool (f, "AddUndoForControls", true);
+    DoubleClickToEdit = readBool (f, "DoubleClickToEdit", true);
+    LoggingOn = readBool (f, "LoggingOn", true);
+    tooltipDelayMils = f.getIntValue ("tooltipDelayMils", 700);
+    bMouseWheelingOverControlsAdjustsValue = readBool (f, "bMouseWheelingOverControlsAdjustsValue", false);
+
+    if (features.openGL)
+        UseOpenGL = readBool (f, "UseOpenGL", false);
+
+    bProgramChangesChangePresets = readBool (f, "bProgramChangesChangePresets", true);
+    LoadLastPresetStandalone = readBool (f, "LoadLastPresetStandalone", true);
+    LastPresetLoadedForStandalone = f.getValue ("LastPresetLoadedForStandalone");
+    lastPreset.ReadFromProperties (f, lastPresetPrefix);
+    bLastStandaloneShowTab = readBool (f, "bLastStandaloneShowTab", false);
+    UpdateMode = f.getIntValue ("UpdateMode", 0);
+    bShouldShowUpdatesOnToolbar = readBool (f, "bShouldShowUpdatesOnToolbar", true);
+    lastInstallerBuildWeAskedAbout = f.getIntValue ("lastInstallerBuildWeAskedAbout", -1);
+    lastPluginBuildNumWeAskedAbout = f.getIntValue ("lastPluginBuildNumWeAskedAbout", -1);
+    lastPrefPage = f.getValue ("lastPrefPage");
+    lastPluginZoom = f.getDoubleValue ("lastPluginZoom", 1.0);
+    bRememberLastPluginControllerInfo = readBool (f, "bRememberLastPluginControllerInfo", true);
+    activeTheme = f.getValue ("activeTheme");
+
+    if (features.mpe)
+    {
+        bMPEMode = readBool (f, "bMPEMode", false);
+        bShowMPEHighlitedControls = readBool (f, "bShowMPEHighlitedControls", true);
+        bDisplayMPEWarning = readBool (f, "bDisplayMPEWarning", true);
+    }
+
+    bAskToSave = readBool (f, "bAskToSave", false);
+    bLocalWantsNotifications = readBool (f, "bLocalWantsNotifications", true);
+    bAwaitingMessageFromServer = readBool (f, "bAwaitingMessageFromServer", false);
+    bShowTooltipsWhenAdjustingAControl = readBool (f, "bShowTooltipsWhenAdjustingAControl", false);
+    bAllowDraggingOfModulesFromAnySpot = readBool (f, "bAllowDraggingOfModulesFromAnySpot", false);
+    bShowTooltipsOnMouseDown = readBool (f, "bShowTooltipsOnMouseDown", true);
+    bPinPresetDrop = readBool (f, "bPinPresetDrop", false);
+
+    {
+        const auto style = f.getIntValue ("KnobStyle", 0);
+
+        if (IsValidKnobStyle (style))
+            KnobStyle = style;
+    }
+
+    bDoOpenGLCheck = readBool (f, "bDoOpenGLCheck", true);
+    audioDeviceSettings = f.getXmlValue ("audioDeviceSettings");
+    pluginFileLocation = f.getValue ("pluginFileLocation");
+    pluginResourceFileLocation = f.getValue ("pluginResourceFileLocation");
+
+    SetLoggingOn (LoggingOn, false);
+
+    UseTestServer = readBool (f, "UseTestServer", false);
+    readServiceSettings();
+    bNewMappingsAreGlobal = readBool (f, "bNewMappingsAreGlobal", true);
+}
+
+void OxPrefs::Save()
+{
+    auto* file = GetUserFile();
+
+    if (file == nullptr)
+        return;
+
+    // Each setValue that changes a value writes the whole file at once (no
+    // save delay); unchanged values cause no write.
+    auto& f = *file;
+
+    if (isStandaloneProgram())
+    {
+        f.setValue ("WindowWidth", WindowWidth);
+        f.setValue ("WindowHeight", WindowHeight);
+        f.setValue ("WindowX", WindowX);
+        f.setValue ("WindowY", WindowY);
+    }
+
+    f.setValue ("bShowingTab", bShowingTab);
+    f.setValue ("lastTabShowing", lastTabShowing);
+    f.setValue ("LastStandaloneTempo", (double) LastStandaloneTempo);
+    f.setValue ("LastStandaloneQuality", LastStandaloneQuality);
+
+    const auto& cables = cableSettings;
+    f.setValue ("TransparencyLevel", (double) cables.TransparencyLevel);
+    f.setValue ("Antensity", cables.Antensity);
+    f.setValue ("3DCables", cables.threeDCables);
+    f.setValue ("CableShadows", cables.CableShadows);
+    f.setValue ("TransButCurJack", cables.TransButCurJack);
+    f.setValue ("CablesMoveAway", cables.CablesMoveAway);
+    f.setValue ("CableColor", juce::String::toHexString ((int) cables.CableColor.getARGB()));
+    f.setValue ("AnimateCables", cables.AnimateCables);
+    f.setValue ("RandomCableColor", cables.RandomCableColor);
+    f.setValue ("CableThickness", cables.CableThickness);
+    f.setValue ("bDoJackPlatterAnimations", cables.bDoJackPlatterAnimations);
+    f.setValue ("ShowingCables", cables.ShowingCables);
+
+    f.setValue ("AddUndoForControls", AddUndoForControls);
+    f.setValue ("DoubleClickToEdit", DoubleClickToEdit);
+    f.setValue ("LoggingOn", LoggingOn);
+    f.setValue ("tooltipDelayMils", tooltipDelayMils);
+    f.setValue ("bMouseWheelingOverControlsAdjustsValue", bMouseWheelingOverControlsAdjustsValue);
+
+    if (features.openGL)
+        f.setValue ("UseOpenGL", UseOpenGL);
+
+    f.setValue ("bProgramChangesChangePresets", bProgramChangesChangePresets);
+    f.setValue ("LoadLastPresetStandalone", LoadLastPresetStandalone);
+    f.setValue ("LastPresetLoadedForStandalone", LastPresetLoadedForStandalone);
+    lastPreset.WriteToProperties (f, lastPresetPrefix);
+    f.setValue ("bLastStandaloneShowTab", bLastStandaloneShowTab);
+    f.setValue ("UpdateMode", UpdateMode);
+    f.setValue ("bShouldShowUpdatesOnToolbar", bShouldShowUpdatesOnToolbar);
+    f.setValue ("lastInstallerBuildWeAskedAbout", lastInstallerBuildWeAskedAbout);
+    f.setValue ("lastPluginBuildNumWeAskedAbout", lastPluginBuildNumWeAskedAbout);
+    f.setValue ("lastPrefPage", lastPrefPage);
+    f.setValue ("lastPluginZoom", lastPluginZoom);
+    f.setValue ("bRememberLastPluginControllerInfo", bRememberLastPluginControllerInfo);
+    f.setValue ("activeTheme", activeTheme);
+
+    if (features.mpe)
+    {
+        f.setValue ("bMPEMode", bMPEMode);
+        f.setValue ("bShowMPEHighlitedControls", bShowMPEHighlitedControls);
+        f.setValue ("bDisplayMPEWarning", bDisplayMPEWarning);
+    }
+
+    f.setValue ("bAskToSave", bAskToSave);
+    f.setValue ("bLocalWantsNotifications", bLocalWantsNotifications);
+    f.setValue ("bAwaitingMessageFromServer", bAwaitingMessageFromServer);
+    f.setValue ("bShowTooltipsWhenAdjustingAControl", bShowTooltipsWhenAdjustingAControl);
+    f.setValue ("bAllowDraggingOfModulesFromAnySpot", bAllowDraggingOfModulesFromAnySpot);
+    f.setValue ("bShowTooltipsOnMouseDown", bShowTooltipsOnMouseDown);
+    f.setValue ("bPinPresetDrop", bPinPresetDrop);
+    f.setValue ("KnobStyle", IsValidKnobStyle (KnobStyle) ? KnobStyle : 0);
+    f.setValue ("bDoOpenGLCheck", bDoOpenGLCheck);
+
+    if (audioDeviceSettings != nullptr)
+        f.setValue ("audioDeviceSettings", audioDeviceSettings.get());
+
+    f.setValue ("pluginFileLocation", pluginFileLocation);
+    f.setValue ("pluginResourceFileLocation", pluginResourceFileLocation);
+
+    // "UseTestServer" only mirrors the online client here; the key is never
+    // written, so a value set by hand in the file survives.
+    UseTestServer = OxInternet::GetInstance()->useTestServer.load();
+
+    f.setValue ("bNewMappingsAreGlobal", bNewMappingsAreGlobal);
+}
+
+void OxPrefs::NotifyListeners()
+{
+    sendActionMessage ("Prefs_Changed");
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> OxPrefs::GetAudioDeviceSettings()
+{
+    auto* file = GetUserFile();
+
+    if (file == nullptr)
+        return {};
+
+    auto xml = file->getXmlValue ("audioDeviceSettings");
+
+    if (xml != nullptr)
+        audioDeviceSettings = std::make_unique<juce::XmlElement> (*xml);
+
+    return xml;
+}
+
+bool OxPrefs::GetUseOpenGL (bool reread)
+{
+    if (! features.openGL)
+        return false;
+
+    if (reread)
+    {
+        auto* file = GetUserFile();
+        UseOpenGL = file != nullptr && readBool (*file, "UseOpenGL", false);
+    }
+
+    return UseOpenGL;
+}
+
+juce::String OxPrefs::GetUserPresetFolder()
+{
+    auto* file = GetUserFile();
+    return file != nullptr ? file->getValue ("UserPresetFolder") : juce::String();
+}
+
+void OxPrefs::SetUserPresetFolder (const juce::String& path)
+{
+    if (auto* file = GetUserFile())
+        file->setValue ("UserPresetFolder", path);
+}
+
+bool OxPrefs::ReadLoggingOn()
+{
+    if (auto* file = GetUserFile())
+        LoggingOn = readBool (*file, "LoggingOn", LoggingOn);
+
+    return LoggingOn;
+}
+
+//==============================================================================
+void OxPrefs::SetLoggingOn (bool on, bool storeSetting)
+{
+    if (storeSetting)
+        LoggingOn = on;
+
+    if (on)
+    {
+        if (! TimeStampLogger::HasActiveWriter())
+            startLog();
+    }
+    else
+    {
+        TimeStampLogger::SetActiveWriter (nullptr);
+    }
+}
+
+void OxPrefs::startLog()
+{
+    const juce::File folder (GetProductDataFolder ("Logs", false));
+
+    // The 19 newest logs stay; with the new one that makes 20.
+    TimeStampLogger::DeleteOldLogs (folder, 19);
+
+    auto writer = std::make_unique<TimeStampLogger> (TimeStampLogger::GetNewLogFile (folder, juce::Time::getCurrentTime()),
+                                                     productName + " firing up - caution!");
+    TimeStampLogger::SetActiveWriter (std::move (writer));
+    writeMachineReport();
+}
+
+void OxPrefs::writeMachineReport()
+{
+    using Stats = juce::SystemStats;
+    const auto log = [] (const juce::String& line) { juce::Logger::writeToLog (line); };
+
+    log (productName + " version = " + version);
+    log ("O/S = " + getOperatingSystemText() + (sizeof (void*) == 8 ? " (64 bits)" : " ( 32 bits )"));
+    log ("Actual Computer Name = " + Stats::getComputerName());
+    log ("Clean Computer Name = " + OxInternet::GetMachineName());
+    log ("Host Name = " + Stats::getComputerName());
+    log ("Display Language = " + Stats::getDisplayLanguage());
+    log ("Num CPUS = " + juce::String (Stats::getNumCpus()) + " # Physical CPUS = " + juce::String (Stats::getNumPhysicalCpus()));
+    log ("CPU Speed = " + juce::String (Stats::getCpuSpeedInMegahertz()) + " MegaHz");
+    log ("RAM = " + juce::String (Stats::getMemorySizeInMegabytes()) + " MB");
+    log ("CPU Model = " + Stats::getCpuModel());
+    log ("CPU Vendor = " + Stats::getCpuVendor());
+    log (juce::String ("SSE: ") + trueOrFalse (Stats::hasSSE())
+         + ", SSE2: " + trueOrFalse (Stats::hasSSE2())
+         + ", SSE3: " + trueOrFalse (Stats::hasSSE3())
+         + ", SSE41: " + trueOrFalse (Stats::hasSSE41())
+         + ", SSE42: " + trueOrFalse (Stats::hasSSE42())
+         + ", MMX: " + trueOrFalse (Stats::hasMMX()));
+   #if JUCE_WINDOWS
+    log ("Build = Windows");
+   #elif JUCE_MAC
+    log ("Build = Mac");
+   #else
+    log ("Build = Linux");
+   #endif
+
+    int index = 0;
+
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+    {
+        const auto number = juce::String (index++);
+        const auto area = display.totalArea;
+
+        log ("Display " + number + " DPI = " + juce::String (display.dpi) + " & scale = " + juce::String (display.scale));
+        log ("Display " + number + "  Size = " + juce::String (area.getX()) + " " + juce::String (area.getY()) + " "
+             + juce::String (area.getWidth()) + " " + juce::String (area.getHeight()) + (display.isMain ? " (MAIN)" : ""));
+    }
+}
+
+void OxPrefs::ClearLogs()
+{
+    const bool wasOn = LoggingOn;
+    SetLoggingOn (false, true);
+
+    // The product's own log folder: the maker folder's "Logs" may hold the logs
+    // of other products.
+    juce::File (GetProductDataFolder ("Logs", false)).deleteRecursively();
+
+    SetLoggingOn (wasOn, true);
+}
+
+//==============================================================================
+bool OxPrefs::IsSharedMachineMode() const
+{
+    const auto marker = juce::File (OxUtils::GetAppDataFolder (true, true)).getChildFile ("Shared").getChildFile ("init.data");
+    return marker.existsAsFile() || features.sharedMachine;
+}
+
+juce::String OxPrefs::GetProductDataFolder (const juce::String& subFolder, bool common) const
+{
+    auto folder = juce::File (OxUtils::GetAppDataFolder (common, true)).getChildFile (productFolderName);
+
+    if (subFolder.isNotEmpty())
+        folder = folder.getChildFile (subFolder);
+
+    return folder.getFullPathName();
+}
+
+juce::Slider::SliderStyle OxPrefs::KnobStyleToSliderStyle (int style) noexcept
+{
+    switch (style)
+    {
+        case 1:  return juce::Slider::RotaryHorizontalDrag;
+        case 2:  return juce::Slider::Rotary;
+        default: return juce::Slider::RotaryVerticalDrag;
+    }
+}

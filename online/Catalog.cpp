@@ -1,0 +1,94 @@
+#include "online/Catalog.h"
+
+#include "core/OxPrefs.h"
+
+namespace
+{
+juce::String withTrailingSeparator (const juce::File& folder)
+{
+    return folder.getFullPathName() + juce::File::getSeparatorString();
+}
+} // namespace
+
+juce::String Catalog::GetFolder (const juce::String& name, int shared) const
+{
+    return withTrailingSeparator (juce::File (OxPrefs::getInstance()->GetProductDataFolder (name, shared != 0)));
+}
+
+juce::File Catalog::getModuleDataFile() const
+{
+    const bool shared = OxPrefs::getInstance()->IsSharedMachineMode();
+    return juce::File (OxPrefs::getInstance()->GetProductDataFolder ("Plugin", shared)).getChildFile ("plugindatafile");
+}
+
+void Catalog::Initialise()
+{
+    const juce::ScopedLock sl (lock);
+    const bool shared = OxPrefs::getInstance()->IsSharedMachineMode();
+
+    imageFolder = GetFolder ("Images", shared);
+    soundFolder = GetFolder ("Sounds", shared);
+    pluginFolder = GetFolder ("Plugin", shared);
+
+    auto moduleFile = getModuleDataFile();
+    auto pendingUpdate = moduleFile.getSiblingFile ("plugindatafile_update");
+
+    // A downloaded update replaces the installed module before anything loads it.
+    if (pendingUpdate.existsAsFile() && ! pendingUpdate.moveFileTo (moduleFile))
+        juce::Logger::writeToLog ("Unable to apply the pending module update: " + pendingUpdate.getFullPathName());
+
+    moduleFilePath = moduleFile.existsAsFile() ? moduleFile.getFullPathName() : juce::String();
+}
+
+juce::String Catalog::GetModuleFilePath() const
+{
+    const juce::ScopedLock sl (lock);
+    return moduleFilePath;
+}
+
+void Catalog::RedownloadModule (bool deleteFirst)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (deleteFirst)
+    {
+        getModuleDataFile().deleteFile();
+        moduleFilePath = {};
+    }
+
+    ++redownloadRequests;
+}
+
+CatalogProduct Catalog::GetModuleProduct() const
+{
+    const juce::ScopedLock sl (lock);
+    const int moduleId = OxPrefs::getInstance()->moduleProductId.getIntValue();
+
+    for (auto& p : products)
+        if (p.productId == moduleId)
+            return p;
+
+    CatalogProduct none;
+    none.productId = moduleId;
+    return none;
+}
+
+void Catalog::SetProduct (const CatalogProduct& product)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& p : products)
+    {
+        if (p.productId == product.productId)
+        {
+            p = product;
+            return;
+        }
+    }
+
+    int index = 0;
+    while (index < products.size() && products.getReference (index).productId < product.productId)
+        ++index;
+
+    products.insert (index, product);
+}

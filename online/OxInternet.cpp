@@ -1,0 +1,78 @@
+#include "online/OxInternet.h"
+
+#include "core/OxPrefs.h"
+
+namespace
+{
+OxInternet* instance = nullptr;
+int referenceCount = 0;
+} // namespace
+
+OxInternet* OxInternet::GetInstance()
+{
+    if (instance == nullptr)
+        instance = new OxInternet();
+
+    return instance;
+}
+
+int OxInternet::AddReference()
+{
+    GetInstance();
+    return ++referenceCount;
+}
+
+void OxInternet::ReleaseReference()
+{
+    if (--referenceCount < 1)
+    {
+        referenceCount = 0;
+        delete instance;
+        instance = nullptr;
+    }
+}
+
+int OxInternet::GetReferenceCount() noexcept
+{
+    return referenceCount;
+}
+
+juce::String OxInternet::GetMachineName()
+{
+    auto name = juce::SystemStats::getComputerName();
+    const auto length = name.length();
+
+    if (length >= 5 && name[length - 3] == '(' && name[length - 1] == ')')
+        name = name.dropLastCharacters (3);
+
+    return name.trim();
+}
+
+OxInternet::OxInternet()
+{
+    // The base addresses are settings of the product.
+    if (auto* prefs = OxPrefs::getInstance())
+    {
+        productionBaseURL = prefs->serviceBaseURL;
+        stagingBaseURL = prefs->serviceStagingBaseURL;
+    }
+}
+
+OxInternet::~OxInternet() = default;
+
+juce::String OxInternet::GetServerURL() const
+{
+    return useTestServer.load() ? stagingBaseURL : productionBaseURL;
+}
+
+void OxInternet::Start (OxCore*, juce::WeakReference<juce::Component> editor, bool)
+{
+    editorHandle = editor;
+    queuedActions.addArray ({ "getCatalog", "getNotifications" });
+    started = true;
+}
+
+juce::StringArray OxInternet::GetQueuedActions() const
+{
+    return queuedActions;
+}

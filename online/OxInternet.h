@@ -1,0 +1,60 @@
+#pragma once
+
+#include "online/Catalog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class OxCore;
+
+/** The process-wide client of the maker's web service.
+
+    Created on first use and released by reference count (each instance core
+    holds one reference). So far it holds the catalogue, the test-server switch
+    and the two base addresses; its worker thread and requests come with the
+    online subsystem. Message thread only, unless noted.
+*/
+class OxInternet
+{
+public:
+    /** The process-wide client, created on first use (no reference taken). */
+    static OxInternet* GetInstance();
+
+    /** Creates the client when missing and adds one reference; returns the new count. */
+    static int AddReference();
+
+    /** Drops one reference; the last one deletes the client. */
+    static void ReleaseReference();
+
+    static int GetReferenceCount() noexcept;
+
+    /** The computer name, with a trailing "(x)" suffix removed and trimmed.
+        Any thread. */
+    static juce::String GetMachineName();
+
+    /** The base address in use: the staging one with the test-server switch on. */
+    juce::String GetServerURL() const;
+
+    /** Stores the editor handle and queues the start-up actions. Called once
+        per process by the first instance. */
+    void Start (OxCore* core, juce::WeakReference<juce::Component> editor, bool startThread);
+
+    bool IsStarted() const noexcept { return started; }
+    juce::StringArray GetQueuedActions() const;
+
+    Catalog& GetCatalog() noexcept { return catalog; }
+
+    /** Selects the staging web service instead of the production one. */
+    std::atomic<bool> useTestServer { false };
+
+private:
+    OxInternet();
+    ~OxInternet();
+
+    Catalog catalog;
+    juce::String productionBaseURL, stagingBaseURL;
+    juce::WeakReference<juce::Component> editorHandle;
+    juce::StringArray queuedActions;
+    bool started = false;
+
+    JUCE_DECLARE_NON_COPYABLE (OxInternet)
+};

@@ -1,0 +1,677 @@
+// The settings store against real settings files in a temporary HOME.
+#include "core/OxPrefs.h"
+#include "core/OxUtils.h"
+#include "core/TimeStampLogger.h"
+#include "online/OxInternet.h"
+#include "support/TempHome.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace
+{
+using Settings = std::map<juce::String, juce::String>;
+
+/** A JUCE application object, which is what marks the standalone program.
+    It is never run. */
+class TinyApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "HaldenTest"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
+};
+
+class ScopedApplication
+{
+public:
+    ScopedApplication()
+    {
+        previous = juce::JUCEApplicationBase::createInstance;
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        app = std::make_unique<TinyApplication>();
+    }
+
+    ~ScopedApplication()
+    {
+        app.reset();
+        juce::JUCEApplicationBase::createInstance = previous;
+    }
+
+private:
+    juce::JUCEApplicationBase::CreateInstanceFunction previous = nullptr;
+    std::unique_ptr<TinyApplication> app;
+};
+
+void writeSettingsFile (const juce::File& file, const Settings& values)
+{
+    juce::XmlElement doc ("PROPERTIES");
+
+    for (const auto& [key, value] : values)
+    {
+        auto* e = doc.createNewChildElement ("VALUE");
+        e->setAttribute ("name", key);
+        e->setAttribute ("val", value);
+    }
+
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (doc.writeTo (file, {}));
+}
+
+/** The keys and values of a settings file, in file order. */
+std::vector<std::pair<juce::String, juce::String>> readSettingsInOrder (const juce::File& file)
+{
+    std::vector<std::pair<juce::String, juce::String>> values;
+
+    if (auto xml = juce::parseXML (file))
+    {
+        for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+        {
+            const auto text = e->getFirstChildElement() != nullptr
+                                  ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                  : e->getStringAttribute ("val");
+            values.emplace_back (e->getStringAttribute ("name"), text);
+        }
+    }
+
+    return values;
+}
+
+Settings readSettings (const juce::File& file)
+{
+    Settings values;
+
+    for (auto& [key, value] : readSettingsInOrder (file))
+        values[key] = value;
+
+    return values;
+}
+
+class OxPrefsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        // The online client's constructor asks for the store, so it goes first.
+        if (OxInternet::GetReferenceCount() == 0)
+        {
+            OxInternet::AddReference();
+            OxInternet::ReleaseReference();
+        }
+
+        while (OxPrefs::GetReferenceCount() > 0)
+            OxPrefs::ReleaseReference();
+
+        OxPrefs::AddReference();
+        OxPrefs::ReleaseReference();
+    }
+
+    /** A referenced store configured like the processor's start-up does it,
+        with logging off unless the file switches it on. */
+    OxPrefs& openStore (const OxPrefs::FeatureFlags& flags = {}, bool load = true)
+    {
+        OxPrefs::AddReference();
+        auto& prefs = *OxPrefs::getInstance();
+        prefs.SetIdentity ("Halden", "Halden", "1.0.13", {}, {}, {}, "12", {}, {});
+        prefs.features = flags;
+        prefs.SetSettingsFileOptions();
+
+        if (load)
+            prefs.Load();
+
+        return prefs;
+    }
+
+    void closeStore()
+    {
+        while (OxPrefs::GetReferenceCount() > 0)
+            OxPrefs::ReleaseReference();
+    }
+
+    juce::File settingsFile() const { return home.getSettingsFile(); }
+
+    halden::test::TempHome home;
+};
+
+//==============================================================================
+TEST_F (OxPrefsTest, SettingsFileLivesInTheProductSettingsFolder)
+{
+    auto& prefs = openStore();
+    ASSERT_TRUE (prefs.IsOpen());
+    EXPECT_EQ (prefs.GetUserFile()->getFile(), settingsFile());
+
+    prefs.Save();
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
+TEST_F (OxPrefsTest, WithoutIdentityNoFileIsOpened)
+{
+    OxPrefs::AddReference();
+    auto& prefs = *OxPrefs::getInstance();
+    prefs.SetSettingsFileOptions();     // no product name yet
+
+    EXPECT_EQ (prefs.GetUserFile(), nullptr);
+    EXPECT_FALSE (prefs.IsOpen());
+    prefs.Load();
+    prefs.Save();
+    EXPECT_EQ (prefs.GetUserPresetFolder(), juce::String());
+    EXPECT_FALSE (home.getProductFolder().exists());
+}
+
+TEST_F (OxPrefsTest, LoadRulesPerKey)
+{
+    struct Case
+    {
+        const char* key;
+        std::optional<juce::String> stored;
+        std::function<bool (const OxPrefs&)> expected;
+        const char* what;
+    };
+
+    const Case cases[] = {
+        { "LastStandaloneTempo", "0.5", [] (auto& p) { return p.LastStandaloneTempo == 120.0f; }, "below 1 -> 120" },
+        { "LastStandaloneTempo", "500", [] (auto& p) { return p.LastStandaloneTempo == 120.0f; }, "above 450 -> 120" },
+        { "LastStandaloneTempo", "450", [] (auto& p) { return p.LastStandaloneTempo == 450.0f; }, "450 kept" },
+        { "LastStandaloneTempo", "1", [] (auto& p) { return p.LastStandaloneTempo == 1.0f; }, "1 kept" },
+        { "LastStandaloneTempo", "fast", [] (auto& p) { return p.LastStandaloneTempo == 120.0f; }, "not a number -> 120" },
+        { "LastStandaloneTempo", std::nullopt, [] (auto& p) { return p.LastStandaloneTempo == 120.0f; }, "missing -> 120" },
+        { "LastStandaloneQuality", "3", [] (auto& p) { return p.LastStandaloneQuality == 3; }, "quality read" },
+        { "LastStandaloneQuality", std::nullopt, [] (auto& p) { return p.LastStandaloneQuality == 1; }, "quality default" },
+        { "TransparencyLevel", "-0.5", [] (auto& p) { return p.cableSettings.TransparencyLevel == 0.0f; }, "clamped to 0" },
+        { "TransparencyLevel", "1.7", [] (auto& p) { return p.cableSettings.TransparencyLevel == 1.0f; }, "clamped to 1" },
+        { "TransparencyLevel", "0.25", [] (auto& p) { return p.cableSettings.TransparencyLevel == 0.25f; }, "in range kept" },
+        { "TransparencyLevel", std::nullopt, [] (auto& p) { return p.cableSettings.TransparencyLevel == 0.3f; }, "default 0.3" },
+        { "KnobStyle", "3", [] (auto& p) { return p.KnobStyle == 0; }, "unknown style ignored" },
+        { "KnobStyle", "-1", [] (auto& p) { return p.KnobStyle == 0; }, "negative style ignored" },
+        { "KnobStyle", "2", [] (auto& p) { return p.KnobStyle == 2; }, "rotary" },
+        { "CableColor", std::nullopt, [] (auto& p) { return p.cableSettings.CableColor.getARGB() == 0xfff0eb26u; }, "colour default" },
+        { "CableColor", "ff112233", [] (auto& p) { return p.cableSettings.CableColor.getARGB() == 0xff112233u; }, "colour as hex" },
+        { "3DCables", "0", [] (auto& p) { return ! p.cableSettings.threeDCables; }, "3DCables off" },
+        { "bProgramChangesChangePresets", "7", [] (auto& p) { return p.bProgramChangesChangePresets; }, "any non-zero integer is true" },
+        { "bProgramChangesChangePresets", "0", [] (auto& p) { return ! p.bProgramChangesChangePresets; }, "zero is false" },
+        { "lastPluginZoom", "1.5", [] (auto& p) { return p.lastPluginZoom == 1.5; }, "double read" },
+        { "lastInstallerBuildWeAskedAbout", std::nullopt, [] (auto& p) { return p.lastInstallerBuildWeAskedAbout == -1; }, "int default -1" },
+        { "tooltipDelayMils", std::nullopt, [] (auto& p) { return p.tooltipDelayMils == 700; }, "tooltip default" },
+        { "last-preset-presetType", "2", [] (auto& p) { return p.lastPreset.presetType == 2; }, "preset record type" },
+        { "last-preset-bIsEditedFactoryPreset", "1", [] (auto& p) { return p.lastPreset.bIsEditedFactoryPreset; }, "preset record flag" },
+        { "LoadPluginLocally", "1", [] (auto& p) { return p.LoadPluginLocally && p.features.localModule; }, "local module flag" },
+        { "pluginFileLocation", "/opt/x.so", [] (auto& p) { return p.pluginFileLocation == "/opt/x.so"; }, "text read" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + ": " + c.what);
+
+        Settings values { { "LoggingOn", "0" } };
+
+        if (c.stored.has_value())
+            values[c.key] = *c.stored;
+
+        writeSettingsFile (settingsFile(), values);
+        auto& prefs = openStore();
+        EXPECT_TRUE (c.expected (prefs));
+        closeStore();
+    }
+}
+
+TEST_F (OxPrefsTest, SavedFileHoldsTheKeyTableInOrder)
+{
+    auto& prefs = openStore();
+    prefs.Save();
+
+    const juce::StringArray expectedKeys {
+        "bShowingTab", "lastTabShowing", "LastStandaloneTempo", "LastStandaloneQuality",
+        "TransparencyLevel", "Antensity", "3DCables", "CableShadows", "TransButCurJack", "CablesMoveAway",
+        "CableColor", "AnimateCables", "RandomCableColor", "CableThickness", "bDoJackPlatterAnimations",
+        "ShowingCables", "AddUndoForControls", "DoubleClickToEdit", "LoggingOn", "tooltipDelayMils",
+        "bMouseWheelingOverControlsAdjustsValue", "bProgramChangesChangePresets", "LoadLastPresetStandalone",
+        "LastPresetLoadedForStandalone",
+        "last-preset-collection", "last-preset-category", "last-preset-name", "last-preset-displayName",
+        "last-preset-location", "last-preset-keywords", "last-preset-presetID",
+        "last-preset-bIsEditedFactoryPreset", "last-preset-bIsDeletedFactoryPreset", "last-preset-presetType",
+        "bLastStandaloneShowTab", "UpdateMode", "bShouldShowUpdatesOnToolbar", "lastInstallerBuildWeAskedAbout",
+        "lastPluginBuildNumWeAskedAbout", "lastPrefPage", "lastPluginZoom", "bRememberLastPluginControllerInfo",
+        "activeTheme", "bAskToSave", "bLocalWantsNotifications", "bAwaitingMessageFromServer",
+        "bShowTooltipsWhenAdjustingAControl", "bAllowDraggingOfModulesFromAnySpot", "bShowTooltipsOnMouseDown",
+        "bPinPresetDrop", "KnobStyle", "bDoOpenGLCheck", "pluginFileLocation", "pluginResourceFileLocation",
+        "bNewMappingsAreGlobal"
+    };
+
+    juce::StringArray savedKeys;
+
+    for (auto& [key, value] : readSettingsInOrder (settingsFile()))
+        savedKeys.add (key);
+
+    EXPECT_EQ (savedKeys.joinIntoString (","), expectedKeys.joinIntoString (","));
+
+    // Defaults as they appear in the file.
+    const std::pair<const char*, const char*> savedDefaults[] = {
+        { "CableColor", "fff0eb26" },
+        { "LastStandaloneTempo", "120.0" },
+        { "LastStandaloneQuality", "1" },
+        { "3DCables", "1" },
+        { "CablesMoveAway", "0" },
+        { "KnobStyle", "0" },
+        { "tooltipDelayMils", "700" },
+        { "lastInstallerBuildWeAskedAbout", "-1" },
+        { "lastPluginZoom", "1.0" },
+        { "last-preset-presetType", "0" },
+    };
+
+    auto saved = readSettings (settingsFile());
+
+    for (auto [key, text] : savedDefaults)
+        EXPECT_EQ (saved[key], juce::String (text)) << key;
+}
+
+TEST_F (OxPrefsTest, EveryValueSurvivesSaveAndLoad)
+{
+    ScopedApplication standalone;
+    OxPrefs::FeatureFlags flags;
+    flags.mpe = true;
+    flags.openGL = true;
+
+    {
+        auto& p = openStore (flags);
+        p.WindowWidth = 900; p.WindowHeight = 700; p.WindowX = 10; p.WindowY = 20;
+        p.bShowingTab = true; p.lastTabShowing = 3;
+        p.LastStandaloneTempo = 98.5f; p.LastStandaloneQuality = 4;
+        auto& c = p.cableSettings;
+        c.TransparencyLevel = 0.75f; c.Antensity = 0.25; c.threeDCables = false; c.CableShadows = false;
+        c.TransButCurJack = false; c.CablesMoveAway = true; c.CableColor = juce::Colour (0x0a0b0c0du);
+        c.AnimateCables = false; c.RandomCableColor = false; c.CableThickness = 2.5;
+        c.bDoJackPlatterAnimations = false; c.ShowingCables = false;
+        p.AddUndoForControls = false; p.DoubleClickToEdit = false; p.LoggingOn = false; p.tooltipDelayMils = 250;
+        p.bMouseWheelingOverControlsAdjustsValue = true; p.UseOpenGL = true; p.bProgramChangesChangePresets = false;
+        p.LoadLastPresetStandalone = false; p.LastPresetLoadedForStandalone = "Bank/Lead.haldenpreset";
+        p.lastPreset.collection = "Factory"; p.lastPreset.category = "Leads"; p.lastPreset.name = "Glass";
+        p.lastPreset.displayName = "Glass Lead"; p.lastPreset.location = "/tmp/Glass.haldenpreset";
+        p.lastPreset.keywords = "bright,mono"; p.lastPreset.presetID = "id-42"; p.lastPreset.presetType = 1;
+        p.lastPreset.bIsEditedFactoryPreset = true; p.lastPreset.bIsDeletedFactoryPreset = true;
+        p.bLastStandaloneShowTab = true; p.UpdateMode = 2; p.bShouldShowUpdatesOnToolbar = false;
+        p.lastInstallerBuildWeAskedAbout = 77; p.lastPluginBuildNumWeAskedAbout = 88; p.lastPrefPage = "Cables";
+        p.lastPluginZoom = 1.25; p.bRememberLastPluginControllerInfo = false; p.activeTheme = "Dark";
+        p.bMPEMode = true; p.bShowMPEHighlitedControls = false; p.bDisplayMPEWarning = false; p.bAskToSave = true;
+        p.bLocalWantsNotifications = false; p.bAwaitingMessageFromServer = true;
+        p.bShowTooltipsWhenAdjustingAControl = true; p.bAllowDraggingOfModulesFromAnySpot = true;
+        p.bShowTooltipsOnMouseDown = false; p.bPinPresetDrop = true; p.KnobStyle = 1; p.bDoOpenGLCheck = false;
+        p.audioDeviceSettings = juce::parseXML ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Dummy\"/>");
+        p.pluginFileLocation = "/a/b.so"; p.pluginResourceFileLocation = "/a/b.rez"; p.bNewMappingsAreGlobal = false;
+        p.Save();
+        closeStore();
+    }
+
+    EXPECT_EQ (readSettings (settingsFile())["CableColor"], "a0b0c0d");
+
+    const auto& p = openStore (flags);
+    EXPECT_EQ (p.WindowWidth, 900); EXPECT_EQ (p.WindowHeight, 700); EXPECT_EQ (p.WindowX, 10); EXPECT_EQ (p.WindowY, 20);
+    EXPECT_TRUE (p.bShowingTab); EXPECT_EQ (p.lastTabShowing, 3);
+    EXPECT_EQ (p.LastStandaloneTempo, 98.5f); EXPECT_EQ (p.LastStandaloneQuality, 4);
+    const auto& c = p.cableSettings;
+    EXPECT_EQ (c.TransparencyLevel, 0.75f); EXPECT_EQ (c.Antensity, 0.25); EXPECT_FALSE (c.threeDCables);
+    EXPECT_FALSE (c.CableShadows); EXPECT_FALSE (c.TransButCurJack); EXPECT_TRUE (c.CablesMoveAway);
+    EXPECT_EQ (c.CableColor.getARGB(), 0x0a0b0c0du); EXPECT_FALSE (c.AnimateCables); EXPECT_FALSE (c.RandomCableColor);
+    EXPECT_EQ (c.CableThickness, 2.5); EXPECT_FALSE (c.bDoJackPlatterAnimations); EXPECT_FALSE (c.ShowingCables);
+    EXPECT_FALSE (p.AddUndoForControls); EXPECT_FALSE (p.DoubleClickToEdit); EXPECT_FALSE (p.LoggingOn);
+    EXPECT_EQ (p.tooltipDelayMils, 250); EXPECT_TRUE (p.bMouseWheelingOverControlsAdjustsValue); EXPECT_TRUE (p.UseOpenGL);
+    EXPECT_FALSE (p.bProgramChangesChangePresets); EXPECT_FALSE (p.LoadLastPresetStandalone);
+    EXPECT_EQ (p.LastPresetLoadedForStandalone, "Bank/Lead.haldenpreset");
+    PresetInfo expectedPreset;
+    expectedPreset.collection = "Factory"; expectedPreset.category = "Leads"; expectedPreset.name = "Glass";
+    expectedPreset.displayName = "Glass Lead"; expectedPreset.location = "/tmp/Glass.haldenpreset";
+    expectedPreset.keywords = "bright,mono"; expectedPreset.presetID = "id-42"; expectedPreset.presetType = 1;
+    expectedPreset.bIsEditedFactoryPreset = true; expectedPreset.bIsDeletedFactoryPreset = true;
+    EXPECT_TRUE (p.lastPreset == expectedPreset);
+    EXPECT_TRUE (p.bLastStandaloneShowTab); EXPECT_EQ (p.UpdateMode, 2); EXPECT_FALSE (p.bShouldShowUpdatesOnToolbar);
+    EXPECT_EQ (p.lastInstallerBuildWeAskedAbout, 77); EXPECT_EQ (p.lastPluginBuildNumWeAskedAbout, 88);
+    EXPECT_EQ (p.lastPrefPage, "Cables"); EXPECT_EQ (p.lastPluginZoom, 1.25); EXPECT_FALSE (p.bRememberLastPluginControllerInfo);
+    EXPECT_EQ (p.activeTheme, "Dark"); EXPECT_TRUE (p.bMPEMode); EXPECT_FALSE (p.bShowMPEHighlitedControls);
+    EXPECT_FALSE (p.bDisplayMPEWarning); EXPECT_TRUE (p.bAskToSave); EXPECT_FALSE (p.bLocalWantsNotifications);
+    EXPECT_TRUE (p.bAwaitingMessageFromServer); EXPECT_TRUE (p.bShowTooltipsWhenAdjustingAControl);
+    EXPECT_TRUE (p.bAllowDraggingOfModulesFromAnySpot); EXPECT_FALSE (p.bShowTooltipsOnMouseDown);
+    EXPECT_TRUE (p.bPinPresetDrop); EXPECT_EQ (p.KnobStyle, 1); EXPECT_FALSE (p.bDoOpenGLCheck);
+    ASSERT_NE (p.audioDeviceSettings, nullptr);
+    EXPECT_EQ (p.audioDeviceSettings->getStringAttribute ("audioOutputDeviceName"), "Dummy");
+    EXPECT_EQ (p.pluginFileLocation, "/a/b.so"); EXPECT_EQ (p.pluginResourceFileLocation, "/a/b.rez");
+    EXPECT_FALSE (p.bNewMappingsAreGlobal);
+}
+
+TEST_F (OxPrefsTest, KnobStyleOutsideTheThreeStylesIsIgnoredAndSavedAsZero)
+{
+    writeSettingsFile (settingsFile(), { { "KnobStyle", "3" }, { "LoggingOn", "0" } });
+
+    auto& prefs = openStore();
+    EXPECT_EQ (prefs.KnobStyle, 0);
+    prefs.Save();
+    EXPECT_EQ (readSettings (settingsFile())["KnobStyle"], "0");
+
+    // Loading an unknown style leaves the current one alone.
+    writeSettingsFile (settingsFile(), { { "KnobStyle", "9" }, { "LoggingOn", "0" } });
+    prefs.KnobStyle = 2;
+    closeStore();
+    auto& again = openStore ({}, false);
+    again.KnobStyle = 2;
+    again.Load();
+    EXPECT_EQ (again.KnobStyle, 2);
+
+    again.KnobStyle = 7;
+    again.Save();
+    EXPECT_EQ (readSettings (settingsFile())["KnobStyle"], "0");
+
+    EXPECT_EQ (OxPrefs::KnobStyleToSliderStyle (0), juce::Slider::RotaryVerticalDrag);
+    EXPECT_EQ (OxPrefs::KnobStyleToSliderStyle (1), juce::Slider::RotaryHorizontalDrag);
+    EXPECT_EQ (OxPrefs::KnobStyleToSliderStyle (2), juce::Slider::Rotary);
+}
+
+TEST_F (OxPrefsTest, TestServerAndLocalLoadingAreReadButNeverWritten)
+{
+    struct Case { std::optional<juce::String> stored; bool expectedField; };
+    const Case cases[] = { { "1", true }, { "0", false }, { std::nullopt, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.value_or ("missing"));
+        Settings values { { "LoggingOn", "0" } };
+
+        if (c.stored.has_value())
+        {
+            values["UseTestServer"] = *c.stored;
+            values["LoadPluginLocally"] = *c.stored;
+        }
+
+        writeSettingsFile (settingsFile(), values);
+        auto& prefs = openStore();
+        EXPECT_EQ (prefs.UseTestServer, c.expectedField);
+        EXPECT_EQ (prefs.LoadPluginLocally, c.expectedField);
+        EXPECT_EQ (prefs.features.localModule, c.expectedField);
+
+        // Save mirrors the online client's switch into the field only.
+        OxInternet::GetInstance()->useTestServer = ! c.expectedField;
+        prefs.Save();
+        EXPECT_EQ (prefs.UseTestServer, ! c.expectedField);
+
+        auto saved = readSettings (settingsFile());
+        EXPECT_EQ (saved.count ("UseTestServer") == 1, c.stored.has_value());
+        EXPECT_EQ (saved.count ("LoadPluginLocally") == 1, c.stored.has_value());
+
+        if (c.stored.has_value())
+        {
+            EXPECT_EQ (saved["UseTestServer"], *c.stored);
+            EXPECT_EQ (saved["LoadPluginLocally"], *c.stored);
+        }
+
+        OxInternet::GetInstance()->useTestServer = false;
+        closeStore();
+    }
+}
+
+TEST_F (OxPrefsTest, WindowKeysOnlyInTheStandaloneProgram)
+{
+    for (const bool standalone : { false, true })
+    {
+        SCOPED_TRACE (standalone ? "standalone" : "plug-in");
+        writeSettingsFile (settingsFile(), { { "WindowWidth", "800" }, { "WindowHeight", "600" },
+                                             { "WindowX", "5" }, { "WindowY", "6" }, { "LoggingOn", "0" } });
+
+        std::unique_ptr<ScopedApplication> app;
+
+        if (standalone)
+            app = std::make_unique<ScopedApplication>();
+
+        auto& prefs = openStore();
+        EXPECT_EQ (prefs.WindowWidth, standalone ? 800 : -1);
+        EXPECT_EQ (prefs.WindowHeight, standalone ? 600 : -1);
+        EXPECT_EQ (prefs.WindowX, standalone ? 5 : -1);
+        EXPECT_EQ (prefs.WindowY, standalone ? 6 : -1);
+
+        prefs.WindowWidth = 1000;
+        prefs.WindowY = -1;
+        prefs.Save();
+
+        auto saved = readSettings (settingsFile());
+        EXPECT_EQ (saved["WindowWidth"], standalone ? "1000" : "800");
+        EXPECT_EQ (saved["WindowY"], standalone ? "-1" : "6");
+        closeStore();
+    }
+}
+
+TEST_F (OxPrefsTest, MpeAndOpenGLKeysFollowTheirFeatureFlags)
+{
+    for (const bool featuresOn : { false, true })
+    {
+        SCOPED_TRACE (featuresOn ? "features on" : "features off");
+        writeSettingsFile (settingsFile(), { { "bMPEMode", "1" }, { "bShowMPEHighlitedControls", "0" },
+                                             { "bDisplayMPEWarning", "0" }, { "UseOpenGL", "1" }, { "LoggingOn", "0" } });
+        OxPrefs::FeatureFlags flags;
+        flags.mpe = featuresOn;
+        flags.openGL = featuresOn;
+
+        auto& prefs = openStore (flags);
+        EXPECT_EQ (prefs.bMPEMode, featuresOn);
+        EXPECT_EQ (prefs.bShowMPEHighlitedControls, ! featuresOn);
+        EXPECT_EQ (prefs.bDisplayMPEWarning, ! featuresOn);
+        EXPECT_EQ (prefs.UseOpenGL, featuresOn);
+        EXPECT_EQ (prefs.GetUseOpenGL (true), featuresOn);
+
+        prefs.bMPEMode = false;
+        prefs.bShowMPEHighlitedControls = true;
+        prefs.UseOpenGL = false;
+        prefs.Save();
+
+        auto saved = readSettings (settingsFile());
+        EXPECT_EQ (saved["bMPEMode"], featuresOn ? "0" : "1");
+        EXPECT_EQ (saved["bShowMPEHighlitedControls"], featuresOn ? "1" : "0");
+        EXPECT_EQ (saved["UseOpenGL"], featuresOn ? "0" : "1");
+        closeStore();
+    }
+}
+
+TEST_F (OxPrefsTest, ReferenceCountingOwnsTheStore)
+{
+    writeSettingsFile (settingsFile(), { { "lastPluginZoom", "1.5" }, { "LoggingOn", "0" } });
+
+    EXPECT_EQ (OxPrefs::GetReferenceCount(), 0);
+    OxPrefs::getInstance();
+    EXPECT_EQ (OxPrefs::GetReferenceCount(), 0);
+
+    auto& first = openStore();
+    EXPECT_EQ (OxPrefs::GetReferenceCount(), 1);
+    EXPECT_EQ (first.lastPluginZoom, 1.5);
+
+    // A second instance takes a reference without reloading: values changed in
+    // memory stay, a changed file is not read.
+    first.lastPluginZoom = 2.0;
+    writeSettingsFile (settingsFile(), { { "lastPluginZoom", "3.0" }, { "LoggingOn", "0" } });
+    OxPrefs::AddReference();
+    EXPECT_EQ (OxPrefs::GetReferenceCount(), 2);
+    EXPECT_EQ (OxPrefs::getInstance(), &first);
+    EXPECT_EQ (OxPrefs::getInstance()->lastPluginZoom, 2.0);
+
+    OxPrefs::ReleaseReference();
+    EXPECT_EQ (OxPrefs::GetReferenceCount(), 1);
+    EXPECT_EQ (OxPrefs::getInstance()->lastPluginZoom, 2.0);
+
+    // The last release deletes the store: the next one starts from defaults.
+    OxPrefs::ReleaseReference();
+    EXPECT_EQ (OxPrefs::GetReferenceCount(), 0);
+    EXPECT_EQ (OxPrefs::getInstance()->lastPluginZoom, 1.0);
+    EXPECT_FALSE (OxPrefs::getInstance()->IsOpen());
+
+    // An unbalanced release does not leave the count below zero.
+    OxPrefs::ReleaseReference();
+    EXPECT_EQ (OxPrefs::GetReferenceCount(), 0);
+    OxPrefs::AddReference();
+    EXPECT_EQ (OxPrefs::GetReferenceCount(), 1);
+}
+
+TEST_F (OxPrefsTest, NotifyListenersSendsPrefsChanged)
+{
+    auto& prefs = openStore();
+    halden::test::ActionRecorder recorder;
+    prefs.addActionListener (&recorder);
+
+    prefs.NotifyListeners();
+    EXPECT_TRUE (recorder.waitFor ("Prefs_Changed"));
+    EXPECT_EQ (recorder.messages, juce::StringArray { "Prefs_Changed" });
+
+    prefs.removeActionListener (&recorder);
+}
+
+TEST_F (OxPrefsTest, UnreadableSettingsFileLoadsDefaults)
+{
+    const std::pair<const char*, std::string> files[] = {
+        { "truncated XML", "<PROPERTIES><VALUE name=\"lastPluginZoom\" val=\"2.0\"/><VAL" },
+        { "wrong root", "<OTHER><VALUE name=\"lastPluginZoom\" val=\"2.0\"/></OTHER>" },
+        { "empty", "" },
+        { "binary magic, huge count", "PROP\xff\xff\xff\x7f" "abc" },
+        { "noise", "\x01\x02\x03\xfe\xfd<<<>>>&&&" },
+    };
+
+    for (const auto& [what, content] : files)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().deleteFile());
+        ASSERT_TRUE (content.empty() ? settingsFile().create().wasOk()
+                                     : settingsFile().replaceWithData (content.data(), content.size()));
+        ASSERT_TRUE (settingsFile().existsAsFile());
+
+        auto& prefs = openStore();
+        EXPECT_EQ (prefs.lastPluginZoom, 1.0);
+        EXPECT_EQ (prefs.LastStandaloneTempo, 120.0f);
+        EXPECT_EQ (prefs.cableSettings.CableColor.getARGB(), 0xfff0eb26u);
+
+        // Saving replaces it with a readable file.
+        prefs.Save();
+        EXPECT_EQ (readSettings (settingsFile())["lastPluginZoom"], "1.0");
+        closeStore();
+    }
+}
+
+TEST_F (OxPrefsTest, ServiceCredentialsComeFromSettingsAndAreNeverLoggedOrWritten)
+{
+    const juce::String secret ("s3cr3t-VALUE-7d1f");
+    const juce::String clientId ("halden-client-99");
+    writeSettingsFile (settingsFile(), { { "ServiceClientId", clientId }, { "ServiceClientSecret", secret },
+                                         { "ServiceBaseURL", "http://127.0.0.1:8123" },
+                                         { "ServiceStagingBaseURL", "http://127.0.0.1:8124" },
+                                         { "LoggingOn", "1" } });
+
+    auto& prefs = openStore ({}, false);
+    prefs.SetLoggingOn (prefs.ReadLoggingOn(), true);
+    EXPECT_EQ (prefs.serviceClientSecret, secret);     // read when the file opens
+
+    // The build passes empty credentials: they do not replace the settings.
+    prefs.SetIdentity ("Halden", "Halden", "1.0.13", {}, {}, {}, "12", {}, {});
+    prefs.Load();
+    prefs.Save();
+
+    EXPECT_EQ (prefs.serviceClientId, clientId);
+    EXPECT_EQ (prefs.serviceClientSecret, secret);
+    EXPECT_EQ (prefs.serviceClientBase64, juce::Base64::toBase64 (clientId + ":" + secret));
+    EXPECT_EQ (prefs.serviceBaseURL, "http://127.0.0.1:8123");
+    EXPECT_EQ (prefs.serviceStagingBaseURL, "http://127.0.0.1:8124");
+    EXPECT_EQ (OxInternet::GetInstance()->GetServerURL(), "http://127.0.0.1:8123");
+
+    const auto base64 = prefs.serviceClientBase64;
+    const auto logFile = TimeStampLogger::GetActiveLogFile();
+    ASSERT_TRUE (logFile.existsAsFile());
+    juce::Logger::writeToLog ("after save");
+    closeStore();
+
+    const auto log = logFile.loadFileAsString();
+    EXPECT_TRUE (log.contains ("~OxPrefs() Final exit"));
+    EXPECT_FALSE (log.contains (secret));
+    EXPECT_FALSE (log.contains (base64));
+
+    // The file keeps what the user put there; a save adds nothing.
+    auto saved = readSettings (settingsFile());
+    EXPECT_EQ (saved["ServiceClientSecret"], secret);
+
+    writeSettingsFile (settingsFile(), { { "LoggingOn", "0" } });
+    auto& plain = openStore();
+    EXPECT_EQ (plain.serviceBaseURL, "https://api.velmora.com");
+    EXPECT_EQ (plain.serviceStagingBaseURL, "https://staging.api.velmora.com");
+    EXPECT_TRUE (plain.serviceClientSecret.isEmpty());
+    EXPECT_TRUE (plain.serviceClientBase64.isEmpty());
+    plain.Save();
+    EXPECT_EQ (readSettings (settingsFile()).count ("ServiceClientSecret"), 0u);
+    EXPECT_EQ (readSettings (settingsFile()).count ("ServiceBaseURL"), 0u);
+}
+
+TEST_F (OxPrefsTest, UserPresetFolderAndDeviceSetUpAreReadFromTheFileNow)
+{
+    writeSettingsFile (settingsFile(), { { "LoggingOn", "0" } });
+    auto& prefs = openStore();
+
+    EXPECT_EQ (prefs.GetUserPresetFolder(), juce::String());
+    const auto folder = home.getHome().getChildFile ("My Presets").getFullPathName() + "/";
+    prefs.SetUserPresetFolder (folder);
+    EXPECT_EQ (readSettings (settingsFile())["UserPresetFolder"], folder);     // written without Save
+    EXPECT_EQ (prefs.GetUserPresetFolder(), folder);
+
+    EXPECT_EQ (prefs.GetAudioDeviceSettings(), nullptr);
+    prefs.Save();
+    EXPECT_EQ (readSettings (settingsFile()).count ("audioDeviceSettings"), 0u);
+
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "JACK");
+    prefs.GetUserFile()->setValue ("audioDeviceSettings", &setup);
+
+    auto read = prefs.GetAudioDeviceSettings();
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->getStringAttribute ("deviceType"), "JACK");
+    ASSERT_NE (prefs.audioDeviceSettings, nullptr);
+    EXPECT_NE (prefs.audioDeviceSettings.get(), read.get());
+    EXPECT_TRUE (prefs.audioDeviceSettings->isEquivalentTo (read.get(), false));
+
+    // Loading a file without the key clears the stored set-up.
+    writeSettingsFile (settingsFile(), { { "LoggingOn", "0" } });
+    closeStore();
+    auto& again = openStore ({}, false);
+    again.audioDeviceSettings = std::make_unique<juce::XmlElement> (setup);
+    again.Load();
+    EXPECT_EQ (again.audioDeviceSettings, nullptr);
+}
+
+TEST_F (OxPrefsTest, SharedMachineModeAndProductFolders)
+{
+    const auto common = home.getHome().getChildFile ("common");
+    OxUtils::SetCommonDocumentsFolder (common);
+    const auto marker = common.getChildFile ("Velmora").getChildFile ("Shared").getChildFile ("init.data");
+
+    struct Case { const char* what; std::function<void()> arrange; bool flag; bool expected; };
+    const Case cases[] = {
+        { "nothing", [] {}, false, false },
+        { "flag", [] {}, true, true },
+        { "marker file", [&] { marker.create(); }, false, true },
+        { "marker is a folder", [&] { marker.createDirectory(); }, false, false },
+    };
+
+    OxPrefs::AddReference();
+    auto& prefs = *OxPrefs::getInstance();
+    prefs.SetIdentity ("Halden", "Halden", "1.0.13", {}, {}, {}, "12", {}, {});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        common.deleteRecursively();
+        c.arrange();
+        prefs.features.sharedMachine = c.flag;
+        EXPECT_EQ (prefs.IsSharedMachineMode(), c.expected);
+    }
+
+    const auto userRoot = home.getHome().getChildFile (".config").getChildFile ("Velmora").getChildFile ("Halden");
+    EXPECT_EQ (prefs.GetProductDataFolder ("Logs", false), userRoot.getChildFile ("Logs").getFullPathName());
+    EXPECT_EQ (prefs.GetProductDataFolder ({}, false), userRoot.getFullPathName());
+    EXPECT_EQ (prefs.GetProductDataFolder ("Factory Presets", true),
+               common.getChildFile ("Velmora").getChildFile ("Halden").getChildFile ("Factory Presets").getFullPathName());
+
+    OxUtils::SetCommonDocumentsFolder ({});
+}
+} // namespace
