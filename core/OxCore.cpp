@@ -1,0 +1,113 @@
+#include "core/OxCore.h"
+
+#include "core/OxContainer.h"
+#include "core/OxHost.h"
+#include "core/OxPrefs.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "core/ProcessKind.h"
+#include "editor/GuiManager.h"
+#include "editor/OxToolbar.h"
+#include "mapping/ControlMappingManager.h"
+#include "online/OxInternet.h"
+
+OxCore::OxCore (OxpluginAudioProcessor* p)
+    : instanceNumber (OxPrefs::GetReferenceCount())
+{
+    auto* prefs = OxPrefs::getInstance();
+
+    if (OxInternet::AddReference() == 1)
+    {
+        auto* internet = OxInternet::GetInstance();
+        internet->useTestServer = prefs->UseTestServer;
+        juce::Logger::writeToLog ("Velmora Server -> " + internet->GetServerURL());
+    }
+
+    if (instanceNumber == 1)
+        tooltipWindow = std::make_unique<juce::TooltipWindow>();
+
+    processor = p;
+
+    guiManager = std::make_unique<GuiManager> (*this);
+    guiManager->Init();
+
+    mappingManager = std::make_unique<ControlMappingManager> (*this);
+
+    if (processor != nullptr)
+        juce::Logger::writeToLog ("Instance ID = (" + juce::String (instanceNumber) + ") STARTING UP Halden: wrapper type = "
+                                  + describeWrapper());
+}
+
+OxCore::~OxCore()
+{
+    if (processor != nullptr)
+        juce::Logger::writeToLog ("Instance ID = (" + juce::String (instanceNumber) + ") SHUTTING DOWN Halden: wrapper type = "
+                                  + describeWrapper());
+
+    guiManager->OnShutDown();
+    guiManager.reset();
+
+    mappingManager.reset();
+    processor = nullptr;
+
+    OxInternet::ReleaseReference();
+
+    tooltipWindow.reset();
+    host.reset();
+}
+
+bool OxCore::CreateHost (int apiLevel)
+{
+    if (host == nullptr)
+    {
+        if (apiLevel >= 0)
+            host = std::make_unique<OxHost> (this);
+        else
+            juce::Logger::writeToLog ("Unable to create host with apiLevel =>" + juce::String (apiLevel));
+    }
+
+    if (host != nullptr)
+    {
+        host->smallInt0 = 0;
+        host->smallInt1 = 1;
+        host->executablePath = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    }
+
+    return host != nullptr;
+}
+
+void OxCore::SetStandaloneTempo (double tempo)
+{
+    standaloneTempo = tempo;
+
+    if (IsStandaloneProgram() && guiManager != nullptr)
+        if (auto* toolbar = GetToolbar())
+            toolbar->UpdateItemStates();
+}
+
+juce::String OxCore::GetInstanceDescription() const
+{
+    if (processor == nullptr)
+        return {};
+
+    return describeWrapper() + " ID:" + juce::String (instanceNumber);
+}
+
+OxContainer* OxCore::GetContainer() const noexcept
+{
+    return guiManager != nullptr ? guiManager->GetContainer() : nullptr;
+}
+
+PresetManager* OxCore::GetPresetManager() const noexcept
+{
+    return guiManager != nullptr ? guiManager->GetPresetManager() : nullptr;
+}
+
+OxToolbar* OxCore::GetToolbar() const noexcept
+{
+    return guiManager != nullptr ? guiManager->GetToolbar() : nullptr;
+}
+
+juce::String OxCore::describeWrapper() const
+{
+    return juce::String (juce::AudioProcessor::getWrapperTypeDescription (processor->wrapperType));
+}

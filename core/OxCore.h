@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/ChannelLevelFilter.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class ControlMappingManager;
+class GuiManager;
+class OxContainer;
+class OxHost;
+class OxModule;
+class OxpluginAudioProcessor;
+class OxToolbar;
+class PresetManager;
+
+/** Channel layout of the processor's buses 0 to 7, the "ports" the module reads and writes. */
+struct PortTable
+{
+    static constexpr int numPorts = 8;
+
+    int inputChannels[numPorts] {};
+    int firstInputChannel[numPorts] {};
+    int outputChannels[numPorts] {};
+    int firstOutputChannel[numPorts] {};
+    int totalInputChannels = 0;
+    int totalOutputChannels = 0;
+};
+
+/** The per-instance hub, owned by the processor: creates, owns and deletes
+    every other per-instance object and holds the instance's references on the
+    process-wide singletons. Construction, destruction and the accessors run on
+    the message thread; the per-block members are written by the audio thread
+    under the host object's transport lock.
+*/
+class OxCore
+{
+public:
+    explicit OxCore (OxpluginAudioProcessor* processor);
+    ~OxCore();
+
+    /** Creates the host object for a module of that API level (kept across reloads). */
+    bool CreateHost (int apiLevel);
+
+    /** Stores the tempo; the standalone toolbar shows it. */
+    void SetStandaloneTempo (double tempo);
+
+    /** The wrapper type followed by " ID:" and the instance number. */
+    juce::String GetInstanceDescription() const;
+
+    GuiManager* GetGuiManager() const noexcept { return guiManager.get(); }
+    OxContainer* GetContainer() const noexcept;
+    PresetManager* GetPresetManager() const noexcept;
+    OxToolbar* GetToolbar() const noexcept;
+    ControlMappingManager* GetControlMappingManager() const noexcept { return mappingManager.get(); }
+    OxHost* GetHost() const noexcept { return host.get(); }
+    OxpluginAudioProcessor* GetProcessor() const noexcept { return processor; }
+    int GetInstanceNumber() const noexcept { return instanceNumber; }
+
+    bool HasModule() const noexcept { return module != nullptr; }
+
+    // The module and its API level, set and cleared by the module loader.
+    OxModule* module = nullptr;
+    int moduleApiLevel = 0;
+
+    // Per-block audio data shared by the processor and the host object.
+    juce::AudioBuffer<float>* currentFloatBuffer = nullptr;
+    juce::AudioBuffer<double>* currentDoubleBuffer = nullptr;
+    int channelCount = 0;
+    PortTable ports;
+
+    double standaloneTempo = 120.0;
+    double beatPosition = 0.0;
+    double elapsedMilliseconds = 0.0;
+    double deviceSampleRate = 48000.0;
+    int qualityFactor = 1;
+    int oversamplingInteger = 1;
+    ChannelLevelFilter* filterBankL = nullptr;
+    ChannelLevelFilter* filterBankR = nullptr;
+
+    /** The standalone program's device manager, for the audio preference page. */
+    juce::AudioDeviceManager* audioDeviceManager = nullptr;
+
+private:
+    juce::String describeWrapper() const;
+
+    OxpluginAudioProcessor* processor = nullptr;
+    const int instanceNumber;
+
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<GuiManager> guiManager;
+    std::unique_ptr<ControlMappingManager> mappingManager;
+    std::unique_ptr<OxHost> host;
+
+    JUCE_DECLARE_NON_COPYABLE (OxCore)
+};

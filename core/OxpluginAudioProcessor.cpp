@@ -1,0 +1,637 @@
+#include "core/OxpluginAudioProcessor.h"
+
+#include "core/ModuleInterface.h"
+#include "core/OxContainer.h"
+#include "core/OxCore.h"
+#include "core/OxHost.h"
+#include "core/OxPrefs.h"
+#include "core/OxpluginAudioProcessorEditor.h"
+#include "core/ProcessKind.h"
+#include "core/SafeValueTreeReader.h"
+#include "editor/GuiManager.h"
+#include "editor/OxToolbar.h"
+#include "mapping/ControlMappingManager.h"
+#include "online/OxInternet.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+
+namespace
+{
+// The product's configuration.
+constexpr const char* productName = "Halden";
+constexpr const char* productVersion = "1.0.13";
+constexpr const char* moduleProductId = "5211";
+constexpr const char* windowsInstallerProductId = "5212";
+constexpr const char* macInstallerProductId = "5213";
+constexpr const char* serviceIdentifier1 = "5214";
+constexpr const char* serviceIdentifier2 = "33";
+constexpr const char* presetFileExtension = "haldenpreset";
+
+OxPrefs::FeatureFlags productFeatures()
+{
+    OxPrefs::FeatureFlags f;
+    f.cables = false;
+    f.mpe = false;
+    f.panic = true;
+    f.openGL = false;
+    f.computerKeyboard = true;
+    f.presetBrowsing = true;
+    f.undo = true;
+    f.zoom = true;
+    f.tempo = true;
+    f.midiLearn = true;
+    f.quality = true;
+    return f;
+}
+
+// Room for the MIDI a block usually carries, so merging and filtering do not
+// allocate on the audio thread.
+constexpr int midiScratchBytes = 8192;
+} // namespace
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    auto* processor = new OxpluginAudioProcessor();
+    processor->Init();
+    return processor;
+}
+
+//==============================================================================
+OxpluginAudioProcessor::OxpluginAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output 1", juce::AudioChannelSet::stereo(), true))
+{
+    pendingGuiMidi.ensureSize (midiScratchBytes);
+    filteredMidi.ensureSize (midiScratchBytes);
+}
+
+OxpluginAudioProcessor::~OxpluginAudioProcessor()
+{
+    if (! holdsPrefsReference)
+        return;
+
+    juce::Logger::writeToLog ("~OxpluginAudioProcessor Enter");
+
+    if (core != nullptr)
+        if (auto* gui = core->GetGuiManager())
+            gui->SaveLastSessionPreset();
+
+    OxPrefs::getInstance()->Save();
+
+    if (core != nullptr && core->module != nullptr)
+        core->module->ShutDown();
+
+    if (OxPrefs::getInstance()->features.localModule && core != nullptr && core->module != nullptr)
+        FreeModule();
+
+    core.reset();
+
+    juce::Logger::writeToLog ("~OxpluginAudioProcessor EXIT");
+    OxPrefs::ReleaseReference();
+}
+
+//==============================================================================
+bool OxpluginAudioProcessor::Init()
+{
+    OxPrefs::AddReference();
+    holdsPrefsReference = true;
+    auto* prefs = OxPrefs::getInstance();
+    const bool firstInstance = OxPrefs::GetReferenceCount() == 1;
+
+    // The web-service secrets are settings, not part of the build: empty here.
+    prefs->SetIdentity (productName, productName, productVersion, {}, {}, {},
+                        moduleProductId, windowsInstallerProductId, macInstallerProductId);
+    prefs->SetServiceIdentifiers (serviceIdentifier1, serviceIdentifier2);
+    prefs->presetFileExtension = presetFileExtension;
+    const bool localModule = prefs->features.localModule;
+    prefs->features = productFeatures();
+    prefs->features.localModule = localModule;
+
+    if (firstInstance)
+    {
+        prefs->SetSettingsFileOptions();
+
+        if (! prefs->IsOpen())
+            prefs->OpenPropertiesFiles();
+
+        prefs->SetLoggingOn (prefs->ReadLoggingOn(), true);
+    }
+
+    juce::Logger::writeToLog ("Instance type = " + juce::String (getWrapperTypeDescription (wrapperType)));
+
+    const juce::PluginHostType hostType;
+    if (hostType.type != juce::PluginHostType::UnknownHost)
+        juce::Logger::writeToLog ("Host = " + juce::String (hostType.getHostDescription()));
+
+    juce::Logger::writeToLog ("Host Path =" + juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName());
+    juce::Logger::writeToLog ("Executable Path = " + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+
+    core = std::make_unique<OxCore> (this);
+    auto* gui = core->GetGuiManager();
+
+    if (firstInstance)
+    {
+        prefs->Load();
+
+        if (auto* presetDB = PresetDB::GetInstance())
+        {
+            presetDB->UseUserPresetFolder (prefs->GetUserPresetFolder());
+            presetDB->Load();
+            presetDB->startThread();
+            presetDB->started = true;
+        }
+
+        auto* internet = OxInternet::GetInstance();
+        internet->GetCatalog().Initialise();
+        internet->useTestServer = prefs->UseTestServer;
+        internet->Start (core.get(), juce::WeakReference<juce::Component> (gui), true);
+    }
+
+    hidePresetTypeChoice();
+
+    bool result = true;
+    auto* container = core->GetContainer();
+
+    if (prefs->features.localModule)
+    {
+        result = LoadModuleLocally();
+    }
+    else if (container->IsModuleFilePresent())
+    {
+        if (container->LoadModule())
+        {
+            gui->OnPluginLoaded();
+        }
+        else
+        {
+            juce::Logger::writeToLog ("Failed to load module. Deleting and attempting redownload.");
+            OxInternet::GetInstance()->GetCatalog().RedownloadModule (true);
+        }
+    }
+
+    const bool standalone = IsStandaloneProgram();
+
+    if (! standalone && core->module == nullptr)
+        container->CreateAutomationParameters (*this);
+
+    if (standalone && firstInstance)
+    {
+        if (prefs->LoadLastPresetStandalone && prefs->LastPresetLoadedForStandalone.isNotEmpty())
+            gui->RequestLoadLastStandalonePreset();
+
+        if (! gui->loadLastStandalonePresetRequested)
+        {
+            gui->justLoaded = false;
+
+            if (gui->dirty.exchange (false))
+                core->GetToolbar()->UpdateItemStates();
+        }
+
+        gui->RequestStartup();
+    }
+
+    if (result && ! standalone)
+    {
+        gui->tabPanelShown = false;
+        gui->lastTab = 0;
+        gui->zoom = prefs->lastPluginZoom;
+    }
+
+    core->filterBankL = filterBankL;
+    core->filterBankR = filterBankR;
+
+    if (standalone && prefs->LastStandaloneQuality > 0)
+    {
+        SetQualityFactor (prefs->LastStandaloneQuality);
+        core->qualityFactor = prefs->LastStandaloneQuality;
+        core->GetToolbar()->UpdateItemStates();
+    }
+
+    return result;
+}
+
+void OxpluginAudioProcessor::hidePresetTypeChoice()
+{
+    auto* presets = core->GetPresetManager();
+
+    if (presets == nullptr)
+        return;
+
+    auto& saveWindow = presets->GetSaveWindow();
+
+    for (auto* name : { "typeLabel", "Effect", "Instrument" })
+        for (auto* child : saveWindow.getChildren())
+            if (child->getName() == name)
+                child->setVisible (false);
+
+    auto& header = presets->GetSearchHeader();
+    auto find = [&header] (const juce::String& name) -> juce::Component*
+    {
+        for (auto* child : header.getChildren())
+            if (child->getName() == name)
+                return child;
+
+        return nullptr;
+    };
+
+    auto* allButton = find ("All Button");
+
+    if (allButton == nullptr || ! allButton->isVisible())
+        return;
+
+    for (auto* name : { "All Button", "FX Button", "Inst Button" })
+        if (auto* c = find (name))
+            c->setVisible (false);
+
+    const int rowY = allButton->getY();
+    auto* textSearch = find ("Text Search");
+
+    if (textSearch == nullptr)
+        return;
+
+    // The button to the right of the search box moves up with it.
+    juce::Component* rightNeighbour = nullptr;
+
+    for (auto* child : header.getChildren())
+        if (child != textSearch && child->isVisible() && child->getX() >= textSearch->getRight()
+            && child->getY() == textSearch->getY())
+            if (rightNeighbour == nullptr || child->getX() < rightNeighbour->getX())
+                rightNeighbour = child;
+
+    textSearch->setTopLeftPosition (textSearch->getX(), rowY);
+
+    if (rightNeighbour != nullptr)
+        rightNeighbour->setTopLeftPosition (rightNeighbour->getX(), rowY);
+
+    header.setSize (header.getWidth(), textSearch->getBottom() + 1);
+    header.resized();
+}
+
+//==============================================================================
+void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    juce::Logger::writeToLog ("Reset: Sample rate = " + juce::String (sampleRate));
+    juce::Logger::writeToLog ("Reset: Samples per block = " + juce::String (samplesPerBlock));
+
+    {
+        const juce::ScopedLock sl (*this);
+        auto* host = core != nullptr ? core->GetHost() : nullptr;
+
+        if (core != nullptr && core->module != nullptr && host != nullptr
+            && (sampleRate != deviceSampleRate || appliedIntegerFactor != effectiveFactor))
+        {
+            host->sampleRate = sampleRate * effectiveFactor;
+
+            if (core->moduleApiLevel > 0)
+                core->module->SetSampleRate (sampleRate * effectiveFactor);
+
+            appliedIntegerFactor = (int) effectiveFactor;
+        }
+
+        if (core != nullptr)
+        {
+            core->deviceSampleRate = sampleRate;
+            core->beatPosition = 0.0;
+
+            if (host != nullptr)
+            {
+                host->prepareCounter = 0;
+                host->prepared = true;
+            }
+        }
+
+        deviceSampleRate = sampleRate;
+
+        if (core != nullptr && core->module != nullptr)
+            core->module->Message (nullptr, ModuleMessage::prepareToPlay, 0.0, 0, 0, 0, nullptr);
+
+        for (int port = 0; port < numPorts; ++port)
+        {
+            filterBankL[port].ResetState();
+            filterBankR[port].ResetState();
+        }
+
+        filteredMidi.ensureSize (midiScratchBytes);
+    }
+
+    juce::Logger::writeToLog ("Reset: Number of input channels = " + juce::String (getTotalNumInputChannels()));
+    juce::Logger::writeToLog ("Reset: Number of output channels = " + juce::String (getTotalNumOutputChannels()));
+    UpdateChannelCounts();
+}
+
+bool OxpluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo() || out.isDisabled();
+}
+
+void OxpluginAudioProcessor::UpdateChannelCounts()
+{
+    if (core == nullptr)
+        return;
+
+    PortTable table;
+
+    for (const bool isInput : { true, false })
+    {
+        int first = 0;
+
+        for (int port = 0; port < numPorts; ++port)
+        {
+            const int channels = port < getBusCount (isInput) ? getChannelCountOfBus (isInput, port) : 0;
+            (isInput ? table.inputChannels : table.outputChannels)[port] = channels;
+            (isInput ? table.firstInputChannel : table.firstOutputChannel)[port] = first;
+            first += channels;
+        }
+    }
+
+    table.totalInputChannels = getTotalNumInputChannels();
+    table.totalOutputChannels = getTotalNumOutputChannels();
+    core->ports = table;
+}
+
+//==============================================================================
+int OxpluginAudioProcessor::getModuleOversamplingArgument() const noexcept
+{
+    return effectiveFactor <= 1.0 ? 1 : (int) effectiveFactor;
+}
+
+void OxpluginAudioProcessor::updateTransport (int numSamples, bool singlePrecision)
+{
+    auto& host = *core->GetHost();
+    juce::AudioPlayHead::PositionInfo position;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> fromHost;
+
+    if (auto* playHead = getPlayHead())
+        fromHost = playHead->getPosition();
+
+    // A play head that reports no tempo (the standalone program's) counts as none.
+    if (fromHost.hasValue() && fromHost->getBpm().hasValue())
+    {
+        position = *fromHost;
+        const double bpm = *position.getBpm();
+
+        if (bpm != host.tempo)
+        {
+            host.tempo = bpm;
+
+            if (singlePrecision)
+            {
+                core->standaloneTempo = bpm;
+
+                if (IsStandaloneProgram())
+                    if (auto* gui = core->GetGuiManager())
+                        gui->RequestToolbarRefresh();
+            }
+        }
+
+        if (auto sig = position.getTimeSignature())
+        {
+            if (sig->numerator != host.timeSigNumerator || sig->denominator != host.timeSigDenominator)
+            {
+                host.timeSigNumerator = sig->numerator;
+                host.timeSigDenominator = sig->denominator;
+            }
+        }
+
+        host.timeInSeconds = position.getTimeInSeconds().orFallback (0.0);
+        host.ppqPosition = position.getPpqPosition().orFallback (0.0);
+        host.isPlaying = position.getIsPlaying();
+        return;
+    }
+
+    host.isPlaying = true;
+    host.tempo = core->standaloneTempo;
+
+    if (! singlePrecision)
+        return;
+
+    host.timeInSeconds = core->elapsedMilliseconds * 0.001;
+    host.ppqPosition = core->beatPosition;
+    AdvanceInternalClock (core->elapsedMilliseconds, core->beatPosition, numSamples, host.sampleRate, host.tempo);
+}
+
+void OxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processSamples (buffer, midi);
+}
+
+// The double-precision block differs only in its transport handling (a host
+// tempo goes only into the host object; no internal clock). Hosts use the
+// single-precision block: the processor does not ask for double precision.
+void OxpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processSamples (buffer, midi);
+}
+
+template <typename Sample>
+void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi)
+{
+    constexpr bool singlePrecision = std::is_same_v<Sample, float>;
+    auto* host = core != nullptr ? core->GetHost() : nullptr;
+
+    // Without a module nothing writes the output: silence.
+    if (host == nullptr || core->module == nullptr)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const juce::ScopedLock transport (host->transportLock);
+
+    if (host->reloading)
+        return;
+
+    const bool hadMidiInput = ! midi.isEmpty();
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (getTotalNumOutputChannels() <= 0)
+        return;
+
+    host->numInputChannels = getTotalNumInputChannels();
+    host->numOutputChannels = getTotalNumOutputChannels();
+    core->ports.totalInputChannels = host->numInputChannels;
+    core->ports.totalOutputChannels = host->numOutputChannels;
+    const int channels = juce::jmax (host->numInputChannels, host->numOutputChannels);
+
+    if constexpr (singlePrecision)
+        core->currentFloatBuffer = &buffer;
+    else
+        core->currentDoubleBuffer = &buffer;
+
+    updateTransport (buffer.getNumSamples(), singlePrecision);
+
+    {
+        const juce::ScopedLock sl (pendingMidiLock);
+
+        if (! pendingGuiMidi.isEmpty())
+        {
+            midi.addEvents (pendingGuiMidi, 0, -1, 0);
+            pendingGuiMidi.clear();
+        }
+    }
+
+    FilterIncomingMidi (midi);
+
+    {
+        const juce::ScopedLock sl (*this);
+        core->channelCount = channels;
+
+        if (core->module != nullptr)
+        {
+            core->module->Process (buffer.getNumSamples(), &midi, getModuleOversamplingArgument());
+            midi.clear();
+
+            if (! host->midiOutput->isEmpty())
+                midi.swapWith (*host->midiOutput);
+        }
+    }
+
+    if (hadMidiInput)
+        if (auto* gui = core->GetGuiManager())
+            gui->NotifyMidiActivity();
+}
+
+void OxpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
+{
+    auto* mappings = core->GetControlMappingManager();
+    auto* gui = core->GetGuiManager();
+    auto* presets = core->GetPresetManager();
+    const bool programChangesChangePresets = OxPrefs::getInstance()->bProgramChangesChangePresets;
+
+    filteredMidi.clear();
+
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (mappings != nullptr && mappings->HandleIncomingMidi (message))
+            continue;
+
+        filteredMidi.addEvent (message, metadata.samplePosition);
+
+        if (message.isProgramChange() && programChangesChangePresets
+            && presets != nullptr && presets->GetNumPresetsInCategory() > 0 && gui != nullptr)
+            gui->RequestProgramChange (message.getProgramChangeNumber());
+    }
+
+    // Copied back rather than swapped: the block's buffer already held these
+    // events, so it has room for them, and the scratch buffer keeps its own
+    // storage; nothing is allocated per block.
+    midi.clear();
+    midi.addEvents (filteredMidi, 0, -1, 0);
+}
+
+//==============================================================================
+void OxpluginAudioProcessor::SetQualityFactor (int factor)
+{
+    qualityFactor = factor;
+    applyEffectiveFactor (qualityFactor * moduleFactor);
+}
+
+void OxpluginAudioProcessor::SetModuleOversampling (int factor)
+{
+    moduleFactor = factor;
+    applyEffectiveFactor (qualityFactor * moduleFactor);
+}
+
+void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
+{
+    if (newFactor == effectiveFactor)
+        return;
+
+    effectiveFactor = newFactor;
+    const juce::ScopedLock sl (*this);
+
+    if (core != nullptr)
+    {
+        auto* host = core->GetHost();
+
+        if (core->module != nullptr && host != nullptr)
+        {
+            host->sampleRate = effectiveFactor * deviceSampleRate;
+
+            if (core->moduleApiLevel > 0)
+                core->module->SetSampleRate (deviceSampleRate * effectiveFactor);
+
+            appliedIntegerFactor = (int) effectiveFactor;
+        }
+
+        core->oversamplingInteger = (int) effectiveFactor;
+    }
+
+    for (int port = 0; port < numPorts; ++port)
+    {
+        filterBankL[port].DesignForOversampling (effectiveFactor);
+        filterBankR[port].DesignForOversampling (effectiveFactor);
+    }
+}
+
+//==============================================================================
+void OxpluginAudioProcessor::HandleMidiMessage (const juce::MidiMessage& message)
+{
+    const juce::ScopedLock sl (pendingMidiLock);
+    pendingGuiMidi.addEvent (message, 0);
+}
+
+//==============================================================================
+int OxpluginAudioProcessor::getNumPrograms()
+{
+    auto* presets = core != nullptr ? core->GetPresetManager() : nullptr;
+    return juce::jmax (1, presets != nullptr ? presets->GetNumPresetsInCategory() : 0);
+}
+
+int OxpluginAudioProcessor::getCurrentProgram()
+{
+    auto* presets = core != nullptr ? core->GetPresetManager() : nullptr;
+    return juce::jmax (0, presets != nullptr ? presets->GetCurrentPresetIndex() : 0);
+}
+
+const juce::String OxpluginAudioProcessor::getProgramName (int index)
+{
+    auto* presets = core != nullptr ? core->GetPresetManager() : nullptr;
+    return presets != nullptr ? presets->GetPresetDisplayName (index) : juce::String();
+}
+
+//==============================================================================
+void OxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state ("savedState");
+
+    if (core != nullptr)
+        if (auto* gui = core->GetGuiManager())
+            gui->SavePluginStateToValueTree (state);
+
+    destData.reset();
+    juce::MemoryOutputStream out (destData, false);
+    state.writeToStream (out);
+}
+
+void OxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The chunk comes from the host: read it with the bounded reader.
+    const auto state = SafeValueTreeReader::ReadFromData (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
+
+    if (core != nullptr)
+        if (auto* gui = core->GetGuiManager())
+            gui->LoadPluginStateFromValueTree (state);
+}
+
+juce::AudioProcessorEditor* OxpluginAudioProcessor::createEditor()
+{
+    return new OxpluginAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+bool OxpluginAudioProcessor::LoadModuleLocally()
+{
+    // The local development load arrives with the module loader; until then
+    // the instance stays without a module.
+    return false;
+}
+
+void OxpluginAudioProcessor::FreeModule()
+{
+    if (core != nullptr)
+        core->module = nullptr;
+}

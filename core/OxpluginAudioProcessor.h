@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/ChannelLevelFilter.h"
+#include "core/OxMidiMessageListener.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class OxCore;
+
+/** The audio processor of one instance, in every deliverable.
+
+    Created by createPluginFilter, which runs the second construction step
+    Init. Owns the instance core, which owns everything else of the instance.
+    Runs the module once per audio block. The processor lock (the
+    CriticalSection base) guards the module's process call, prepareToPlay and
+    the oversampling setters.
+*/
+class OxpluginAudioProcessor : public juce::AudioProcessor,
+                               public OxMidiMessageListener,
+                               public juce::CriticalSection
+{
+public:
+    static constexpr int numPorts = 8;
+
+    OxpluginAudioProcessor();
+    ~OxpluginAudioProcessor() override;
+
+    /** The instance start-up. Message thread. False only when the local
+        development load failed. */
+    bool Init();
+
+    // AudioProcessor
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void numChannelsChanged() override { UpdateChannelCounts(); }
+    void numBusesChanged() override { UpdateChannelCounts(); }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Halden"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // OxMidiMessageListener: message thread.
+    void HandleMidiMessage (const juce::MidiMessage& message) override;
+
+    /** Fills the core's port table from the current buses. */
+    void UpdateChannelCounts();
+
+    /** Audio thread: passes the block's MIDI through the controller mappings. */
+    void FilterIncomingMidi (juce::MidiBuffer& midi);
+
+    /** The oversampling chosen by the user (toolbar, state, last standalone value). */
+    void SetQualityFactor (int factor);
+
+    /** The oversampling requested by the module (inside its process call). */
+    void SetModuleOversampling (int factor);
+
+    /** Builds and tests a module from the local development settings. */
+    bool LoadModuleLocally();
+
+    /** Frees a locally loaded module object. */
+    void FreeModule();
+
+    OxCore* GetCore() const noexcept { return core.get(); }
+
+    double GetEffectiveFactor() const noexcept { return effectiveFactor; }
+    double GetDeviceSampleRate() const noexcept { return deviceSampleRate; }
+    int GetAppliedIntegerFactor() const noexcept { return appliedIntegerFactor; }
+    const ChannelLevelFilter& GetOutputFilter (int bank, int port) const noexcept
+    {
+        return bank == 0 ? filterBankL[port] : filterBankR[port];
+    }
+
+private:
+    void applyEffectiveFactor (double newFactor);
+    void hidePresetTypeChoice();
+    template <typename Sample>
+    void processSamples (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi);
+    void updateTransport (int numSamples, bool singlePrecision);
+    int getModuleOversamplingArgument() const noexcept;
+
+    void* localModuleLibrary = nullptr;
+    double deviceSampleRate = 48000.0;
+    int appliedIntegerFactor = 1;
+
+    juce::CriticalSection pendingMidiLock;
+    juce::MidiBuffer pendingGuiMidi;
+    juce::MidiBuffer filteredMidi; // reused every block by FilterIncomingMidi
+
+    double qualityFactor = 1.0;
+    double moduleFactor = 1.0;
+    double effectiveFactor = 1.0;
+
+    ChannelLevelFilter filterBankL[numPorts];
+    ChannelLevelFilter filterBankR[numPorts];
+
+    std::unique_ptr<OxCore> core;
+    bool holdsPrefsReference = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OxpluginAudioProcessor)
+};

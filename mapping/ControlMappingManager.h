@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+class OxCore;
+
+/** Per instance: binds controls to MIDI messages and computer keys.
+
+    So far it passes every event through; learning and mappings come with the
+    MIDI-learn subsystem.
+*/
+class ControlMappingManager
+{
+public:
+    explicit ControlMappingManager (OxCore& core);
+
+    /** Audio thread, for every incoming event of a block. True when the event
+        must be removed from the block (learned events and mapped notes). */
+    bool HandleIncomingMidi (const juce::MidiMessage& message);
+
+    /** On while MIDI learn is active. */
+    std::atomic<bool> learning { false };
+
+private:
+    OxCore& core;
+    juce::CriticalSection mappingLock;
+
+    JUCE_DECLARE_NON_COPYABLE (ControlMappingManager)
+};
