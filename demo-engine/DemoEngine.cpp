@@ -1,0 +1,245 @@
+#include "demo-engine/DemoEngine.h"
+
+#include "core/OxHost.h"
+#include "demo-engine/EngineCalls.h"
+#include "demo-engine/HostCall.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+// Module entry positions, as codes of the call record.
+enum Entry
+{
+    entryInitialise = 1,
+    entryShutDown = 2,
+    entryMessage = 3,
+    entrySaveState = 5,
+    entryRestoreState = 6,
+    entryUndo = 9,
+    entryProcess = 11,
+    entrySetSampleRate = 15,
+    entryTimer = 18,
+    entryFeatureLevel = 19
+};
+
+constexpr int logKind = 3;
+
+// Control texts are handed back as zero-terminated text that stays the
+// engine's; there are no controls yet, so every control has this one.
+const char emptyText[] = "";
+} // namespace
+
+DemoEngine::DemoEngine (OxHost* h) noexcept
+    : host (h)
+{
+}
+
+void DemoEngine::Log (const char* text) const
+{
+    if (host != nullptr)
+        CallHost (host, &OxHost::Query, logKind, 0, 0, 0, 0, 0, 0, text);
+}
+
+void DemoEngine::Initialise()
+{
+    EngineCalls::RecordCall (entryInitialise);
+    EngineCalls::Increment (EngineCalls::Get().initialiseCount);
+
+    if (host == nullptr)
+        return;
+
+    CallHost (host, &OxHost::StartTimer, timerId, timerIntervalMs);
+
+    const char* product = CallHost (host, &OxHost::GetProductName);
+    char line[160];
+    std::snprintf (line, sizeof (line), "Demo engine: initialised in %s, %d voices",
+                   product != nullptr ? product : "(unknown)", DemoSynth::numVoices);
+    Log (line);
+}
+
+void DemoEngine::ShutDown()
+{
+    EngineCalls::RecordCall (entryShutDown);
+    EngineCalls::Increment (EngineCalls::Get().shutDownCount);
+
+    if (host != nullptr)
+        CallHost (host, &OxHost::StopTimer, timerId);
+}
+
+void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void*)
+{
+    EngineCalls::RecordCall (entryMessage);
+    EngineCalls::Increment (EngineCalls::Get().messageCount);
+    EngineCalls::Store (EngineCalls::Get().lastMessageCode, code);
+
+    switch (code)
+    {
+        case messageRestoreBegins:
+            restoring = true;
+            hasPendingRestore = false;
+            break;
+
+        case messageRestoreEnds:
+            if (hasPendingRestore)
+                parameters.Store (pendingRestore);
+
+            restoring = false;
+            hasPendingRestore = false;
+            break;
+
+        case messageReset:
+            // Prepare-to-play and the MIDI panic: the next block starts silent.
+            resetRequested.store (true);
+            break;
+
+        default:
+            break;
+    }
+
+    return nullptr;
+}
+
+const char* DemoEngine::GetControlText (ModuleControl*)
+{
+    return emptyText;
+}
+
+const void* DemoEngine::SaveState (int* size)
+{
+    EngineCalls::RecordCall (entrySaveState);
+    EngineCalls::Increment (EngineCalls::Get().saveStateCount);
+
+    parameters.Load().WriteBlob (savedState.data());
+
+    if (size != nullptr)
+        *size = (int) savedState.size();
+
+    return savedState.data();
+}
+
+void DemoEngine::RestoreState (const void* data, int size)
+{
+    EngineCalls::RecordCall (entryRestoreState);
+    EngineCalls::Increment (EngineCalls::Get().restoreStateCount);
+
+    SoundParameters restored;
+
+    if (! SoundParameters::ReadBlob (data, size, restored))
+    {
+        EngineCalls::Increment (EngineCalls::Get().restoreRejectedCount);
+
+        char line[120];
+        std::snprintf (line, sizeof (line), "Demo engine: ignored a state of %d bytes that is not a valid sound", size);
+        Log (line);
+        return;
+    }
+
+    // Between messages 23 and 24 the sound changes once, when the restore ends.
+    if (restoring)
+    {
+        pendingRestore = restored;
+        hasPendingRestore = true;
+    }
+    else
+    {
+        parameters.Store (restored);
+    }
+}
+
+void DemoEngine::SetSoundParameters (const SoundParameters& p) noexcept
+{
+    if (p.IsValid())
+        parameters.Store (p);
+}
+
+void DemoEngine::ApplyUndo (const char*, double, const void*)
+{
+    // The engine records no undo steps of its own yet.
+    EngineCalls::RecordCall (entryUndo);
+    EngineCalls::Increment (EngineCalls::Get().undoCount);
+}
+
+void DemoEngine::SetSampleRate (double rate)
+{
+    EngineCalls::RecordCall (entrySetSampleRate);
+    EngineCalls::Increment (EngineCalls::Get().setSampleRateCount);
+    EngineCalls::Store (EngineCalls::Get().lastSampleRate, rate);
+
+    if (rate > 0.0 && std::isfinite (rate))
+        sampleRate.store (rate);
+}
+
+void DemoEngine::TimerTick (int id)
+{
+    if (id != timerId)
+        return;
+
+    EngineCalls::RecordCall (entryTimer);
+    EngineCalls::Increment (EngineCalls::Get().timerTicks);
+    ++timerTicks;
+}
+
+void DemoEngine::SetHostFeatureLevel (int level)
+{
+    EngineCalls::RecordCall (entryFeatureLevel);
+    EngineCalls::Store (EngineCalls::Get().featureLevel, level);
+    featureLevel = level;
+}
+
+void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampling)
+{
+    auto& calls = EngineCalls::Get();
+    EngineCalls::RecordCall (entryProcess);
+    EngineCalls::Add (calls.processCount, 1);
+    EngineCalls::Add (calls.processedSamples, std::max (0, numSamples));
+    EngineCalls::Store (calls.lastOversampling, oversampling);
+
+    if (host == nullptr)
+        return;
+
+    if (resetRequested.exchange (false))
+        synth.Reset();
+
+    // The module's rate is the device rate times the oversampling factor;
+    // each device sample is rendered and written that many times, and the
+    // framework keeps the last, filtered value.
+    double rate = host->sampleRate;
+
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        rate = sampleRate.load();
+
+    const int factor = std::max (1, oversampling);
+    synth.PrepareBlock (parameters.Load(), rate);
+
+    auto event = midi != nullptr ? midi->cbegin() : juce::MidiBufferIterator();
+    const auto end = midi != nullptr ? midi->cend() : juce::MidiBufferIterator();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (; event != end && (*event).samplePosition <= i; ++event)
+        {
+            const auto m = *event;
+            synth.HandleMidi (m.data, m.numBytes);
+        }
+
+        host->currentSample = i;
+
+        for (int k = 0; k < factor; ++k)
+        {
+            const double out = portScale * synth.RenderSample();
+            CallHost (host, &OxHost::SetOutputSample, 0, out, out);
+        }
+    }
+
+    // Events at or after the block's end still count (played from the next block).
+    for (; event != end; ++event)
+    {
+        const auto m = *event;
+        synth.HandleMidi (m.data, m.numBytes);
+    }
+
+    EngineCalls::Store (calls.activeVoices, synth.GetActiveVoiceCount());
+}

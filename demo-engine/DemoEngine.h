@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/ModuleInterface.h"
+#include "demo-engine/AtomicSoundParameters.h"
+#include "demo-engine/DemoSynth.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class OxHost;
+
+/** The demo engine's module object: a polyphonic synthesizer (oscillator
+    with four waveforms, resonant low-pass, ADSR envelope) that plays the
+    block's MIDI and writes its mono output to port 0.
+
+    The framework calls every entry by its position in the table. Entry 11
+    runs on the audio thread and neither allocates, locks nor logs; entry 15
+    may come from the host's prepare thread; everything else runs on the
+    message thread. The library's exports make and free it (EngineExports.cpp).
+*/
+class DemoEngine : public OxModule
+{
+public:
+    /** The engine's one timer and its interval. */
+    static constexpr int timerId = 1;
+    static constexpr int timerIntervalMs = 100;
+
+    /** Module messages the engine answers. */
+    static constexpr int messageRestoreBegins = 23;
+    static constexpr int messageRestoreEnds = 24;
+    static constexpr int messageReset = 43;
+
+    /** The output is written at five times the block's level (the framework
+        scales port samples by 0.2). */
+    static constexpr double portScale = 5.0;
+
+    /** Message thread ("GetModule"). host is kept for the object's life. */
+    explicit DemoEngine (OxHost* host) noexcept;
+
+    void Reserved0() override {}
+    void Initialise() override;
+    void ShutDown() override;
+    void* Message (ModuleControl* control, int code, double value,
+                   int a, int b, int c, void* data) override;
+    const char* GetControlText (ModuleControl* control) override;
+    const void* SaveState (int* size) override;
+    void RestoreState (const void* data, int size) override;
+    void Reserved7() override {}
+    void Reserved8() override {}
+    void ApplyUndo (const char* name, double value, const void* data) override;
+    void ControlValueText (ModuleControl*, double, const char*) override {}
+    void Process (int numSamples, juce::MidiBuffer* midi, int oversampling) override;
+    void Reserved12() override {}
+    void* CreateCable (int) override { return nullptr; }
+    void DestroyCable (void*) override {}
+    void SetSampleRate (double sampleRate) override;
+    void JacksConnected (ModuleControl*, ModuleControl*) override {}
+    void JackDisconnected (ModuleControl*) override {}
+    void TimerTick (int id) override;
+    void SetHostFeatureLevel (int level) override;
+
+    /** The sound the next block plays. Any thread. */
+    SoundParameters GetSoundParameters() const noexcept { return parameters.Load(); }
+
+    /** Message thread (later the panel): sets the sound; invalid values are
+        ignored. */
+    void SetSoundParameters (const SoundParameters& p) noexcept;
+
+    int GetTimerTicks() const noexcept { return timerTicks.load(); }
+
+protected:
+    /** Deleted only as the exported final type (no virtual destructor: the
+        module contract has none). */
+    ~DemoEngine() = default;
+
+    /** Writes one line to the framework's log (host entry 18, kind 3).
+        Message thread. */
+    void Log (const char* text) const;
+
+private:
+    OxHost* const host;
+
+    AtomicSoundParameters parameters;
+    std::atomic<bool> resetRequested { false };
+    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int> timerTicks { 0 };
+    int featureLevel = 0;
+
+    // Message thread: a restore between messages 23 and 24 takes effect at 24.
+    bool restoring = false;
+    bool hasPendingRestore = false;
+    SoundParameters pendingRestore;
+    std::array<std::uint8_t, SoundParameters::blobSize> savedState {};
+
+    // Audio thread.
+    DemoSynth synth;
+};

@@ -1,0 +1,153 @@
+#include "demo-engine/DemoSynth.h"
+
+#include <algorithm>
+#include <cmath>
+
+void DemoSynth::PrepareBlock (const SoundParameters& p, double sampleRate) noexcept
+{
+    const bool rateChanged = sampleRate != settings.sampleRate;
+
+    settings.sampleRate = sampleRate;
+    settings.waveform = p.waveform;
+    settings.filter = StateVariableFilter::MakeLowPass (p.cutoff, p.resonance, sampleRate);
+    settings.envelope = AdsrEnvelope::MakeRates (p.attack, p.decay, p.sustain, p.release, sampleRate);
+    settings.velocitySmoothing = 1.0 - std::exp (-1.0 / (0.003 * sampleRate)); // about 3 ms
+    gain = p.gain;
+
+    if (rateChanged)
+        for (auto& v : voices)
+            v.UpdatePitch (sampleRate, bendSemitones);
+}
+
+void DemoSynth::HandleMidi (const std::uint8_t* data, int numBytes) noexcept
+{
+    if (data == nullptr || numBytes < 1)
+        return;
+
+    const int status = data[0] & 0xf0;
+    const int d1 = numBytes > 1 ? (data[1] & 0x7f) : 0;
+    const int d2 = numBytes > 2 ? (data[2] & 0x7f) : 0;
+
+    switch (status)
+    {
+        case 0x90:
+            if (numBytes < 3)
+                break;
+
+            if (d2 > 0)
+                NoteOn (d1, (float) d2 / 127.0f);
+            else
+                NoteOff (d1);
+            break;
+
+        case 0x80:
+            if (numBytes >= 2)
+                NoteOff (d1);
+            break;
+
+        case 0xb0:
+            if (numBytes < 3)
+                break;
+
+            if (d1 == 120)
+                Reset();
+            else if (d1 >= 123)
+                AllNotesOff();
+            break;
+
+        case 0xe0:
+            if (numBytes >= 3)
+                SetPitchBend (d1 | (d2 << 7));
+            break;
+
+        default:
+            break;
+    }
+}
+
+int DemoSynth::FindVoiceFor (int note) const noexcept
+{
+    // The same note again takes its own voice (while it still sounds).
+    for (int i = 0; i < numVoices; ++i)
+        if (voices[(std::size_t) i].IsActive() && voices[(std::size_t) i].GetNote() == note)
+            return i;
+
+    for (int i = 0; i < numVoices; ++i)
+        if (! voices[(std::size_t) i].IsActive())
+            return i;
+
+    // Steal: the oldest releasing voice, otherwise the oldest voice.
+    int oldestReleasing = -1, oldest = 0;
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const auto& v = voices[(std::size_t) i];
+
+        if (! v.IsKeyDown()
+            && (oldestReleasing < 0 || v.GetStartOrder() < voices[(std::size_t) oldestReleasing].GetStartOrder()))
+            oldestReleasing = i;
+
+        if (v.GetStartOrder() < voices[(std::size_t) oldest].GetStartOrder())
+            oldest = i;
+    }
+
+    return oldestReleasing >= 0 ? oldestReleasing : oldest;
+}
+
+void DemoSynth::NoteOn (int note, float velocity) noexcept
+{
+    auto& v = voices[(std::size_t) FindVoiceFor (note)];
+    v.Start (note, velocity, nextStartOrder++);
+    v.UpdatePitch (settings.sampleRate, bendSemitones);
+}
+
+void DemoSynth::NoteOff (int note) noexcept
+{
+    for (auto& v : voices)
+        if (v.IsKeyDown() && v.GetNote() == note)
+            v.Release();
+}
+
+void DemoSynth::AllNotesOff() noexcept
+{
+    for (auto& v : voices)
+        if (v.IsKeyDown())
+            v.Release();
+}
+
+void DemoSynth::Reset() noexcept
+{
+    for (auto& v : voices)
+        v.Kill();
+
+    bendSemitones = 0.0;
+}
+
+void DemoSynth::SetPitchBend (int value) noexcept
+{
+    bendSemitones = bendRangeSemitones * (std::clamp (value, 0, 16383) - 8192) / 8192.0;
+
+    for (auto& v : voices)
+        v.UpdatePitch (settings.sampleRate, bendSemitones);
+}
+
+double DemoSynth::RenderSample() noexcept
+{
+    double sum = 0.0;
+
+    for (auto& v : voices)
+        sum += v.Render (settings);
+
+    return sum * voiceLevel * gain;
+}
+
+int DemoSynth::GetActiveVoiceCount() const noexcept
+{
+    int count = 0;
+
+    for (const auto& v : voices)
+        if (v.IsActive())
+            ++count;
+
+    return count;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+/* TEST ONLY: what the framework called on the demo engine.
+
+   The engine library exports "HaldenDemoEngineCalls", which returns a pointer
+   to the one record of the loaded library image (every module object made by
+   that image writes into it). Tests find the export with dlsym on the image
+   the framework loaded and assert on the real calls that crossed the module
+   boundary. The framework itself never looks it up.
+
+   Plain C so that a test needs nothing of the engine. The engine writes the
+   fields with atomic operations (the process call runs on the audio thread);
+   read them with __atomic_load_n, or after the calls have returned. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Codes in callOrder: module entries by their position in the module object's
+   table, the library exports by the codes below. */
+enum
+{
+    HaldenDemoEngineCall_GetModule = 100,
+    HaldenDemoEngineCall_FreeModule = 101,
+    HaldenDemoEngineCall_GetAPIVersion = 102
+};
+
+enum { HaldenDemoEngineCallOrderSize = 32 };
+
+struct HaldenDemoEngineCallRecord
+{
+    int getModuleCount;
+    int freeModuleCount;
+    int initialiseCount;         /* entry 1 */
+    int shutDownCount;           /* entry 2 */
+    int messageCount;            /* entry 3 */
+    int lastMessageCode;         /* entry 3, 0 before the first */
+    int saveStateCount;          /* entry 5 */
+    int restoreStateCount;       /* entry 6, accepted or not */
+    int restoreRejectedCount;    /* entry 6 with bytes that were ignored */
+    int undoCount;               /* entry 9 */
+    long long processCount;      /* entry 11 */
+    long long processedSamples;  /* entry 11: device samples, summed */
+    int lastOversampling;        /* entry 11's argument, 0 before the first */
+    int setSampleRateCount;      /* entry 15 */
+    double lastSampleRate;       /* entry 15's argument, 0 before the first */
+    int timerTicks;              /* entry 18 with the engine's timer id */
+    int featureLevel;            /* entry 19's argument, 0 before the first */
+    int activeVoices;            /* voices sounding at the end of the last block */
+    int callOrderCount;          /* how many calls were recorded in callOrder */
+    int callOrder[HaldenDemoEngineCallOrderSize]; /* the first calls, in order */
+};
+
+/* The exported function's type, for dlsym. */
+typedef struct HaldenDemoEngineCallRecord* (*HaldenDemoEngineCallsFunction) (void);
+
+#ifdef __cplusplus
+}
+#endif

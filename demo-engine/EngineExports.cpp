@@ -1,0 +1,80 @@
+// The engine library's exports: the only symbols it makes visible
+// (exports.map hides everything else, its own JUCE included).
+//
+// The failure variants of the build compile this file with one of these
+// definitions; the default engine has none:
+//   HALDEN_ENGINE_OMIT_GETMODULE   no "GetModule"
+//   HALDEN_ENGINE_OMIT_FREEMODULE  no "FreeModule"
+//   HALDEN_ENGINE_NULL_MODULE      "GetModule" makes nothing and returns null
+//   HALDEN_ENGINE_THROWING_INIT    initialisation throws a C++ exception
+
+#include "demo-engine/DemoEngine.h"
+#include "demo-engine/EngineCallRecord.h"
+#include "demo-engine/EngineCalls.h"
+
+#include <new>
+#include <stdexcept>
+
+#define HALDEN_ENGINE_EXPORT extern "C" __attribute__ ((visibility ("default")))
+
+namespace
+{
+/** The module object this library hands out. Final, so "FreeModule" deletes
+    exactly the type "GetModule" made. */
+class ExportedEngine final : public DemoEngine
+{
+public:
+    using DemoEngine::DemoEngine;
+
+   #if HALDEN_ENGINE_THROWING_INIT
+    void Initialise() override
+    {
+        EngineCalls::RecordCall (1);
+        EngineCalls::Increment (EngineCalls::Get().initialiseCount);
+        throw std::runtime_error ("demo engine failure variant: initialisation fails");
+    }
+   #endif
+};
+
+constexpr int apiVersion = 8;
+} // namespace
+
+#if ! HALDEN_ENGINE_OMIT_GETMODULE
+/** Makes a module object for the host object; null on failure. Message thread. */
+HALDEN_ENGINE_EXPORT OxModule* GetModule (OxHost* host)
+{
+    EngineCalls::RecordCall (HaldenDemoEngineCall_GetModule);
+    EngineCalls::Increment (EngineCalls::Get().getModuleCount);
+
+   #if HALDEN_ENGINE_NULL_MODULE
+    juce::ignoreUnused (host);
+    return nullptr;
+   #else
+    return new (std::nothrow) ExportedEngine (host);
+   #endif
+}
+#endif
+
+#if ! HALDEN_ENGINE_OMIT_FREEMODULE
+/** Frees what "GetModule" made; null does nothing. Message thread. */
+HALDEN_ENGINE_EXPORT void FreeModule (OxModule* module)
+{
+    EngineCalls::RecordCall (HaldenDemoEngineCall_FreeModule);
+    EngineCalls::Increment (EngineCalls::Get().freeModuleCount);
+    delete static_cast<ExportedEngine*> (module);
+}
+#endif
+
+/** The module API level the engine is built for. Any thread. */
+HALDEN_ENGINE_EXPORT int GetAPIVersion()
+{
+    EngineCalls::RecordCall (HaldenDemoEngineCall_GetAPIVersion);
+    return apiVersion;
+}
+
+/** TEST ONLY: the record of the calls this library image received
+    (EngineCallRecord.h). Any thread. */
+HALDEN_ENGINE_EXPORT HaldenDemoEngineCallRecord* HaldenDemoEngineCalls()
+{
+    return &EngineCalls::Get();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "demo-engine/AdsrEnvelope.h"
+#include "demo-engine/PolyBlepOscillator.h"
+#include "demo-engine/StateVariableFilter.h"
+
+#include <cstdint>
+
+/** One voice of the demo synthesizer: oscillator, low-pass filter and
+    amplitude envelope, scaled by the note's velocity. Audio thread, no
+    allocation. */
+class SynthVoice
+{
+public:
+    /** What the voices share for one block. */
+    struct BlockSettings
+    {
+        SoundParameters::Waveform waveform = SoundParameters::Waveform::saw;
+        StateVariableFilter::Coefficients filter;
+        AdsrEnvelope::Rates envelope;
+        double sampleRate = 48000.0;
+        double velocitySmoothing = 1.0; // per-sample step of the velocity gain
+    };
+
+    /** Starts a note (velocity 0 to 1). A voice that still sounds keeps its
+        oscillator phase, filter state and envelope level, so taking it over
+        does not click. startOrder ranks voices for stealing. */
+    void Start (int note, float velocity, std::uint64_t startOrder) noexcept;
+
+    /** Key released: the envelope goes to its release. */
+    void Release() noexcept;
+
+    /** Silences the voice at once and clears its state. */
+    void Kill() noexcept;
+
+    /** Sets the oscillator for the note, bent by that many semitones. */
+    void UpdatePitch (double sampleRate, double bendSemitones) noexcept;
+
+    double Render (const BlockSettings& settings) noexcept;
+
+    bool IsActive() const noexcept { return envelope.IsActive(); }
+    bool IsKeyDown() const noexcept { return keyDown; }
+    bool IsReleasing() const noexcept { return envelope.GetStage() == AdsrEnvelope::Stage::release; }
+    int GetNote() const noexcept { return note; }
+    std::uint64_t GetStartOrder() const noexcept { return startOrder; }
+    double GetEnvelopeLevel() const noexcept { return envelope.GetLevel(); }
+
+    /** Note number to frequency in Hz (A4 = note 69 = 440 Hz). */
+    static double NoteToFrequency (double note) noexcept;
+
+private:
+    PolyBlepOscillator oscillator;
+    StateVariableFilter filter;
+    AdsrEnvelope envelope;
+
+    int note = -1;
+    bool keyDown = false;
+    std::uint64_t startOrder = 0;
+    double velocityGain = 0.0;        // target, from the note's velocity
+    double smoothedVelocityGain = 0.0;
+};

@@ -1,0 +1,735 @@
+// The demo engine library across the real module boundary: its exports, the
+// module entries it answers, its state blob, the sound it writes through the
+// real processor and host object, and the module files the build packs from
+// it (the default one and the failure variants).
+//
+// Every test loads its own copy of the library under a new file name, so each
+// gets a fresh image and a fresh call record.
+
+#include "core/ModuleInterface.h"
+#include "core/OxCore.h"
+#include "core/OxHost.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "core/SafeValueTreeReader.h"
+#include "demo-engine/EngineCallRecord.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorFactory.h"
+#include "support/TempHome.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef HALDEN_DEMO_ENGINE_SO
+
+namespace
+{
+using halden::test::TempHome;
+
+constexpr int blobSize = 40;
+constexpr int numVoices = 16;
+
+//==============================================================================
+/** One loaded image of an engine library, from a private copy of its bytes. */
+class EngineImage
+{
+public:
+    EngineImage (const juce::MemoryBlock& code, const juce::File& folder)
+        : file (folder.getNonexistentChildFile ("engine", ".so", false))
+    {
+        if (file.replaceWithData (code.getData(), code.getSize()))
+            handle = ::dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+
+        if (handle == nullptr)
+            error = juce::String::fromUTF8 (::dlerror());
+    }
+
+    ~EngineImage()
+    {
+        if (handle != nullptr)
+            ::dlclose (handle);
+
+        file.deleteFile();
+    }
+
+    bool isLoaded() const { return handle != nullptr; }
+    void* find (const char* name) const { return handle != nullptr ? ::dlsym (handle, name) : nullptr; }
+
+    OxModule* getModule (OxHost* host) const
+    {
+        auto fn = reinterpret_cast<OxModule* (*) (OxHost*)> (find ("GetModule"));
+        return fn != nullptr ? fn (host) : nullptr;
+    }
+
+    void freeModule (OxModule* module) const
+    {
+        if (auto fn = reinterpret_cast<void (*) (OxModule*)> (find ("FreeModule")))
+            fn (module);
+    }
+
+    int getApiVersion() const
+    {
+        auto fn = reinterpret_cast<int (*)()> (find ("GetAPIVersion"));
+        return fn != nullptr ? fn() : -1;
+    }
+
+    const HaldenDemoEngineCallRecord& calls() const
+    {
+        auto fn = reinterpret_cast<HaldenDemoEngineCallsFunction> (find ("HaldenDemoEngineCalls"));
+        static const HaldenDemoEngineCallRecord none {};
+        return fn != nullptr ? *fn() : none;
+    }
+
+    std::vector<int> callOrder() const
+    {
+        const auto& r = calls();
+        return { r.callOrder, r.callOrder + std::min (r.callOrderCount, (int) HaldenDemoEngineCallOrderSize) };
+    }
+
+    juce::String error;
+
+private:
+    juce::File file;
+    void* handle = nullptr;
+};
+
+juce::MemoryBlock readBytes (const juce::File& f)
+{
+    juce::MemoryBlock bytes;
+    f.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::File engineLibrary()          { return juce::File (HALDEN_DEMO_ENGINE_SO); }
+juce::File demoModuleFile()         { return juce::File (HALDEN_DEMO_MODULE_FILE); }
+juce::File variantFile (const char* name) { return juce::File (HALDEN_ENGINE_VARIANTS_DIR).getChildFile (name); }
+
+juce::ValueTree readTree (const juce::File& f)
+{
+    const auto bytes = readBytes (f);
+    return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+}
+
+juce::ValueTree rezOf (const juce::ValueTree& module)
+{
+    if (auto* block = module["rez"].getBinaryData())
+        return SafeValueTreeReader::ReadFromData (block->getData(), block->getSize());
+
+    return {};
+}
+
+// The engine's state blob, edited in place: little-endian fields at fixed offsets.
+void putInt (std::vector<std::uint8_t>& blob, int offset, std::int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        blob[(size_t) (offset + i)] = (std::uint8_t) ((std::uint32_t) v >> (8 * i));
+}
+
+void putFloat (std::vector<std::uint8_t>& blob, int offset, float v)
+{
+    std::int32_t bits;
+    std::memcpy (&bits, &v, 4);
+    putInt (blob, offset, bits);
+}
+
+std::vector<std::uint8_t> saveState (OxModule& module)
+{
+    int size = -1;
+    auto* data = static_cast<const std::uint8_t*> (module.SaveState (&size));
+    if (data == nullptr || size <= 0)
+        return {};
+    return { data, data + size };
+}
+
+/** A sine with a slow attack-free envelope and an open filter: an easy pitch to measure. */
+std::vector<std::uint8_t> sineBlob (OxModule& module)
+{
+    auto blob = saveState (module);
+    putInt (blob, 8, 3);             // sine
+    putFloat (blob, 12, 20000.0f);   // cutoff
+    putFloat (blob, 16, 0.0f);       // resonance
+    putFloat (blob, 28, 1.0f);       // sustain
+    return blob;
+}
+
+//==============================================================================
+class DemoEngineTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<EngineImage> load (const juce::MemoryBlock& code)
+    {
+        auto image = std::make_unique<EngineImage> (code, home.getHome());
+        EXPECT_TRUE (image->isLoaded()) << image->error;
+        return image;
+    }
+
+    std::unique_ptr<EngineImage> loadEngine() { return load (readBytes (engineLibrary())); }
+
+    TempHome home;
+};
+
+//==============================================================================
+TEST_F (DemoEngineTest, ExportsOnlyTheModuleEntryPointsAndTheTestRecord)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+
+    for (auto* name : { "GetModule", "FreeModule", "GetAPIVersion", "HaldenDemoEngineCalls" })
+        EXPECT_NE (image->find (name), nullptr) << name;
+
+    EXPECT_EQ (image->getApiVersion(), 8);
+
+    // The engine's own JUCE and its classes stay inside the library.
+    for (auto* name : { "_ZN4juce6StringC1EPKc", "_ZN4juce10MidiBufferC1Ev", "_ZN4juce6Logger10writeToLogERKNS_6StringE",
+                        "_ZTV10DemoEngine", "_ZTS10DemoEngine" })
+        EXPECT_EQ (image->find (name), nullptr) << name;
+}
+
+TEST_F (DemoEngineTest, RecordsTheEntriesTheFrameworkCallsInOrder)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    OxHost host (nullptr);
+
+    const auto& calls = image->calls();
+    EXPECT_EQ (calls.getModuleCount, 0);
+
+    auto* module = image->getModule (&host);
+    ASSERT_NE (module, nullptr);
+    EXPECT_EQ (image->getApiVersion(), 8);
+    module->SetHostFeatureLevel (2);
+    module->Initialise();
+    module->SetSampleRate (44100.0);
+    module->Message (nullptr, 43, 0.0, 0, 0, 0, nullptr);
+    module->Message (nullptr, 12345, 1.0, 7, 8, 9, nullptr); // unknown codes are ignored
+    EXPECT_EQ (module->GetControlText (nullptr), std::string());
+    EXPECT_EQ (module->CreateCable (1), nullptr);
+    module->ShutDown();
+    image->freeModule (module);
+
+    EXPECT_EQ (calls.getModuleCount, 1);
+    EXPECT_EQ (calls.initialiseCount, 1);
+    EXPECT_EQ (calls.shutDownCount, 1);
+    EXPECT_EQ (calls.freeModuleCount, 1);
+    EXPECT_EQ (calls.featureLevel, 2);
+    EXPECT_EQ (calls.lastSampleRate, 44100.0);
+    EXPECT_EQ (calls.messageCount, 2);
+    EXPECT_EQ (calls.lastMessageCode, 12345);
+    EXPECT_EQ (image->callOrder(),
+               (std::vector<int> { HaldenDemoEngineCall_GetModule, HaldenDemoEngineCall_GetAPIVersion, 19, 1, 15, 3,
+                                   2, HaldenDemoEngineCall_FreeModule }));
+}
+
+TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    OxHost host (nullptr);
+    auto* module = image->getModule (&host);
+    ASSERT_NE (module, nullptr);
+
+    const auto defaults = saveState (*module);
+    ASSERT_EQ ((int) defaults.size(), blobSize);
+    EXPECT_EQ (std::memcmp (defaults.data(), "HDSE", 4), 0);
+    EXPECT_EQ (defaults[4], 1); // version
+    EXPECT_EQ (defaults[6], 32); // size of the values
+
+    auto sound = defaults;
+    putInt (sound, 8, 2);              // triangle
+    putFloat (sound, 12, 1234.5f);     // cutoff
+    putFloat (sound, 16, 0.75f);       // resonance
+    putFloat (sound, 20, 0.25f);       // attack
+    putFloat (sound, 24, 1.5f);        // decay
+    putFloat (sound, 28, 0.125f);      // sustain
+    putFloat (sound, 32, 2.0f);        // release
+    putFloat (sound, 36, 0.5f);        // gain
+    module->RestoreState (sound.data(), (int) sound.size());
+    EXPECT_EQ (saveState (*module), sound);
+
+    struct BadBlob { const char* what; int offset; std::int32_t intValue; float floatValue; bool useFloat; int size; };
+    const BadBlob bad[] = {
+        { "one byte short",     0, 0, 0, false, blobSize - 1 },
+        { "one byte long",      0, 0, 0, false, blobSize + 1 },
+        { "empty",              0, 0, 0, false, 0 },
+        { "wrong magic",        0, 0x45534448 + 1, 0, false, blobSize },
+        { "version 2",          4, 0x00200002, 0, false, blobSize },
+        { "waveform 4",         8, 4, 0, false, blobSize },
+        { "waveform -1",        8, -1, 0, false, blobSize },
+        { "cutoff NaN",        12, 0, std::nanf (""), true, blobSize },
+        { "cutoff too high",   12, 0, 20001.0f, true, blobSize },
+        { "resonance above 1", 16, 0, 1.5f, true, blobSize },
+        { "attack zero",       20, 0, 0.0f, true, blobSize },
+        { "sustain negative",  28, 0, -0.1f, true, blobSize },
+        { "gain infinite",     36, 0, INFINITY, true, blobSize },
+    };
+
+    int rejected = 0;
+
+    for (const auto& b : bad)
+    {
+        auto blob = defaults;
+        blob.resize ((size_t) blobSize + 1);
+        if (b.useFloat)
+            putFloat (blob, b.offset, b.floatValue);
+        else if (b.size == blobSize)
+            putInt (blob, b.offset, b.intValue);
+
+        module->RestoreState (blob.data(), b.size);
+        EXPECT_EQ (saveState (*module), sound) << b.what;
+        EXPECT_EQ (image->calls().restoreRejectedCount, ++rejected) << b.what;
+    }
+
+    module->RestoreState (nullptr, blobSize);
+    EXPECT_EQ (saveState (*module), sound);
+
+    image->freeModule (module);
+}
+
+TEST_F (DemoEngineTest, ARestoreBetweenMessages23And24TakesEffectAt24)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    OxHost host (nullptr);
+    auto* module = image->getModule (&host);
+    ASSERT_NE (module, nullptr);
+
+    const auto before = saveState (*module);
+    auto after = before;
+    putFloat (after, 36, 0.25f);
+
+    module->Message (nullptr, 23, 0.0, 0, 0, 0, nullptr);
+    module->RestoreState (after.data(), (int) after.size());
+    EXPECT_EQ (saveState (*module), before);
+    module->Message (nullptr, 24, 0.0, 0, 0, 0, nullptr);
+    EXPECT_EQ (saveState (*module), after);
+
+    // A restore with nothing valid in it leaves the sound as it was.
+    module->Message (nullptr, 23, 0.0, 0, 0, 0, nullptr);
+    module->RestoreState ("garbage", 7);
+    module->Message (nullptr, 24, 0.0, 0, 0, 0, nullptr);
+    EXPECT_EQ (saveState (*module), after);
+
+    image->freeModule (module);
+}
+
+TEST_F (DemoEngineTest, ProcessAllocatesNothing)
+{
+    if (! halden::test::ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    OxHost host (nullptr);
+    auto* module = image->getModule (&host);
+    ASSERT_NE (module, nullptr);
+    module->SetSampleRate (48000.0);
+
+    // Notes beyond the voice count, bends, releases and a reset, each block
+    // through the whole render path.
+    std::vector<juce::MidiBuffer> blocks (4);
+    for (int n = 0; n < numVoices + 8; ++n)
+        blocks[0].addEvent (juce::MidiMessage::noteOn (1, 30 + n, 0.9f), n * 10);
+    blocks[1].addEvent (juce::MidiMessage::pitchWheel (1, 12000), 5);
+    blocks[1].addEvent (juce::MidiMessage::noteOff (1, 35), 50);
+    blocks[2].addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    blocks[3].addEvent (juce::MidiMessage::allSoundOff (1), 100);
+
+    module->Process (480, &blocks[0], 1);
+    module->Message (nullptr, 43, 0.0, 0, 0, 0, nullptr);
+
+    long allocations = 0;
+    {
+        halden::test::ScopedAllocationCount count;
+        for (int round = 0; round < 3; ++round)
+            for (auto& midi : blocks)
+                module->Process (480, &midi, 1 + round);
+        allocations = count.allocations();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (image->calls().processCount, 13);
+    image->freeModule (module);
+}
+
+//==============================================================================
+/** The engine as the module of a real processor: the host object of the
+    instance core, entries 1, 2 and 15 to 18 through the framework. */
+class EngineInProcessor
+{
+public:
+    explicit EngineInProcessor (const EngineImage& engineImage)
+        : image (engineImage),
+          processor (halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3))
+    {
+        core = processor->GetCore();
+        if (core == nullptr || ! core->CreateHost (8))
+            return;
+
+        module = image.getModule (core->GetHost());
+        if (module == nullptr)
+            return;
+
+        core->moduleApiLevel = 8;
+        module->SetHostFeatureLevel (2);
+        core->module = module;
+        module->Initialise();
+    }
+
+    ~EngineInProcessor()
+    {
+        if (module != nullptr)
+        {
+            module->ShutDown();
+            core->module = nullptr;
+            image.freeModule (module);
+        }
+
+        processor.reset();
+    }
+
+    /** One block of numSamples with the given MIDI; returns the left channel. */
+    std::vector<float> process (int numSamples, juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        last = std::move (buffer);
+        return { last.getReadPointer (0), last.getReadPointer (0) + numSamples };
+    }
+
+    const EngineImage& image;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+    OxCore* core = nullptr;
+    OxModule* module = nullptr;
+    juce::AudioBuffer<float> last;
+};
+
+float peak (const std::vector<float>& x, size_t from = 0)
+{
+    float p = 0.0f;
+    for (size_t i = from; i < x.size(); ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+
+double rms (const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (auto v : x)
+        sum += (double) v * v;
+    return x.empty() ? 0.0 : std::sqrt (sum / (double) x.size());
+}
+
+double frequencyOf (const std::vector<float>& x, double sampleRate)
+{
+    // Rising zero crossings, interpolated, first to last.
+    double first = -1.0, lastCrossing = -1.0;
+    int crossings = 0;
+
+    for (size_t i = 1; i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            lastCrossing = t;
+            ++crossings;
+        }
+    }
+
+    return crossings > 1 ? (crossings - 1) * sampleRate / (lastCrossing - first) : 0.0;
+}
+
+juce::MidiBuffer midiAt (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
+{
+    juce::MidiBuffer midi;
+    for (auto& e : events)
+        midi.addEvent (e.first, e.second);
+    return midi;
+}
+
+TEST_F (DemoEngineTest, PlaysANoteFromItsSamplePositionThroughThePorts)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineInProcessor engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    engine.processor->prepareToPlay (48000.0, 480);
+    EXPECT_EQ (image->calls().lastMessageCode, 43);
+
+    const auto block = engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 60, 1.0f), 100 } }));
+    EXPECT_EQ (peak ({ block.begin(), block.begin() + 100 }), 0.0f) << "silent before the note";
+    EXPECT_GT (peak (block, 100), 0.01f) << "sounding from its sample position";
+
+    // Both channels of the stereo bus carry the mono voice.
+    for (int i = 0; i < 480; ++i)
+        ASSERT_EQ (engine.last.getSample (1, i), engine.last.getSample (0, i)) << i;
+
+    const auto& calls = image->calls();
+    EXPECT_EQ (calls.processCount, 1);
+    EXPECT_EQ (calls.processedSamples, 480);
+    EXPECT_EQ (calls.lastOversampling, 1);
+    EXPECT_EQ (calls.activeVoices, 1);
+}
+
+TEST_F (DemoEngineTest, KeepsItsPitchWhenTheFrameworkOversamples)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineInProcessor engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const auto sine = sineBlob (*engine.module);
+    engine.module->RestoreState (sine.data(), (int) sine.size());
+
+    // 44100 differs from the processor's first rate, so every step reaches entry 15.
+    constexpr double deviceRate = 44100.0;
+
+    for (int factor : { 1, 2, 4 })
+    {
+        engine.processor->SetQualityFactor (factor);
+        engine.processor->prepareToPlay (deviceRate, 480);
+        EXPECT_EQ (image->calls().lastSampleRate, deviceRate * factor) << factor;
+
+        engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 69, 1.0f), 0 } }));
+        std::vector<float> tone;
+        for (int b = 0; b < 10; ++b)
+        {
+            const auto block = engine.process (480);
+            tone.insert (tone.end(), block.begin(), block.end());
+        }
+
+        EXPECT_EQ (image->calls().lastOversampling, factor);
+        EXPECT_NEAR (frequencyOf (tone, deviceRate), 440.0, 2.0) << "factor " << factor;
+        EXPECT_GT (rms (tone), 0.05) << "factor " << factor;
+    }
+}
+
+TEST_F (DemoEngineTest, ReleasesStealsAndResets)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineInProcessor engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+    engine.processor->prepareToPlay (48000.0, 480);
+    const auto& calls = image->calls();
+
+    // More notes than voices: the oldest are taken over, never more voices.
+    juce::MidiBuffer chord;
+    for (int n = 0; n < numVoices + 4; ++n)
+        chord.addEvent (juce::MidiMessage::noteOn (1, 40 + n, 0.8f), n);
+    engine.process (480, chord);
+    EXPECT_EQ (calls.activeVoices, numVoices);
+
+    // All notes off (controller 123): every voice releases and falls silent.
+    engine.process (480, midiAt ({ { juce::MidiMessage::allNotesOff (1), 0 } }));
+    EXPECT_GT (calls.activeVoices, 0) << "still releasing";
+    std::vector<float> tail;
+    for (int b = 0; b < 150; ++b)
+        tail = engine.process (480);
+    EXPECT_EQ (calls.activeVoices, 0);
+    EXPECT_EQ (peak (tail), 0.0f);
+
+    // A held note, then prepare-to-play (message 43): the next block is silent.
+    engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 64, 1.0f), 0 } }));
+    EXPECT_EQ (calls.activeVoices, 1);
+    engine.processor->prepareToPlay (48000.0, 480);
+    EXPECT_EQ (peak (engine.process (480)), 0.0f);
+    EXPECT_EQ (calls.activeVoices, 0);
+
+    // Note off ends only its own note.
+    engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 50, 1.0f), 0 },
+                                   { juce::MidiMessage::noteOn (1, 55, 1.0f), 0 },
+                                   { juce::MidiMessage::noteOff (1, 50), 10 } }));
+    for (int b = 0; b < 150; ++b)
+        engine.process (480);
+    EXPECT_EQ (calls.activeVoices, 1);
+}
+
+TEST_F (DemoEngineTest, LouderWithHigherVelocity)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+
+    auto levelAt = [&] (juce::uint8 velocity)
+    {
+        EngineInProcessor engine (*image);
+        engine.processor->prepareToPlay (48000.0, 480);
+        engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 57, velocity), 0 } }));
+        return rms (engine.process (480));
+    };
+
+    const double loud = levelAt (127), soft = levelAt (64);
+    ASSERT_GT (soft, 0.0);
+    EXPECT_NEAR (loud / soft, (127.0 / 64.0) * (127.0 / 64.0), 0.1);
+}
+
+TEST_F (DemoEngineTest, RunsItsTimerThroughTheHostUntilShutDown)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineInProcessor engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const auto& calls = image->calls();
+    EXPECT_TRUE (halden::test::pumpMessagesUntil ([&] { return calls.timerTicks >= 2; }, 2000));
+
+    engine.module->ShutDown();
+    const int ticks = calls.timerTicks;
+    halden::test::pumpMessagesFor (300);
+    EXPECT_EQ (calls.timerTicks, ticks);
+    EXPECT_EQ (calls.shutDownCount, 1);
+}
+
+//==============================================================================
+TEST_F (DemoEngineTest, TheBuildPacksTheEngineIntoAModuleFile)
+{
+    const auto module = readTree (demoModuleFile());
+    ASSERT_TRUE (module.isValid());
+
+    EXPECT_TRUE (module["BuildNum"].isInt());
+    EXPECT_EQ ((int) module["BuildNum"], HALDEN_DEMO_BUILD_NUMBER);
+
+    auto* code = module["code"].getBinaryData();
+    ASSERT_NE (code, nullptr);
+    EXPECT_TRUE (*code == readBytes (engineLibrary()));
+
+    const auto rez = rezOf (module);
+    ASSERT_TRUE (rez.isValid());
+    EXPECT_TRUE (rez["apiVersion"].isInt());
+    EXPECT_EQ ((int) rez["apiVersion"], 8);
+    EXPECT_TRUE (rez.getChildWithName ("resources").isValid());
+    EXPECT_TRUE (rez.getChildWithName ("resourceLookup").isValid());
+
+    const auto info = rez.getChildWithName ("info");
+    const auto themeNames = info.getChildWithName ("themeNames");
+    EXPECT_TRUE (themeNames.hasProperty ("name0"));
+    EXPECT_EQ (themeNames["default_theme"].toString(), themeNames["name0"].toString());
+    EXPECT_TRUE (info.getChildWithName ("controlThemes").getChildWithName ("_MODULE_").isValid());
+
+    // JUCE's own reader agrees with the bounded one.
+    juce::FileInputStream in (demoModuleFile());
+    EXPECT_TRUE (juce::ValueTree::readFromStream (in).isEquivalentTo (module));
+
+    // The packed code loads and makes a module.
+    auto image = load (*code);
+    ASSERT_TRUE (image->isLoaded());
+    OxHost host (nullptr);
+    auto* m = image->getModule (&host);
+    EXPECT_NE (m, nullptr);
+    image->freeModule (m);
+}
+
+TEST_F (DemoEngineTest, EachFailureVariantFileFailsInItsOwnWay)
+{
+    enum class Expect { noGetModule, noFreeModule, nullModule, throwingInit, api7, notATree, rezNotATree, noCode };
+
+    struct Case { const char* file; Expect expect; };
+    const Case cases[] = {
+        { "no-getmodule.module", Expect::noGetModule },
+        { "no-freemodule.module", Expect::noFreeModule },
+        { "null-module.module", Expect::nullModule },
+        { "throwing-init.module", Expect::throwingInit },
+        { "api7.module", Expect::api7 },
+        { "corrupt.module", Expect::notATree },
+        { "bad-rez.module", Expect::rezNotATree },
+        { "no-code.module", Expect::noCode },
+    };
+
+    const auto engineBytes = readBytes (engineLibrary());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = variantFile (c.file);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto module = readTree (file);
+
+        if (c.expect == Expect::notATree)
+        {
+            EXPECT_GT (file.getSize(), 0);
+            EXPECT_FALSE (module.isValid());
+            continue;
+        }
+
+        ASSERT_TRUE (module.isValid());
+        EXPECT_EQ ((int) module["BuildNum"], HALDEN_DEMO_BUILD_NUMBER);
+
+        const auto rez = rezOf (module);
+        auto* code = module["code"].getBinaryData();
+
+        if (c.expect == Expect::rezNotATree)
+        {
+            auto* rezBytes = module["rez"].getBinaryData();
+            ASSERT_NE (rezBytes, nullptr);
+            EXPECT_FALSE (rez.isValid());
+            EXPECT_FALSE (juce::ValueTree::readFromData (rezBytes->getData(), rezBytes->getSize()).isValid());
+            ASSERT_NE (code, nullptr);
+            EXPECT_TRUE (*code == engineBytes);
+            continue;
+        }
+
+        ASSERT_TRUE (rez.isValid());
+        EXPECT_EQ ((int) rez["apiVersion"], c.expect == Expect::api7 ? 7 : 8);
+
+        if (c.expect == Expect::noCode)
+        {
+            EXPECT_FALSE (module.hasProperty ("code"));
+            continue;
+        }
+
+        ASSERT_NE (code, nullptr);
+
+        if (c.expect == Expect::api7)
+        {
+            EXPECT_TRUE (*code == engineBytes);
+            continue;
+        }
+
+        // A variant library of its own: load it and see it fail.
+        EXPECT_FALSE (*code == engineBytes);
+        auto image = load (*code);
+        ASSERT_TRUE (image->isLoaded());
+        EXPECT_EQ (image->find ("GetModule") != nullptr, c.expect != Expect::noGetModule);
+        EXPECT_EQ (image->find ("FreeModule") != nullptr, c.expect != Expect::noFreeModule);
+
+        if (c.expect == Expect::nullModule || c.expect == Expect::throwingInit)
+        {
+            OxHost host (nullptr);
+            auto* m = image->getModule (&host);
+
+            if (c.expect == Expect::nullModule)
+            {
+                EXPECT_EQ (m, nullptr);
+                EXPECT_EQ (image->calls().getModuleCount, 1);
+            }
+            else
+            {
+                ASSERT_NE (m, nullptr);
+                EXPECT_THROW (m->Initialise(), std::exception);
+                EXPECT_EQ (image->calls().initialiseCount, 1);
+                image->freeModule (m);
+            }
+        }
+    }
+}
+} // namespace
+
+#else
+
+TEST (DemoEngineTest, NeedsTheEngineBuild)
+{
+    GTEST_SKIP() << "built without the demo engine (halden_use_demo_engine)";
+}
+
+#endif
