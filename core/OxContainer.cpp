@@ -1,24 +1,33 @@
 #include "core/OxContainer.h"
 
 #include "core/AutoParameter.h"
+#include "core/TempFileLoader.h"
 
 OxContainer::OxContainer (OxCore& c)
     : core (c)
 {
-    juce::ignoreUnused (core);
     setSize (700, 450);
 }
 
-OxContainer::~OxContainer() = default;
-
-bool OxContainer::IsModuleFilePresent() const
+OxContainer::~OxContainer()
 {
-    return false;
+    // The module must be freed before its library goes (the loader unloads it).
+    FreeModuleInstance();
+    loader.reset();
 }
 
-bool OxContainer::LoadModule()
+void OxContainer::ResetToDefaultState()
 {
-    return false;
+}
+
+void OxContainer::ReleaseResources()
+{
+    importedResources = {};
+    importedLookupTables = {};
+}
+
+void OxContainer::ApplyControlThemes()
+{
 }
 
 void OxContainer::CreateAutomationParameters (juce::AudioProcessor& processor)
@@ -32,4 +41,11 @@ void OxContainer::CreateAutomationParameters (juce::AudioProcessor& processor)
         pool.add (parameter);
         processor.addParameter (parameter);
     }
+}
+
+void OxContainer::BindAutomationParameters (juce::AudioProcessor& processor)
+{
+    // Controls and their parameters come with the widgets; until then a pool
+    // published at start-up has nothing to bind and stays as it is.
+    juce::ignoreUnused (processor);
 }

@@ -1,8 +1,10 @@
 #include "core/OxCore.h"
 
+#include "core/ModuleInterface.h"
 #include "core/OxContainer.h"
 #include "core/OxHost.h"
 #include "core/OxPrefs.h"
+#include "core/OxResources.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"
@@ -51,7 +53,9 @@ OxCore::~OxCore()
 
     OxInternet::ReleaseReference();
 
+    moduleTimer.StopAll();
     tooltipWindow.reset();
+    resources.reset();
     host.reset();
 }
 
@@ -71,6 +75,8 @@ bool OxCore::CreateHost (int apiLevel)
         host->smallInt1 = 1;
         host->executablePath = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     }
+
+    resources = std::make_unique<OxResources> (host.get());
 
     return host != nullptr;
 }
@@ -110,4 +116,31 @@ OxToolbar* OxCore::GetToolbar() const noexcept
 juce::String OxCore::describeWrapper() const
 {
     return juce::String (juce::AudioProcessor::getWrapperTypeDescription (processor->wrapperType));
+}
+
+//==============================================================================
+void OxCore::ModuleTimer::Start (int timerId, int intervalMs)
+{
+    startedIds.add (timerId);
+    startTimer (timerId, intervalMs);
+}
+
+void OxCore::ModuleTimer::Stop (int timerId)
+{
+    stopTimer (timerId);
+    startedIds.removeValue (timerId);
+}
+
+void OxCore::ModuleTimer::StopAll()
+{
+    for (const int timerId : startedIds)
+        stopTimer (timerId);
+
+    startedIds.clear();
+}
+
+void OxCore::ModuleTimer::timerCallback (int timerId)
+{
+    if (core->module != nullptr)
+        core->module->TimerTick (timerId);
 }

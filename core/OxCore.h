@@ -10,6 +10,7 @@ class GuiManager;
 class OxContainer;
 class OxHost;
 class OxModule;
+class OxResources;
 class OxpluginAudioProcessor;
 class OxToolbar;
 class PresetManager;
@@ -59,6 +60,36 @@ public:
 
     bool HasModule() const noexcept { return module != nullptr; }
 
+    /** The module's timers (host entries 15 to 17). Each tick calls the
+        module's timer operation with the timer's id while a module is loaded.
+        Message thread. */
+    class ModuleTimer : public juce::MultiTimer
+    {
+    public:
+        explicit ModuleTimer (OxCore* owner) noexcept : core (owner) {}
+
+        /** Starts or restarts the module's timer of that id. */
+        void Start (int timerId, int intervalMs);
+        void Stop (int timerId);
+
+        /** Stops every timer the module started (when the module goes away). */
+        void StopAll();
+
+        void timerCallback (int timerId) override;
+
+    private:
+        OxCore* core;
+        juce::SortedSet<int> startedIds;
+        JUCE_DECLARE_NON_COPYABLE (ModuleTimer)
+    };
+
+    ModuleTimer& GetModuleTimer() noexcept { return moduleTimer; }
+
+    /** Stops every timer the module started (the module is going away). */
+    void StopModuleTimers() { moduleTimer.StopAll(); }
+
+    OxResources* GetResources() const noexcept { return resources.get(); }
+
     // The module and its API level, set and cleared by the module loader.
     OxModule* module = nullptr;
     int moduleApiLevel = 0;
@@ -91,6 +122,8 @@ private:
     std::unique_ptr<GuiManager> guiManager;
     std::unique_ptr<ControlMappingManager> mappingManager;
     std::unique_ptr<OxHost> host;
+    std::unique_ptr<OxResources> resources;
+    ModuleTimer moduleTimer { this };
 
     JUCE_DECLARE_NON_COPYABLE (OxCore)
 };

@@ -77,6 +77,10 @@ public:
     /** Frees a locally loaded module object. */
     void FreeModule();
 
+    /** Answers the file choosers of the local development load (tests and
+        automation); when empty, a modal JUCE file chooser asks the user. */
+    static std::function<juce::File (const juce::String& title, const juce::String& pattern)> chooseFileForLocalLoad;
+
     OxCore* GetCore() const noexcept { return core.get(); }
 
     double GetEffectiveFactor() const noexcept { return effectiveFactor; }
@@ -95,7 +99,7 @@ private:
     void updateTransport (int numSamples, bool singlePrecision);
     int getModuleOversamplingArgument() const noexcept;
 
-    void* localModuleLibrary = nullptr;
+    std::unique_ptr<juce::DynamicLibrary> localModuleLibrary;
     double deviceSampleRate = 48000.0;
     int appliedIntegerFactor = 1;
 

@@ -31,6 +31,11 @@ void GuiManager::OnShutDown()
 {
     cancelPendingUpdate();
     removeAllChildren();
+
+    // The module is freed through the container before anything it used goes.
+    if (container != nullptr)
+        container->UnloadModule();
+
     presetManager.reset();
     container.reset();
     toolbar.reset();

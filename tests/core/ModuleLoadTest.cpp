@@ -1,0 +1,249 @@
+// Loading the installed module file at start-up: the demo engine across the
+// real library boundary, and every kind of broken module file.
+
+#include "core/ModuleInterface.h"
+#include "core/OxContainer.h"
+#include "core/OxCore.h"
+#include "core/OxHost.h"
+#include "online/OxInternet.h"
+#include "support/DemoEngine.h"
+#include "support/ProcessorFactory.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace halden::test;
+
+namespace
+{
+struct BrokenModuleCase
+{
+    const char* file;
+    const char* logLine; // "%s" stands for the installed file's path
+};
+
+class BrokenModuleFile : public ::testing::TestWithParam<BrokenModuleCase>
+{
+protected:
+    TempHome home;
+};
+} // namespace
+
+TEST_P (BrokenModuleFile, IsLoggedLeavesNoModuleAndAsksForARedownload)
+{
+    const auto& c = GetParam();
+    const auto source = engineVariantFile (c.file);
+    ASSERT_TRUE (source.existsAsFile()) << source.getFullPathName();
+    const auto installed = installModuleFile (home, source);
+
+    auto processor = makeProcessor();
+    auto* core = processor->GetCore();
+
+    EXPECT_EQ (core->module, nullptr);
+    EXPECT_EQ (OxInternet::GetInstance()->GetCatalog().GetRedownloadRequestCount(), 1);
+    EXPECT_FALSE (installed.exists()) << "the broken file is deleted for the redownload";
+    EXPECT_EQ (processor->getParameters().size(), 512);
+
+    // Silence, and nothing of the failed engine is called.
+    processor->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.applyGain (0.0f);
+    buffer.setSample (0, 0, 1.0f);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    processor.reset();
+
+    const auto texts = logTexts (home);
+    const auto expected = juce::String (c.logLine).replace ("%s", installed.getFullPathName());
+    const int line = texts.indexOf (expected);
+    EXPECT_GE (line, 0) << "missing: " << expected << "\n" << texts.joinIntoString ("\n");
+    EXPECT_GT (texts.indexOf ("Failed to load module. Deleting and attempting redownload."), line);
+}
+
+INSTANTIATE_TEST_SUITE_P (Variants, BrokenModuleFile,
+    ::testing::Values (
+        BrokenModuleCase { "no-getmodule.module", "Failed to find GetModule() function" },
+        BrokenModuleCase { "no-freemodule.module", "Failed to find FreeModule() function" },
+        BrokenModuleCase { "null-module.module", "Failed to create new module" },
+        BrokenModuleCase { "throwing-init.module", "Exception initializing module instance" },
+        BrokenModuleCase { "api7.module", "Module API Level 7 does not match Host API Level 8" },
+        BrokenModuleCase { "corrupt.module", "Unable to read file %s" },
+        BrokenModuleCase { "bad-rez.module", "Error: LoadCodeRezFile: Invalid rez block 2." },
+        BrokenModuleCase { "no-code.module", "Error: LoadCodeRezFile: Invalid codeblock." }),
+    [] (const auto& info) { return juce::File::createLegalFileName (info.param.file).replace ("-", "_").replace (".", "_").toStdString(); });
+
+namespace
+{
+class DemoModule : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (demoModuleFile().existsAsFile());
+        installModuleFile (home, demoModuleFile());
+    }
+
+    TempHome home;
+};
+
+// Renders blocks and returns the largest output magnitude.
+float render (OxpluginAudioProcessor& processor, juce::MidiBuffer& midi, int blocks, int blockSize)
+{
+    float peak = 0.0f;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        peak = juce::jmax (peak, buffer.getMagnitude (0, blockSize));
+    }
+
+    return peak;
+}
+} // namespace
+
+TEST_F (DemoModule, LoadsInOrderAndLogsItsBuild)
+{
+    auto processor = makeProcessor();
+    auto* core = processor->GetCore();
+    ASSERT_NE (core->module, nullptr);
+    EXPECT_EQ (core->moduleApiLevel, 8);
+    EXPECT_EQ (OxInternet::GetInstance()->GetCatalog().GetRedownloadRequestCount(), 0);
+    EXPECT_EQ (OxInternet::GetInstance()->GetCatalog().GetModuleProduct().revisionNumber, HALDEN_DEMO_BUILD_NUMBER);
+
+    auto* calls = engineCalls (*processor);
+    ASSERT_NE (calls, nullptr);
+    ASSERT_GE (calls->callOrderCount, 4);
+    EXPECT_EQ (calls->callOrder[0], HaldenDemoEngineCall_GetModule);
+    EXPECT_EQ (calls->callOrder[1], HaldenDemoEngineCall_GetAPIVersion);
+    EXPECT_EQ (calls->callOrder[2], 19);
+    EXPECT_EQ (calls->callOrder[3], 1);
+    EXPECT_EQ (calls->featureLevel, 2);
+    EXPECT_EQ (calls->initialiseCount, 1);
+
+    // The engine library runs from a private temporary file while loaded.
+    const juce::File library (core->GetContainer()->GetLoadedLibraryFile());
+    EXPECT_TRUE (library.existsAsFile());
+    EXPECT_TRUE (library.getFileName().startsWith (".temp_"));
+    EXPECT_TRUE (library.getFileName().endsWith ("VQ"));
+
+    processor.reset();
+    EXPECT_FALSE (library.exists()) << "the temporary library file goes with the container";
+
+    const auto texts = logTexts (home);
+    const int code = texts.indexOf ("Loading module code.");
+    ASSERT_GE (code, 0) << texts.joinIntoString ("\n");
+    EXPECT_GT (texts.indexOf ("Result: 1"), code);
+    EXPECT_GE (texts.indexOf ("Build loaded was not the same as what was in the file. File was "
+                              + juce::String (HALDEN_DEMO_BUILD_NUMBER) + " and db was 0 this has been corrected."),
+               code);
+    EXPECT_GE (texts.indexOf ("Module Halden Build: " + juce::String (HALDEN_DEMO_BUILD_NUMBER)), code);
+    EXPECT_LT (texts.indexOf ("Failed to load module. Deleting and attempting redownload."), 0);
+}
+
+TEST_F (DemoModule, ModuleRateIsTheDeviceRateTimesTheOversamplingFactor)
+{
+    auto processor = makeProcessor();
+    auto* calls = engineCalls (*processor);
+    ASSERT_NE (calls, nullptr);
+
+    processor->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (calls->lastSampleRate, 44100.0);
+
+    processor->SetQualityFactor (2);
+    EXPECT_EQ (calls->lastSampleRate, 88200.0);
+
+    processor->SetModuleOversampling (2);
+    EXPECT_EQ (calls->lastSampleRate, 176400.0);
+    EXPECT_EQ (processor->GetCore()->GetHost()->sampleRate, 176400.0);
+
+    const int setRateCalls = calls->setSampleRateCount;
+    processor->SetQualityFactor (2); // unchanged: nothing is called
+    EXPECT_EQ (calls->setSampleRateCount, setRateCalls);
+
+    juce::MidiBuffer midi;
+    render (*processor, midi, 1, 256);
+    EXPECT_EQ (calls->lastOversampling, 4);
+}
+
+TEST_F (DemoModule, ANoteSoundsAndItsReleaseDecaysToSilence)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay (48000.0, 512);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    const float sounding = render (*processor, midi, 20, 512);
+    EXPECT_GT (sounding, 0.01f);
+
+    midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+    render (*processor, midi, 400, 512); // a few seconds: longer than any release
+    EXPECT_EQ (render (*processor, midi, 2, 512), 0.0f);
+    EXPECT_EQ (engineCalls (*processor)->activeVoices, 0);
+}
+
+TEST_F (DemoModule, OversamplingFourRunsThroughTheOutputFilters)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay (48000.0, 256);
+    processor->SetQualityFactor (4);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 1.0f), 0);
+    const float peak = render (*processor, midi, 10, 256);
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LT (peak, 2.0f);
+    EXPECT_NE (processor->GetOutputFilter (0, 0).y1, 0.0) << "the left filter of port 0 ran";
+    EXPECT_EQ (engineCalls (*processor)->lastOversampling, 4);
+}
+
+TEST_F (DemoModule, StateBlobRoundTripsIntoAnotherInstance)
+{
+    auto first = makeProcessor();
+    auto second = makeProcessor();
+    auto* a = first->GetCore()->module;
+    auto* b = second->GetCore()->module;
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    int size = 0;
+    const void* bytes = a->SaveState (&size);
+    ASSERT_GT (size, 0);
+    const juce::MemoryBlock saved (bytes, (size_t) size);
+
+    b->RestoreState (saved.getData(), (int) saved.getSize());
+    int restoredSize = 0;
+    const void* restored = b->SaveState (&restoredSize);
+    EXPECT_EQ (juce::MemoryBlock (restored, (size_t) restoredSize), saved);
+
+    // Garbage is ignored: the sound stays.
+    const char garbage[] = "not a state";
+    b->RestoreState (garbage, (int) sizeof (garbage));
+    restored = b->SaveState (&restoredSize);
+    EXPECT_EQ (juce::MemoryBlock (restored, (size_t) restoredSize), saved);
+}
+
+TEST_F (DemoModule, TheEngineIsShutDownAndFreedOnce)
+{
+    auto processor = makeProcessor();
+    auto* calls = engineCalls (*processor);
+    ASSERT_NE (calls, nullptr);
+    EXPECT_EQ (calls->shutDownCount, 0);
+
+    // The record lives in the library image, which goes with the processor:
+    // look at it through the container's free path instead.
+    auto* core = processor->GetCore();
+    core->module->ShutDown();
+    core->GetContainer()->FreeModuleInstance();
+    EXPECT_EQ (core->module, nullptr);
+    EXPECT_EQ (calls->shutDownCount, 1);
+    EXPECT_EQ (calls->freeModuleCount, 1);
+
+    // Without a module the block is silent again.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    EXPECT_EQ (render (*processor, midi, 2, 128), 0.0f);
+}

@@ -1,0 +1,66 @@
+#include "support/DemoEngine.h"
+
+#include "core/OxContainer.h"
+#include "core/OxCore.h"
+#include "core/OxpluginAudioProcessor.h"
+
+#include <dlfcn.h>
+
+namespace halden::test
+{
+juce::File demoModuleFile()
+{
+    return juce::File (HALDEN_BINARY_DIR).getChildFile ("demo-engine.module");
+}
+
+juce::File engineVariantFile (const juce::String& name)
+{
+    return juce::File (HALDEN_BINARY_DIR).getChildFile ("engine-variants").getChildFile (name);
+}
+
+juce::File installModuleFile (const TempHome& home, const juce::File& moduleFile)
+{
+    auto target = home.getProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    target.getParentDirectory().createDirectory();
+    moduleFile.copyFileTo (target);
+    return target;
+}
+
+HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor)
+{
+    auto* container = processor.GetCore()->GetContainer();
+    const auto path = container->GetLoadedLibraryFile();
+
+    if (path.isEmpty())
+        return nullptr;
+
+    // The image is already loaded: RTLD_NOLOAD only finds it.
+    void* handle = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+
+    if (handle == nullptr)
+        return nullptr;
+
+    auto function = reinterpret_cast<HaldenDemoEngineCallsFunction> (dlsym (handle, "HaldenDemoEngineCalls"));
+    auto* record = function != nullptr ? function() : nullptr;
+    dlclose (handle);
+    return record;
+}
+
+juce::StringArray logTexts (const TempHome& home)
+{
+    juce::StringArray texts;
+    auto logs = home.getLogFolder().findChildFiles (juce::File::findFiles, false, "Log*.txt");
+
+    if (logs.size() != 1)
+        return texts;
+
+    juce::StringArray lines;
+    lines.addTokens (logs[0].loadFileAsString(), "\r\n", {});
+
+    for (auto& line : lines)
+        if (line.length() > 13 && line[2] == ':' && line[8] == '.' && line[12] == ' ')
+            texts.add (line.substring (13));
+
+    return texts;
+}
+} // namespace halden::test
