@@ -1,0 +1,517 @@
+#include "HostCheck.h"
+
+#include "StateChunks.h"
+#include "XErrorLog.h"
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr int audioTimeoutMs = 20000;
+constexpr juce::int64 randomSeed = 0x48616c64656eLL;
+
+// What the program is doing, for the line written when the plug-in crashes it.
+char crashContext[256] = "start";
+
+void setCrashContext (const juce::String& context)
+{
+    context.copyToUTF8 (crashContext, sizeof (crashContext));
+}
+
+extern "C" void reportCrash (int signalNumber)
+{
+    // Only async-signal-safe calls here.
+    const char prefix[] = "FAIL crash: signal ";
+    char number[8];
+    int n = 0;
+
+    for (int s = signalNumber; s > 0 && n < 7; s /= 10)
+        number[n++] = (char) ('0' + s % 10);
+
+    [[maybe_unused]] auto r = ::write (STDOUT_FILENO, prefix, sizeof (prefix) - 1);
+
+    while (n > 0)
+        r = ::write (STDOUT_FILENO, &number[--n], 1);
+
+    r = ::write (STDOUT_FILENO, " during ", 8);
+    r = ::write (STDOUT_FILENO, crashContext, strnlen (crashContext, sizeof (crashContext)));
+    r = ::write (STDOUT_FILENO, "\n", 1);
+    ::_exit (3);
+}
+
+void installCrashReport()
+{
+    for (auto s : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
+        std::signal (s, reportCrash);
+}
+
+juce::String milliseconds (double ms)
+{
+    return juce::String (ms, 1) + " ms";
+}
+} // namespace
+
+//==============================================================================
+juce::String HostCheck::AudioResult::describe() const
+{
+    return juce::String (numNonZero) + " non-zero, " + juce::String (numNonFinite)
+           + " NaN/Inf samples, peak " + juce::String (peak);
+}
+
+HostCheck::HostCheck (const juce::File& bundleToCheck, bool addLyingTrailers)
+    : bundle (bundleToCheck),
+      withLyingTrailers (addLyingTrailers)
+{
+    formatManager.addFormat (new juce::VST3PluginFormat());
+    installCrashReport();
+}
+
+HostCheck::~HostCheck() = default;
+
+int HostCheck::run()
+{
+    if (checkDescription() && checkInstance())
+    {
+        checkParameters();
+        checkProcessing();
+        checkState();
+        checkEditor();
+        checkRelease();
+    }
+
+    setCrashContext ("shutdown");
+    return numFailures;
+}
+
+//==============================================================================
+bool HostCheck::checkDescription()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("scanning the bundle");
+
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    if (bundle.isDirectory())
+        formatManager.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
+
+    const bool passed = found.size() == 1
+                        && found[0]->name == "Halden"
+                        && found[0]->manufacturerName == "Velmora"
+                        && found[0]->isInstrument;
+
+    juce::String detail;
+
+    if (! bundle.isDirectory())
+        detail = "no bundle at " + bundle.getFullPathName();
+    else if (found.isEmpty())
+        detail = "no plug-in found in " + bundle.getFullPathName();
+    else
+        detail = juce::String (found.size()) + " description(s); name \"" + found[0]->name
+                 + "\", manufacturer \"" + found[0]->manufacturerName
+                 + "\", instrument " + (found[0]->isInstrument ? "yes" : "no")
+                 + ", category \"" + found[0]->category + "\", version " + found[0]->version
+                 + ", " + juce::String (found[0]->numInputChannels) + " in / "
+                 + juce::String (found[0]->numOutputChannels) + " out";
+
+    report (passed, "description", detail);
+
+    if (! found.isEmpty())
+        description = *found[0];
+
+    return ! found.isEmpty();
+}
+
+bool HostCheck::checkInstance()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("creating an instance");
+
+    // The asynchronous form, as GUI hosts use it: the format creates the
+    // instance on the message thread and calls back there.
+    bool done = false;
+    juce::String error;
+
+    formatManager.createPluginInstanceAsync (description, sampleRate, blockSize,
+                                             [this, &done, &error] (std::unique_ptr<juce::AudioPluginInstance> created,
+                                                                    const juce::String& message)
+                                             {
+                                                 instance = std::move (created);
+                                                 error = message;
+                                                 done = true;
+                                             });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (! done && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
+
+    if (instance == nullptr)
+    {
+        report (false, "instance", done ? "creation failed: " + error : juce::String ("no answer within 30 s"));
+        return false;
+    }
+
+    const int ins = instance->getTotalNumInputChannels();
+    const int outs = instance->getTotalNumOutputChannels();
+    const int mainOuts = instance->getMainBusNumOutputChannels();
+    const bool midi = instance->acceptsMidi();
+
+    report (ins == 0 && outs == 2 && mainOuts == 2 && midi,
+            "instance",
+            "\"" + instance->getName() + "\": " + juce::String (ins) + " inputs, " + juce::String (outs)
+                + " outputs (main bus " + juce::String (mainOuts) + "), "
+                + (midi ? "accepts MIDI" : "no MIDI input")
+                + ", latency " + juce::String (instance->getLatencySamples())
+                + ", tail " + juce::String (instance->getTailLengthSeconds()) + " s");
+    return true;
+}
+
+void HostCheck::checkParameters()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("reading parameters");
+
+    const auto& parameters = instance->getParameters();
+    const int total = parameters.size();
+    int numNamed = 0;
+    juce::String firstNamed;
+
+    for (int i = 0; i < juce::jmin (total, numProductParameters); ++i)
+    {
+        const auto name = parameters[i]->getName (128);
+
+        if (name.isNotEmpty() && numNamed++ == 0)
+            firstNamed = "#" + juce::String (i) + " \"" + name + "\"";
+    }
+
+    int numMidiCC = 0, numBypass = 0, numProgram = 0, numOther = 0;
+    juce::String otherNames;
+
+    for (int i = numProductParameters; i < total; ++i)
+    {
+        auto* parameter = parameters[i];
+        const auto name = parameter->getName (128);
+
+        if (name.startsWith ("MIDI CC "))
+            ++numMidiCC;
+        else if (parameter == instance->getBypassParameter())
+            ++numBypass;
+        else if (name == "Program")
+            ++numProgram;
+        else
+        {
+            if (numOther++ < 5)
+                otherNames << (otherNames.isEmpty() ? "" : ", ") << "\"" << name << "\"";
+        }
+    }
+
+    report (total >= numProductParameters && numNamed == 0,
+            "parameters",
+            juce::String (total) + " in all; the first " + juce::String (numProductParameters)
+                + (numNamed == 0 ? juce::String (" exist with empty names")
+                                 : juce::String (" include ") + juce::String (numNamed) + " named, first " + firstNamed)
+                + (total < numProductParameters ? " (too few)" : ""));
+
+    std::printf ("INFO parameters the VST3 wrapper adds after them: %d (%d MIDI CC, %d bypass, %d program, %d other%s%s)\n",
+                 juce::jmax (0, total - numProductParameters), numMidiCC, numBypass, numProgram, numOther,
+                 otherNames.isEmpty() ? "" : ": ", otherNames.toRawUTF8());
+}
+
+void HostCheck::checkProcessing()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("prepareToPlay");
+
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    pumpMessages (50);
+
+    const auto result = processBlocks (10, true);
+    report (result.isSilent(), "processing", "10 blocks of " + juce::String (blockSize) + " at "
+                                                 + juce::String (sampleRate, 0) + " Hz with a note: " + result.describe());
+}
+
+void HostCheck::checkState()
+{
+    using namespace StateChunks;
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("reading the first state");
+
+    const auto freshState = getHostState();
+    juce::MemoryBlock freshPlugin, trailer;
+    const bool hasTrailer = splitJuceTrailer (componentStateOf (freshState), freshPlugin, trailer);
+
+    report (freshState.getSize() > 0 && hasTrailer, "state of a fresh instance",
+            juce::String ((int) freshState.getSize()) + " bytes for the host, "
+                + juce::String ((int) freshPlugin.getSize()) + " of them the plug-in's own");
+
+    if (! hasTrailer)
+        return;
+
+    // A well-formed state: it must come back unchanged.
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    const auto richPlugin = makeRichState();
+    juce::MemoryBlock richComponent (richPlugin);
+    richComponent.append (trailer.getData(), trailer.getSize());
+    setCrashContext ("setting a well-formed state");
+    auto problem = applyState (withComponentState (freshState, richComponent));
+    const auto realState = getHostState();
+    juce::MemoryBlock realPlugin, realTrailer;
+    splitJuceTrailer (componentStateOf (realState), realPlugin, realTrailer);
+
+    report (problem.isEmpty() && realPlugin == richPlugin, "state round trip",
+            problem.isNotEmpty() ? problem
+                                 : juce::String ((int) richPlugin.getSize()) + " bytes set, "
+                                       + juce::String ((int) realPlugin.getSize()) + " bytes read back"
+                                       + (realPlugin == richPlugin ? ", identical" : ", different"));
+
+    const juce::MemoryBlock& truncationSource = realPlugin.getSize() > freshPlugin.getSize() ? realPlugin : freshPlugin;
+
+    struct Group
+    {
+        const char* name;
+        std::vector<Chunk> chunks;
+    };
+
+    std::vector<Group> groups {
+        { "state garbage: random bytes", makeRandomChunks (randomSeed, 200, 4096) },
+        { "state garbage: truncated real state", makeTruncatedChunks (truncationSource, trailer) },
+        { "state garbage: crafted ValueTree streams", makeCraftedValueTreeChunks() },
+    };
+
+    if (withLyingTrailers)
+        groups.push_back ({ "state garbage: lying JUCE trailers", makeLyingTrailerChunks() });
+
+    for (auto& group : groups)
+    {
+        checkStart = juce::Time::getMillisecondCounterHiRes();
+        juce::StringArray faults;
+        double slowest = 0.0;
+        juce::String slowestName;
+
+        for (auto& chunk : group.chunks)
+        {
+            setCrashContext (juce::String (group.name) + ", " + chunk.name);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            const auto fault = applyState (withComponentState (freshState, chunk.data));
+            const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+            if (took > slowest)
+            {
+                slowest = took;
+                slowestName = chunk.name;
+            }
+
+            if (fault.isNotEmpty())
+                faults.add (chunk.name + ": " + fault);
+        }
+
+        auto shownFaults = faults;
+        if (shownFaults.size() > 5)
+        {
+            shownFaults.removeRange (5, shownFaults.size());
+            shownFaults.add ("...");
+        }
+
+        report (faults.isEmpty(), group.name,
+                juce::String ((int) group.chunks.size() - faults.size()) + " of " + juce::String ((int) group.chunks.size())
+                    + " survived; slowest " + milliseconds (slowest) + " (" + slowestName + ")"
+                    + (faults.isEmpty() ? juce::String() : "; " + shownFaults.joinIntoString ("; ")));
+    }
+
+    // The real state still loads after all that.
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("restoring the well-formed state");
+    problem = applyState (withComponentState (freshState, richComponent));
+    juce::MemoryBlock restoredPlugin, restoredTrailer;
+    splitJuceTrailer (componentStateOf (getHostState()), restoredPlugin, restoredTrailer);
+
+    report (problem.isEmpty() && restoredPlugin == richPlugin, "state restored after garbage",
+            problem.isNotEmpty() ? problem
+                                 : juce::String ((int) restoredPlugin.getSize()) + " bytes read back"
+                                       + (restoredPlugin == richPlugin ? ", identical" : ", different"));
+}
+
+void HostCheck::checkEditor()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("creating the editor");
+
+    if (! instance->hasEditor())
+    {
+        report (false, "editor", "the plug-in says it has no editor");
+        return;
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+
+    if (editor == nullptr)
+    {
+        report (false, "editor", "createEditorIfNeeded gave nothing");
+        return;
+    }
+
+    const auto initialSize = editor->getBounds().getBottomRight();
+
+    // Shown in a window as hosts do: only then is the plug-in's view attached.
+    setCrashContext ("showing the editor");
+    auto window = std::make_unique<juce::DocumentWindow> ("Halden", juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (editor.get(), true);
+    window->setVisible (true);
+    pumpMessages (1000);
+
+    const auto shownSize = editor->getBounds().getBottomRight();
+
+    setCrashContext ("processing with the editor open");
+    const auto audio = processBlocks (10, true);
+    pumpMessages (200);
+
+    setCrashContext ("closing the editor");
+    window->clearContentComponent();
+    window.reset();
+    editor.reset();
+    pumpMessages (200);
+
+    // JUCE's host window is at least 10 x 10 even when the plug-in reports nothing.
+    const bool sized = shownSize.x > 10 && shownSize.y > 10;
+    report (sized && audio.isSilent(), "editor",
+            "created at " + juce::String (initialSize.x) + " x " + juce::String (initialSize.y)
+                + ", shown at " + juce::String (shownSize.x) + " x " + juce::String (shownSize.y)
+                + ", audio while open: " + audio.describe() + ", deleted");
+}
+
+void HostCheck::checkRelease()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("releasing the instance");
+    instance->releaseResources();
+
+    setCrashContext ("destroying the instance");
+    instance.reset();
+    pumpMessages (200);
+
+    report (true, "release", "releaseResources and destruction returned");
+}
+
+//==============================================================================
+HostCheck::AudioResult HostCheck::processBlocks (int numBlocks, bool withNotes)
+{
+    const int numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    AudioResult result;
+    std::atomic<bool> finished { false };
+
+    std::thread audioThread ([&]
+    {
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.25f, blockSize);
+
+            midi.clear();
+
+            if (withNotes && block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+
+            if (withNotes && block == numBlocks / 2)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 100);
+
+            instance->processBlock (buffer, midi);
+
+            for (int channel = 0; channel < instance->getTotalNumOutputChannels(); ++channel)
+            {
+                const auto* samples = buffer.getReadPointer (channel);
+
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    if (! std::isfinite (samples[i]))
+                        ++result.numNonFinite;
+                    else if (samples[i] != 0.0f)
+                    {
+                        ++result.numNonZero;
+                        result.peak = juce::jmax (result.peak, std::abs (samples[i]));
+                    }
+                }
+            }
+        }
+
+        finished = true;
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) audioTimeoutMs;
+
+    while (! finished.load())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            std::printf ("FAIL hang: %d blocks did not finish within %d ms during %s\n",
+                         numBlocks, audioTimeoutMs, crashContext);
+            std::fflush (stdout);
+            std::_Exit (4);
+        }
+
+        pumpMessages (2);
+    }
+
+    audioThread.join();
+    return result;
+}
+
+juce::String HostCheck::applyState (const juce::MemoryBlock& hostState)
+{
+    instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    pumpMessages (1);
+
+    const auto audio = processBlocks (1, false);
+
+    if (! audio.isSilent())
+        return "block after the state: " + audio.describe();
+
+    const auto after = getHostState();
+
+    if (after.isEmpty())
+        return "getStateInformation gave nothing";
+
+    if (StateChunks::componentStateOf (after).isEmpty())
+        return "getStateInformation gave no component state";
+
+    return {};
+}
+
+juce::MemoryBlock HostCheck::getHostState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    return state;
+}
+
+void HostCheck::pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+void HostCheck::report (bool passed, const juce::String& name, const juce::String& detail)
+{
+    if (! passed)
+        ++numFailures;
+
+    const auto took = juce::Time::getMillisecondCounterHiRes() - checkStart;
+    std::printf ("%s %s: %s [%s]\n", passed ? "PASS" : "FAIL", name.toRawUTF8(), detail.toRawUTF8(),
+                 milliseconds (took).toRawUTF8());
+
+    if (XErrorLog::getNumErrors() != numXErrorsReported)
+    {
+        numXErrorsReported = XErrorLog::getNumErrors();
+        std::printf ("INFO X errors so far: %d (%s)\n", numXErrorsReported, XErrorLog::describe().toRawUTF8());
+    }
+
+    std::fflush (stdout);
+}

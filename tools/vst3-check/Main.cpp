@@ -1,0 +1,39 @@
+// halden_vst3_check: loads the built Halden.vst3 through JUCE's VST3 hosting
+// and checks it as a host would. One line per check; the exit code is 0 only
+// when every check passed.
+//   halden_vst3_check <path to Halden.vst3> [--lying-trailers]
+// --lying-trailers adds state chunks whose JUCE trailer lies about its size;
+// JUCE 7.0.5's VST3 wrapper crashes on them before the plug-in's own reader runs.
+#include "HostCheck.h"
+#include "XErrorLog.h"
+
+#include <cstdio>
+
+int main (int argc, char* argv[])
+{
+    const bool lyingTrailers = argc == 3 && juce::String (argv[2]) == "--lying-trailers";
+
+    if (argc != 2 && ! lyingTrailers)
+    {
+        std::fprintf (stderr, "usage: halden_vst3_check <path to Halden.vst3> [--lying-trailers]\n");
+        return 2;
+    }
+
+    XErrorLog::install();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    int numFailures = 0;
+
+    {
+        // This thread becomes the message thread; HostCheck pumps its loop.
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        HostCheck check (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])),
+                         lyingTrailers);
+        numFailures = check.run();
+    }
+
+    // Reaching this line means JUCE shut down (unloading the plug-in) without a crash.
+    std::printf ("PASS shutdown: JUCE shut down cleanly [%.1f ms in all]\n",
+                 juce::Time::getMillisecondCounterHiRes() - start);
+    std::printf ("%s: %d check(s) failed\n", numFailures == 0 ? "OK" : "FAILED", numFailures);
+    return numFailures == 0 ? 0 : 1;
+}
