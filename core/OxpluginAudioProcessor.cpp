@@ -484,8 +484,15 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
             core->module->Process (buffer.getNumSamples(), &midi, getModuleOversamplingArgument());
             midi.clear();
 
+            // The block now carries the module's MIDI output and the host
+            // object's buffer is empty again. Copied rather than swapped, so
+            // the host object's buffer keeps the room it was made with and
+            // the module's next output needs no heap on this thread.
             if (! host->midiOutput->isEmpty())
-                midi.swapWith (*host->midiOutput);
+            {
+                midi.addEvents (*host->midiOutput, 0, -1, 0);
+                host->midiOutput->clear();
+            }
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include "core/OxHost.h"
 #include "demo-engine/EngineCalls.h"
-#include "demo-engine/HostCall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +39,7 @@ DemoEngine::DemoEngine (OxHost* h) noexcept
 void DemoEngine::Log (const char* text) const
 {
     if (host != nullptr)
-        CallHost (host, &OxHost::Query, logKind, 0, 0, 0, 0, 0, 0, text);
+        host->Query (logKind, 0, 0, 0, 0, 0, 0, text);
 }
 
 void DemoEngine::Initialise()
@@ -51,9 +50,9 @@ void DemoEngine::Initialise()
     if (host == nullptr)
         return;
 
-    CallHost (host, &OxHost::StartTimer, timerId, timerIntervalMs);
+    host->StartTimer (timerId, timerIntervalMs);
 
-    const char* product = CallHost (host, &OxHost::GetProductName);
+    const char* product = host->GetProductName();
     char line[160];
     std::snprintf (line, sizeof (line), "Demo engine: initialised in %s, %d voices",
                    product != nullptr ? product : "(unknown)", DemoSynth::numVoices);
@@ -66,7 +65,7 @@ void DemoEngine::ShutDown()
     EngineCalls::Increment (EngineCalls::Get().shutDownCount);
 
     if (host != nullptr)
-        CallHost (host, &OxHost::StopTimer, timerId);
+        host->StopTimer (timerId);
 }
 
 void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void*)
@@ -219,18 +218,19 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
 
     for (int i = 0; i < numSamples; ++i)
     {
+        host->currentSample = i;
+
         for (; event != end && (*event).samplePosition <= i; ++event)
         {
             const auto m = *event;
             synth.HandleMidi (m.data, m.numBytes);
+            echoNoteOn (m.data, m.numBytes);
         }
-
-        host->currentSample = i;
 
         for (int k = 0; k < factor; ++k)
         {
             const double out = portScale * synth.RenderSample();
-            CallHost (host, &OxHost::SetOutputSample, 0, out, out);
+            host->SetOutputSample (0, out, out);
         }
     }
 
@@ -242,4 +242,10 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
     }
 
     EngineCalls::Store (calls.activeVoices, synth.GetActiveVoiceCount());
+}
+
+void DemoEngine::echoNoteOn (const juce::uint8* data, int size)
+{
+    if (size >= 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0 && data[1] + 12 < 128)
+        host->SendMidiOut (juce::MidiMessage (data[0], data[1] + 12, data[2]));
 }

@@ -79,6 +79,10 @@ protected:
     void Log (const char* text) const;
 
 private:
+    /** Plays every note-on back an octave up through the host's MIDI output,
+        at the current sample. Audio thread; a short message needs no heap. */
+    void echoNoteOn (const juce::uint8* data, int size);
+
     OxHost* const host;
 
     AtomicSoundParameters parameters;

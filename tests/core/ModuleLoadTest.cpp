@@ -185,6 +185,48 @@ TEST_F (DemoModule, ANoteSoundsAndItsReleaseDecaysToSilence)
     EXPECT_EQ (engineCalls (*processor)->activeVoices, 0);
 }
 
+TEST_F (DemoModule, TheModulesMidiOutputReplacesTheBlocksMidi)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay (48000.0, 256);
+
+    // The engine plays every note-on back an octave up at the same sample.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 60, 0.5f), 96);
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 1, 64), 10);
+    juce::AudioBuffer<float> buffer (2, 256);
+    processor->processBlock (buffer, midi);
+
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    const auto out = *midi.begin();
+    EXPECT_EQ (out.samplePosition, 96);
+    EXPECT_TRUE (out.getMessage().isNoteOn());
+    EXPECT_EQ (out.getMessage().getNoteNumber(), 72);
+    EXPECT_EQ (out.getMessage().getChannel(), 2);
+    EXPECT_TRUE (processor->GetCore()->GetHost()->midiOutput->isEmpty());
+
+    // A block without output MIDI leaves the block's MIDI empty.
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (2, 60), 5);
+    processor->processBlock (buffer, midi);
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST_F (DemoModule, NotesFromTheUserInterfaceAreMergedIntoTheNextBlock)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay (48000.0, 256);
+    processor->HandleMidiMessage (juce::MidiMessage::noteOn (1, 50, 0.8f));
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 256);
+    processor->processBlock (buffer, midi);
+
+    EXPECT_GT (buffer.getMagnitude (0, 256), 0.0f);
+    ASSERT_EQ (midi.getNumEvents(), 1) << "the merged note reached the engine, which echoed it";
+    EXPECT_EQ ((*midi.begin()).getMessage().getNoteNumber(), 62);
+}
+
 TEST_F (DemoModule, OversamplingFourRunsThroughTheOutputFilters)
 {
     auto processor = makeProcessor();
