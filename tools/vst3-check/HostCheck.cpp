@@ -64,9 +64,10 @@ juce::String HostCheck::AudioResult::describe() const
            + " NaN/Inf samples, peak " + juce::String (peak);
 }
 
-HostCheck::HostCheck (const juce::File& bundleToCheck, bool addLyingTrailers)
+HostCheck::HostCheck (const juce::File& bundleToCheck, bool addLyingTrailers, bool engineInstalled)
     : bundle (bundleToCheck),
-      withLyingTrailers (addLyingTrailers)
+      withLyingTrailers (addLyingTrailers),
+      withEngine (engineInstalled)
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
     installCrashReport();
@@ -81,6 +82,10 @@ int HostCheck::run()
         checkParameters();
         checkProcessing();
         checkState();
+
+        if (withEngine)
+            checkStateInNewInstance();
+
         checkEditor();
         checkRelease();
     }
@@ -132,28 +137,12 @@ bool HostCheck::checkInstance()
     checkStart = juce::Time::getMillisecondCounterHiRes();
     setCrashContext ("creating an instance");
 
-    // The asynchronous form, as GUI hosts use it: the format creates the
-    // instance on the message thread and calls back there.
-    bool done = false;
     juce::String error;
-
-    formatManager.createPluginInstanceAsync (description, sampleRate, blockSize,
-                                             [this, &done, &error] (std::unique_ptr<juce::AudioPluginInstance> created,
-                                                                    const juce::String& message)
-                                             {
-                                                 instance = std::move (created);
-                                                 error = message;
-                                                 done = true;
-                                             });
-
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-
-    while (! done && juce::Time::getMillisecondCounter() < deadline)
-        pumpMessages (5);
+    instance = createInstance (error);
 
     if (instance == nullptr)
     {
-        report (false, "instance", done ? "creation failed: " + error : juce::String ("no answer within 30 s"));
+        report (false, "instance", error);
         return false;
     }
 
@@ -170,6 +159,33 @@ bool HostCheck::checkInstance()
                 + ", latency " + juce::String (instance->getLatencySamples())
                 + ", tail " + juce::String (instance->getTailLengthSeconds()) + " s");
     return true;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostCheck::createInstance (juce::String& error)
+{
+    // The asynchronous form, as GUI hosts use it: the format creates the
+    // instance on the message thread and calls back there.
+    bool done = false;
+    std::unique_ptr<juce::AudioPluginInstance> result;
+
+    formatManager.createPluginInstanceAsync (description, sampleRate, blockSize,
+                                             [&result, &done, &error] (std::unique_ptr<juce::AudioPluginInstance> created,
+                                                                       const juce::String& message)
+                                             {
+                                                 result = std::move (created);
+                                                 error = message;
+                                                 done = true;
+                                             });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (! done && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
+
+    if (result == nullptr)
+        error = done ? "creation failed: " + error : juce::String ("no answer within 30 s");
+
+    return result;
 }
 
 void HostCheck::checkParameters()
@@ -211,6 +227,16 @@ void HostCheck::checkParameters()
         }
     }
 
+    if (withEngine)
+    {
+        // With a module loaded the instance publishes one parameter per
+        // automation index the module gave its controls.
+        report (true, "parameters", juce::String (total) + " in all with the engine loaded, "
+                                        + juce::String (numNamed) + " of the first " + juce::String (juce::jmin (total, numProductParameters))
+                                        + " named");
+        return;
+    }
+
     report (total >= numProductParameters && numNamed == 0,
             "parameters",
             juce::String (total) + " in all; the first " + juce::String (numProductParameters)
@@ -232,9 +258,24 @@ void HostCheck::checkProcessing()
     instance->prepareToPlay (sampleRate, blockSize);
     pumpMessages (50);
 
-    const auto result = processBlocks (10, true);
-    report (result.isSilent(), "processing", "10 blocks of " + juce::String (blockSize) + " at "
-                                                 + juce::String (sampleRate, 0) + " Hz with a note: " + result.describe());
+    if (! withEngine)
+    {
+        const auto result = processBlocks (10, true);
+        report (result.isSilent(), "processing", "10 blocks of " + juce::String (blockSize) + " at "
+                                                     + juce::String (sampleRate, 0) + " Hz with a note: " + result.describe());
+        return;
+    }
+
+    // A held note is clearly audible; after its release the output dies away to silence.
+    const auto held = processBlocks (20, true, 20);
+    report (held.numNonFinite == 0 && held.rms() > 0.01, "note sounds",
+            "20 blocks with a note held: RMS " + juce::String (held.rms(), 4) + ", " + held.describe());
+
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("releasing a note");
+    processBlocks (400, true, 0); // note-off at once, then about 4 s
+    const auto after = processBlocks (10, false);
+    report (after.isSilent(), "note released", "10 blocks after the release: " + after.describe());
 }
 
 void HostCheck::checkState()
@@ -256,7 +297,9 @@ void HostCheck::checkState()
 
     // A well-formed state: it must come back unchanged.
     checkStart = juce::Time::getMillisecondCounterHiRes();
-    const auto richPlugin = makeRichState();
+    // With the engine the instance rewrites what it reads, so the well-formed
+    // state is its own; without it the state is held and handed back as given.
+    const auto richPlugin = withEngine ? freshPlugin : makeRichState();
     juce::MemoryBlock richComponent (richPlugin);
     richComponent.append (trailer.getData(), trailer.getSize());
     setCrashContext ("setting a well-formed state");
@@ -338,6 +381,38 @@ void HostCheck::checkState()
                                        + (restoredPlugin == richPlugin ? ", identical" : ", different"));
 }
 
+void HostCheck::checkStateInNewInstance()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("state into a new instance");
+
+    const auto saved = getHostState();
+    juce::String error;
+    auto second = createInstance (error);
+
+    if (second == nullptr)
+    {
+        report (false, "state into a new instance", error);
+        return;
+    }
+
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (50);
+
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+
+    juce::MemoryBlock savedPlugin, savedTrailer, restoredPlugin, restoredTrailer;
+    StateChunks::splitJuceTrailer (StateChunks::componentStateOf (saved), savedPlugin, savedTrailer);
+    StateChunks::splitJuceTrailer (StateChunks::componentStateOf (restored), restoredPlugin, restoredTrailer);
+    second.reset();
+    pumpMessages (50);
+
+    report (savedPlugin.getSize() > 0 && restoredPlugin == savedPlugin, "state into a new instance",
+            juce::String ((int) savedPlugin.getSize()) + " bytes saved, " + juce::String ((int) restoredPlugin.getSize())
+                + " bytes from the new instance" + (restoredPlugin == savedPlugin ? ", identical" : ", different"));
+}
+
 void HostCheck::checkEditor()
 {
     checkStart = juce::Time::getMillisecondCounterHiRes();
@@ -381,7 +456,9 @@ void HostCheck::checkEditor()
 
     // JUCE's host window is at least 10 x 10 even when the plug-in reports nothing.
     const bool sized = shownSize.x > 10 && shownSize.y > 10;
-    report (sized && audio.isSilent(), "editor",
+    // Silence without an engine; with one the note sounds, but never as NaN or Inf.
+    const bool audioOk = withEngine ? audio.numNonFinite == 0 : audio.isSilent();
+    report (sized && audioOk, "editor",
             "created at " + juce::String (initialSize.x) + " x " + juce::String (initialSize.y)
                 + ", shown at " + juce::String (shownSize.x) + " x " + juce::String (shownSize.y)
                 + ", audio while open: " + audio.describe() + ", deleted");
@@ -403,6 +480,11 @@ void HostCheck::checkRelease()
 //==============================================================================
 HostCheck::AudioResult HostCheck::processBlocks (int numBlocks, bool withNotes)
 {
+    return processBlocks (numBlocks, withNotes, numBlocks / 2);
+}
+
+HostCheck::AudioResult HostCheck::processBlocks (int numBlocks, bool withNotes, int noteOffBlock)
+{
     const int numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
@@ -421,7 +503,7 @@ HostCheck::AudioResult HostCheck::processBlocks (int numBlocks, bool withNotes)
             if (withNotes && block == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
 
-            if (withNotes && block == numBlocks / 2)
+            if (withNotes && block == noteOffBlock)
                 midi.addEvent (juce::MidiMessage::noteOff (1, 60), 100);
 
             instance->processBlock (buffer, midi);
@@ -429,6 +511,7 @@ HostCheck::AudioResult HostCheck::processBlocks (int numBlocks, bool withNotes)
             for (int channel = 0; channel < instance->getTotalNumOutputChannels(); ++channel)
             {
                 const auto* samples = buffer.getReadPointer (channel);
+                result.numSamples += blockSize;
 
                 for (int i = 0; i < blockSize; ++i)
                 {
@@ -436,6 +519,7 @@ HostCheck::AudioResult HostCheck::processBlocks (int numBlocks, bool withNotes)
                         ++result.numNonFinite;
                     else if (samples[i] != 0.0f)
                     {
+                        result.sumOfSquares += (double) samples[i] * samples[i];
                         ++result.numNonZero;
                         result.peak = juce::jmax (result.peak, std::abs (samples[i]));
                     }

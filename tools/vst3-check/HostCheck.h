@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <functional>
 
 /** Loads a VST3 bundle through JUCE's own VST3 hosting and checks it the way a
@@ -16,8 +17,10 @@ class HostCheck
 {
 public:
     /** withLyingTrailers adds state chunks that crash JUCE 7.0.5's own VST3
-        wrapper (see StateChunks::makeLyingTrailerChunks). */
-    HostCheck (const juce::File& bundle, bool withLyingTrailers);
+        wrapper (see StateChunks::makeLyingTrailerChunks). withEngine means a
+        sound-engine module is installed: notes must sound and die away, and
+        the state must carry the engine's sound into a new instance. */
+    HostCheck (const juce::File& bundle, bool withLyingTrailers, bool withEngine);
     ~HostCheck();
 
     /** Runs every check in order and returns the number of failed checks.
@@ -30,6 +33,10 @@ private:
         int numNonZero = 0;
         int numNonFinite = 0;
         float peak = 0.0f;
+        double sumOfSquares = 0.0;
+        juce::int64 numSamples = 0;
+
+        double rms() const { return numSamples > 0 ? std::sqrt (sumOfSquares / (double) numSamples) : 0.0; }
 
         bool isSilent() const { return numNonZero == 0 && numNonFinite == 0; }
         juce::String describe() const;
@@ -40,6 +47,8 @@ private:
     void checkParameters();
     void checkProcessing();
     void checkState();
+    void checkStateInNewInstance();
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::String& error);
     void checkEditor();
     void checkRelease();
 
@@ -47,6 +56,9 @@ private:
         message loop going. Output buffers start dirty, as hosts may hand them
         over. Ends the program when the blocks do not finish in time. */
     AudioResult processBlocks (int numBlocks, bool withNotes);
+
+    /** The same with one note held for the first noteBlocks blocks of numBlocks. */
+    AudioResult processBlocks (int numBlocks, bool withNotes, int noteOffBlock);
 
     /** Sets a host state blob, then processes a block and reads the state
         back. Returns an empty string when all went well, otherwise the fault. */
@@ -59,6 +71,7 @@ private:
 
     juce::File bundle;
     bool withLyingTrailers = false;
+    bool withEngine = false;
     juce::AudioPluginFormatManager formatManager;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;

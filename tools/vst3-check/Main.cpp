@@ -1,9 +1,10 @@
 // halden_vst3_check: loads the built Halden.vst3 through JUCE's VST3 hosting
 // and checks it as a host would. One line per check; the exit code is 0 only
 // when every check passed.
-//   halden_vst3_check <path to Halden.vst3> [--lying-trailers]
+//   halden_vst3_check <path to Halden.vst3> [--lying-trailers] [--with-engine]
 // --lying-trailers adds state chunks whose JUCE trailer lies about its size;
 // JUCE 7.0.5's VST3 wrapper crashes on them before the plug-in's own reader runs.
+// --with-engine says a sound-engine module is installed in HOME.
 #include "HostCheck.h"
 #include "XErrorLog.h"
 
@@ -11,11 +12,19 @@
 
 int main (int argc, char* argv[])
 {
-    const bool lyingTrailers = argc == 3 && juce::String (argv[2]) == "--lying-trailers";
+    bool lyingTrailers = false, withEngine = false, badArgument = argc < 2;
 
-    if (argc != 2 && ! lyingTrailers)
+    for (int i = 2; i < argc; ++i)
     {
-        std::fprintf (stderr, "usage: halden_vst3_check <path to Halden.vst3> [--lying-trailers]\n");
+        const juce::String option (argv[i]);
+        lyingTrailers |= option == "--lying-trailers";
+        withEngine |= option == "--with-engine";
+        badArgument |= option != "--lying-trailers" && option != "--with-engine";
+    }
+
+    if (badArgument)
+    {
+        std::fprintf (stderr, "usage: halden_vst3_check <path to Halden.vst3> [--lying-trailers] [--with-engine]\n");
         return 2;
     }
 
@@ -27,7 +36,7 @@ int main (int argc, char* argv[])
         // This thread becomes the message thread; HostCheck pumps its loop.
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
         HostCheck check (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])),
-                         lyingTrailers);
+                         lyingTrailers, withEngine);
         numFailures = check.run();
     }
 
