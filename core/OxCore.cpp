@@ -10,7 +10,9 @@
 #include "editor/GuiManager.h"
 #include "editor/OxToolbar.h"
 #include "mapping/ControlMappingManager.h"
+#include "mapping/MPEManager.h"
 #include "online/OxInternet.h"
+#include "sound/OxSoundManager.h"
 
 OxCore::OxCore (OxpluginAudioProcessor* p)
     : instanceNumber (OxPrefs::GetReferenceCount())
@@ -29,10 +31,18 @@ OxCore::OxCore (OxpluginAudioProcessor* p)
 
     processor = p;
 
+    // The OpenGL texture manager exists only with the product's OpenGL
+    // feature and the "UseOpenGL" preference; this product has the feature off.
+    if (prefs->features.openGL)
+        prefs->GetUseOpenGL (true);
+
+    soundManager = std::make_unique<OxSoundManager> (*this);
+
     guiManager = std::make_unique<GuiManager> (*this);
     guiManager->Init();
 
     mappingManager = std::make_unique<ControlMappingManager> (*this);
+    mpeManager = std::make_unique<MPEManager> (*this);
 
     if (processor != nullptr)
         juce::Logger::writeToLog ("Instance ID = (" + juce::String (instanceNumber) + ") STARTING UP Halden: wrapper type = "
@@ -48,7 +58,9 @@ OxCore::~OxCore()
     guiManager->OnShutDown();
     guiManager.reset();
 
+    mpeManager.reset();
     mappingManager.reset();
+    soundManager.reset();
     processor = nullptr;
 
     OxInternet::ReleaseReference();

@@ -9,7 +9,9 @@ class ControlMappingManager;
 class GuiManager;
 class OxContainer;
 class OxHost;
+class MPEManager;
 class OxModule;
+class OxSoundManager;
 class OxResources;
 class OxpluginAudioProcessor;
 class OxToolbar;
@@ -54,6 +56,8 @@ public:
     PresetManager* GetPresetManager() const noexcept;
     OxToolbar* GetToolbar() const noexcept;
     ControlMappingManager* GetControlMappingManager() const noexcept { return mappingManager.get(); }
+    MPEManager* GetMPEManager() const noexcept { return mpeManager.get(); }
+    OxSoundManager* GetSoundManager() const noexcept { return soundManager.get(); }
     OxHost* GetHost() const noexcept { return host.get(); }
     OxpluginAudioProcessor* GetProcessor() const noexcept { return processor; }
     int GetInstanceNumber() const noexcept { return instanceNumber; }
@@ -121,6 +125,8 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<GuiManager> guiManager;
     std::unique_ptr<ControlMappingManager> mappingManager;
+    std::unique_ptr<MPEManager> mpeManager;
+    std::unique_ptr<OxSoundManager> soundManager;
     std::unique_ptr<OxHost> host;
     std::unique_ptr<OxResources> resources;
     ModuleTimer moduleTimer { this };

@@ -1,0 +1,7 @@
+#include "mapping/MPEManager.h"
+
+MPEManager::MPEManager (OxCore& c)
+    : core (c)
+{
+    juce::ignoreUnused (core);
+}
