@@ -3,6 +3,7 @@
 #include "core/OxPrefs.h"
 #include "core/TimeStampLogger.h"
 #include "online/OxInternet.h"
+#include "support/Singletons.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -87,20 +88,7 @@ juce::File makeOldLog (const juce::File& folder, int index, juce::Time modified)
 class LogTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        if (OxInternet::GetReferenceCount() == 0)
-        {
-            OxInternet::AddReference();
-            OxInternet::ReleaseReference();
-        }
-
-        while (OxPrefs::GetReferenceCount() > 0)
-            OxPrefs::ReleaseReference();
-
-        OxPrefs::AddReference();
-        OxPrefs::ReleaseReference();
-    }
+    void TearDown() override { halden::test::resetProcessSingletons(); }
 
     OxPrefs& openStore()
     {

@@ -3,6 +3,7 @@
 #include "core/OxUtils.h"
 #include "core/TimeStampLogger.h"
 #include "online/OxInternet.h"
+#include "support/Singletons.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
 
@@ -95,21 +96,7 @@ Settings readSettings (const juce::File& file)
 class OxPrefsTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        // The online client's constructor asks for the store, so it goes first.
-        if (OxInternet::GetReferenceCount() == 0)
-        {
-            OxInternet::AddReference();
-            OxInternet::ReleaseReference();
-        }
-
-        while (OxPrefs::GetReferenceCount() > 0)
-            OxPrefs::ReleaseReference();
-
-        OxPrefs::AddReference();
-        OxPrefs::ReleaseReference();
-    }
+    void TearDown() override { halden::test::resetProcessSingletons(); }
 
     /** A referenced store configured like the processor's start-up does it,
         with logging off unless the file switches it on. */
