@@ -13,17 +13,9 @@ OxContainer::~OxContainer()
 {
     // The module must be freed before its library goes (the loader unloads it).
     FreeModuleInstance();
+    // Resources imported for a module that never started are released here.
+    ReleaseResources();
     loader.reset();
-}
-
-void OxContainer::ResetToDefaultState()
-{
-}
-
-void OxContainer::ReleaseResources()
-{
-    importedResources = {};
-    importedLookupTables = {};
 }
 
 void OxContainer::ApplyControlThemes()

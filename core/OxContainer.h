@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 class AutoParameter;
 class OxCore;
 class TempFileLoader;
@@ -63,14 +65,61 @@ public:
     juce::String GetLoadedLibraryFile() const;
 
     //==============================================================================
-    // State and resources. The control registry and saved state come with the
-    // controls; these keep the order of the loading steps.
+    // Panel state (OxContainerState.cpp): the "pd" part of presets and of the
+    // host state. The stateful controls come with the widgets.
 
-    /** The default-state tree takes the module's initial values. */
+    /** Writes the panel state into the tree: the module's state blob as the
+        binary property "ModuleStateData" (a blob of size 0 leaves the tree
+        untouched). Runs on its caller's thread; takes the processor lock
+        around the module call. */
+    void SaveState (juce::ValueTree& tree);
+
+    /** Restores the panel state from the tree: with a module loaded, message
+        23, the blob of a binary "ModuleStateData" (module entry 6), message
+        24. Runs on its caller's thread; takes the processor lock around each
+        module call. */
+    void RestoreState (const juce::ValueTree& tree);
+
+    /** Restores the default state captured after the module loaded. */
+    void RestoreDefaultState();
+
+    /** Captures the module's initial values as the default state (into an
+        empty tree) and restores them. Called right after a module load. */
     void ResetToDefaultState();
 
-    /** Releases what the module's resources hold. */
+    const juce::ValueTree& GetDefaultState() const noexcept { return defaultState; }
+
+    //==============================================================================
+    // Resources and lookup tables (OxContainerResources.cpp).
+
+    /** Imports the module's "resources" tree into the process-wide
+        ResourceManager and lists every distinct resource id it names (each
+        acquired once by the import). Ids still listed from an earlier import
+        are released once the new ones are held. Returns true. Message thread. */
+    bool ImportResources (const juce::ValueTree& resources);
+
+    /** Releases, once each, the resource ids the last import listed, and
+        empties the list. Called when the module is unloaded. Message thread. */
     void ReleaseResources();
+
+    /** The resource ids listed by the last import. */
+    const juce::Array<juce::Uuid>& GetImportedResourceIds() const noexcept { return importedResourceIds; }
+
+    /** Clears both directions, then reads the module's "resourceLookup" tree:
+        one child per table (its type is the table's name), one property per
+        entry (name -> value). True when at least one entry was read. Message thread. */
+    bool ImportLookupTables (const juce::ValueTree& lookup);
+
+    /** Adds name -> value to the table and value -> name to its reverse. Message thread. */
+    void AddLookupEntry (const juce::String& value, const juce::String& name, const juce::String& table);
+
+    /** The value of the key (compared ignoring case) in the table, read as a
+        Uuid; with an empty table name, the first non-empty value of any table
+        (tables in name order). The null Uuid when absent. Message thread. */
+    juce::Uuid TranslateThroughLookup (const juce::String& key, const juce::String& table) const;
+
+    /** The name under which a value is listed in the table; empty when absent. Message thread. */
+    juce::String ReverseLookup (const juce::String& value, const juce::String& table) const;
 
     const juce::ValueTree& GetImportedInfo() const noexcept { return importedInfo; }
 
@@ -93,7 +142,10 @@ private:
     std::unique_ptr<TempFileLoader> loader;
     int buildNumber = 0;
     int rezApiLevel = 0;
-    juce::ValueTree importedResources, importedLookupTables, importedInfo;
+    juce::ValueTree importedInfo;
+    juce::Array<juce::Uuid> importedResourceIds;
+    std::map<juce::String, juce::StringPairArray> lookupTables, reverseLookupTables;
+    juce::ValueTree defaultState { "default" };
     juce::Array<AutoParameter*> pool; // owned by the processor
 
     JUCE_DECLARE_NON_COPYABLE (OxContainer)

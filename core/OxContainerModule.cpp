@@ -186,13 +186,13 @@ bool OxContainer::ParseRez (const juce::ValueTree& rez)
 
     if (core.GetHost() != nullptr)
     {
-        // Deep copies: nothing kept here points into the file's tree.
         if (auto resources = rez.getChildWithName ("resources"); resources.isValid())
-            importedResources = resources.createCopy();
+            ImportResources (resources);
 
         if (auto lookup = rez.getChildWithName ("resourceLookup"); lookup.isValid())
-            importedLookupTables = lookup.createCopy();
+            ImportLookupTables (lookup);
 
+        // A deep copy: nothing kept here points into the file's tree.
         if (auto info = rez.getChildWithName ("info"); info.isValid())
             importedInfo = info.createCopy();
     }
@@ -330,10 +330,21 @@ void OxContainer::FreeModuleInstance()
     core.StopModuleTimers();
     ReleaseResources();
 
-    if (auto freeModule = reinterpret_cast<FreeModuleFunction> (loader->GetProcAddress ("FreeModule")))
-        freeModule (core.module);
+    auto* module = core.module;
 
-    core.module = nullptr;
+    // Host state calls on other threads check the module under the processor lock.
+    if (auto* processor = core.GetProcessor())
+    {
+        const juce::ScopedLock sl (*processor);
+        core.module = nullptr;
+    }
+    else
+    {
+        core.module = nullptr;
+    }
+
+    if (auto freeModule = reinterpret_cast<FreeModuleFunction> (loader->GetProcAddress ("FreeModule")))
+        freeModule (module);
 }
 
 juce::String OxContainer::GetLoadedLibraryFile() const

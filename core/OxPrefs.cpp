@@ -356,8 +356,8 @@ void OxPrefs::Save()
         f.setValue ("WindowY", WindowY);
     }
 
-    f.setValue ("bShowingTab", bShowingTab);
-    f.setValue ("lastTabShowing", lastTabShowing);
+    f.setValue ("bShowingTab", bShowingTab.load());
+    f.setValue ("lastTabShowing", lastTabShowing.load());
     f.setValue ("LastStandaloneTempo", (double) LastStandaloneTempo);
     f.setValue ("LastStandaloneQuality", LastStandaloneQuality);
 

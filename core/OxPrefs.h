@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "cables/CableSettings.h"
 #include "presets/PresetInfo.h"
 
@@ -141,8 +143,9 @@ public:
     int WindowHeight = -1;
     int WindowX = -1;                           // -1: centre the window
     int WindowY = -1;
-    bool bShowingTab = false;
-    int lastTabShowing = 0;
+    // Read by the host's state thread while the message thread may write them.
+    std::atomic<bool> bShowingTab { false };
+    std::atomic<int> lastTabShowing { 0 };
     float LastStandaloneTempo = 120.0f;         // 1..450, else 120
     int LastStandaloneQuality = 1;
     CableSettings cableSettings;                // the cable keys

@@ -47,12 +47,34 @@ public:
     void RequestLoadLastStandalonePreset();
     void RequestStartup();
 
-    /** Fills the host state tree (type "savedState"). Any thread the host uses. */
+    //==============================================================================
+    // The plug-in state chunk ("savedState"; its fields are listed where it is
+    // written and read, in GuiManager.cpp). While no module is loaded an
+    // incoming tree is held as a "failedState" copy, handed back as the saved
+    // state, and applied once after a module has loaded.
+
+    /** Fills or replaces the host state tree (type "savedState").
+        Message thread or the host's state thread: off the message thread it
+        only reads values (the module's state is read under the processor lock). */
     void SavePluginStateToValueTree (juce::ValueTree& state);
 
-    /** Applies a host state tree; an invalid tree is ignored. While no module
-        is loaded the state is held and handed back unchanged. */
+    /** Applies a host state tree, or holds it while no module is loaded.
+        Any thread: off the message thread a copy of the tree is queued and
+        applied by the asynchronous update on the message thread (a later
+        tree replaces one still waiting). */
     void LoadPluginStateFromValueTree (const juce::ValueTree& state);
+
+    /** Stores the MPE mode (kept off without the product's MPE feature), logs
+        it and tells a loaded module (messages 44 and 46). Message thread. */
+    void SetMPEMode (bool on);
+    bool IsMPEMode() const noexcept { return mpeMode.load(); }
+
+    /** Mean absolute x and y scale of the container's transform; 1.0 without
+        one. Message thread. */
+    double GetZoom() const;
+
+    /** A copy of the held state (invalid when nothing is held). Any thread. */
+    juce::ValueTree GetHeldState() const;
 
     OxContainer* GetContainer() const noexcept { return container.get(); }
     PresetManager* GetPresetManager() const noexcept { return presetManager.get(); }
@@ -63,15 +85,18 @@ public:
     // Flags the processor and others read and write.
     std::atomic<bool> dirty { false };
     std::atomic<bool> justLoaded { false };
-    bool tabPanelShown = false;
-    int lastTab = 0;
-    double zoom = 1.0;
+    std::atomic<bool> tabPanelShown { false };  // per instance: the mapping tab panel shows
+    std::atomic<int> lastTab { 0 };             // per instance: its last selected tab
+    std::atomic<double> zoom { 1.0 };           // per instance: applied by the editor when it shows
 
     // Requests (served by handleAsyncUpdate).
     std::atomic<bool> loadLastStandalonePresetRequested { false };
     std::atomic<bool> startupRequested { false };
     std::atomic<bool> programChangeRequested { false };
     std::atomic<int> pendingProgramChange { 0 };
+    std::atomic<bool> replayRequested { false };            // apply the held state
+    std::atomic<bool> delayedZoomRequested { false };       // apply the per-instance zoom
+    std::atomic<bool> newInstanceMappingsRequested { false }; // load the mapping file of new instances
 
     int GetMidiActivityCount() const noexcept { return midiActivityShown; }
     int GetServedProgramChangeCount() const noexcept { return servedProgramChanges; }
@@ -79,13 +104,24 @@ public:
 private:
     void handleAsyncUpdate() override;
 
+    // Applies a state on the message thread (or holds it without a module).
+    void loadPluginState (const juce::ValueTree& state);
+    void applyPluginState (const juce::ValueTree& state);
+    void writePluginState (juce::ValueTree& state);
+
     OxCore& core;
     std::unique_ptr<OxContainer> container;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<OxToolbar> toolbar;
 
-    juce::CriticalSection stateLock;
+    // Guards the held state and the host state waiting for the message thread.
+    mutable juce::CriticalSection stateLock;
     juce::ValueTree heldState;
+    juce::ValueTree queuedHostState;
+    bool hasQueuedHostState = false;
+
+    std::atomic<bool> mpeMode { false };
+    std::atomic<double> shownZoom { 1.0 }; // GetZoom at the last layout, for other threads
 
     std::atomic<bool> midiActivityPending { false };
     std::atomic<bool> toolbarRefreshPending { false };

@@ -10,3 +10,9 @@ bool ControlMappingManager::HandleIncomingMidi (const juce::MidiMessage&)
 {
     return false;
 }
+
+void ControlMappingManager::ClearMappings()
+{
+    const juce::ScopedLock sl (mappingLock);
+    // The mapping list comes with the MIDI-learn subsystem.
+}

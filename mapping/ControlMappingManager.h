@@ -18,6 +18,10 @@ public:
         must be removed from the block (learned events and mapped notes). */
     bool HandleIncomingMidi (const juce::MidiMessage& message);
 
+    /** Empties the mapping list under the mapping lock (the audio thread
+        reads the list). Message thread. */
+    void ClearMappings();
+
     /** On while MIDI learn is active. */
     std::atomic<bool> learning { false };
 

@@ -1,5 +1,11 @@
 #include "presets/PresetManager.h"
 
+#include "core/OxContainer.h"
+#include "core/OxCore.h"
+#include "core/OxPrefs.h"
+#include "core/ProcessKind.h"
+#include "editor/GuiManager.h"
+#include "editor/OxToolbar.h"
 #include "presets/PresetDB.h"
 
 PresetSearchHeader::PresetSearchHeader()
@@ -40,7 +46,6 @@ void PresetSearchHeader::resized()
 PresetManager::PresetManager (OxCore& c)
     : core (c)
 {
-    juce::ignoreUnused (core);
     PresetDB::AddUser();
 
     typeLabel.setName ("typeLabel");
@@ -72,4 +77,141 @@ void PresetManager::SetCategoryList (const juce::Array<PresetInfo>& list, int cu
     categoryList = list;
     numPresetsInCategory = list.size();
     currentPresetIndex = currentIndex;
+}
+
+PresetInfo PresetManager::GetCurrentPreset() const
+{
+    const juce::ScopedLock sl (presetLock);
+    return currentPreset;
+}
+
+void PresetManager::SetCurrentPreset (const PresetInfo& info)
+{
+    const juce::ScopedLock sl (presetLock);
+    currentPreset = info;
+}
+
+//==============================================================================
+// The preset tree (a preset file's root "main", or "pt" in the plug-in state).
+// Properties, in this order:
+//   "preset_File_Version"  int     always 1
+//   "presetName"           String  the record's name
+//   "presetType"           int     0, 1 effect, 2 instrument
+//   "optionalKeywords"     String  the record's keywords
+//   "standaloneTempo"      double  the instance's standalone tempo
+// Children, in this order: "pd" (the container's state), "mpe" (the MPE
+// state), "cables" (only with a cable manager), "mappings" (the MIDI mappings).
+
+bool PresetManager::WritePresetTree (juce::ValueTree& tree, const PresetInfo& info, bool clearModified, bool allMappings)
+{
+    tree.setProperty ("preset_File_Version", 1, nullptr);
+    tree.setProperty ("presetName", info.name, nullptr);
+    tree.setProperty ("presetType", info.presetType, nullptr);
+    tree.setProperty ("optionalKeywords", info.keywords, nullptr);
+    tree.setProperty ("standaloneTempo", core.standaloneTempo.load(), nullptr);
+
+    {
+        const juce::ScopedLock sl (presetLock);
+        lastKeywords = info.keywords;
+        lastCategory = info.category;
+        lastPresetType = info.presetType;
+    }
+
+    juce::ValueTree panel ("pd");
+    tree.appendChild (panel, nullptr);
+
+    if (auto* container = core.GetContainer())
+        container->SaveState (panel);
+
+    // The MPE assignments, cables and mappings are written by their
+    // subsystems; until then their children stay empty.
+    tree.appendChild (juce::ValueTree ("mpe"), nullptr);
+
+    if (OxPrefs::getInstance()->features.cables)
+        tree.appendChild (juce::ValueTree ("cables"), nullptr);
+
+    juce::ignoreUnused (allMappings);
+    tree.appendChild (juce::ValueTree ("mappings"), nullptr);
+
+    if (clearModified)
+    {
+        if (auto* gui = core.GetGuiManager())
+        {
+            gui->justLoaded = false;
+
+            if (gui->dirty.exchange (false))
+                gui->RequestToolbarRefresh();
+        }
+    }
+
+    return true;
+}
+
+bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
+{
+    juce::Logger::writeToLog ("LoadPreset() ENTER");
+    loading = true;
+
+    // Removing cables and MPE assignments, suspending the value tooltips and
+    // clearing the undo history come with their subsystems.
+    bool result = false;
+
+    if (tree.isValid())
+    {
+        const int version = (int) tree.getProperty ("preset_File_Version", 0);
+
+        if (version > 0)
+            juce::Logger::writeToLog ("Loading preset with version " + juce::String (version));
+
+        const auto presetName = tree.getProperty ("presetName").toString();
+
+        if (presetName.isNotEmpty())
+            juce::Logger::writeToLog ("Loading preset with name " + presetName);
+
+        const int presetType = (int) tree.getProperty ("presetType", 0);
+        const auto keywords = tree.getProperty ("optionalKeywords", juce::String()).toString();
+
+        if (IsStandaloneProgram() && tree.hasProperty ("standaloneTempo"))
+        {
+            const double tempo = (double) tree.getProperty ("standaloneTempo", core.standaloneTempo.load());
+
+            if (tempo >= 1.0 && tempo <= 450.0)
+                core.SetStandaloneTempo (tempo);
+        }
+
+        {
+            // Category and collection come from the browser once it exists.
+            const juce::ScopedLock sl (presetLock);
+            lastPresetType = presetType;
+            lastKeywords = keywords;
+            currentPreset.name = presetName;
+            currentPreset.displayName = presetName;
+            currentPreset.keywords = keywords;
+            currentPreset.presetType = presetType;
+        }
+
+        if (auto panel = tree.getChildWithName ("pd"); panel.isValid())
+        {
+            if (auto* container = core.GetContainer())
+                container->RestoreState (panel);
+
+            result = true;
+        }
+    }
+
+    // The delayed clear of the loading flag comes with the browser.
+    juce::ignoreUnused (delayedClear);
+    loading = false;
+
+    if (auto* gui = core.GetGuiManager())
+    {
+        gui->justLoaded = true;
+
+        if (gui->dirty.exchange (false))
+            if (auto* toolbar = gui->GetToolbar())
+                toolbar->UpdateItemStates();
+    }
+
+    juce::Logger::writeToLog ("LoadPreset() EXIT");
+    return result;
 }

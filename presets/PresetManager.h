@@ -21,8 +21,10 @@ public:
 /** The per-editor preset manager.
 
     So far it holds the current category's list, the current preset and the
-    save window and browser header components that the start-up adjusts;
-    loading, saving and browsing come with the preset subsystem.
+    save window and browser header components that the start-up adjusts, and
+    writes and applies the preset tree (the panel state; the MPE, cable and
+    mapping parts stay empty); preset files and browsing come with the preset
+    subsystem.
     Message thread only, unless noted.
 */
 class PresetManager
@@ -46,7 +48,32 @@ public:
     juce::Component& GetSaveWindow() noexcept { return saveWindow; }
     PresetSearchHeader& GetSearchHeader() noexcept { return searchHeader; }
 
-    PresetInfo currentPreset;
+    /** The record of the preset now loaded. Any thread (a copy, under a lock). */
+    PresetInfo GetCurrentPreset() const;
+
+    /** Replaces the current record. A location restored from a host's state
+        chunk comes from outside: the preset subsystem may write or delete
+        there only when it lies inside the preset folders. Any thread. */
+    void SetCurrentPreset (const PresetInfo& info);
+
+    /** Fills a tree (of any type) as a preset file's tree: the properties
+        "preset_File_Version", "presetName", "presetType", "optionalKeywords",
+        "standaloneTempo" and the children "pd", "mpe", "cables" (only with a
+        cable manager) and "mappings". With clearModified the editor's
+        just-loaded and dirty flags are cleared; allMappings includes the
+        global mappings. Returns true.
+        Message thread, or the host's state thread for the plug-in state (it
+        then only reads values; the module's state under the processor lock). */
+    bool WritePresetTree (juce::ValueTree& tree, const PresetInfo& info, bool clearModified, bool allMappings);
+
+    /** Applies a preset tree: the record's name, type and keywords, the
+        standalone tempo (standalone program only, 1 to 450), the container's
+        state from "pd". True when the tree was valid and had a "pd" child.
+        Sets the editor's just-loaded flag. Message thread. */
+    bool LoadPreset (const juce::ValueTree& tree, bool delayedClear);
+
+    /** True while a preset is being applied. */
+    bool IsLoading() const noexcept { return loading.load(); }
 
 private:
     OxCore& core;
@@ -54,6 +81,12 @@ private:
     juce::Label typeLabel;
     juce::TextButton effectButton { "Effect" }, instrumentButton { "Instrument" };
     PresetSearchHeader searchHeader;
+
+    mutable juce::CriticalSection presetLock; // guards currentPreset and the last written values
+    PresetInfo currentPreset;
+    juce::String lastKeywords, lastCategory;
+    int lastPresetType = 0;
+    std::atomic<bool> loading { false };
 
     mutable juce::CriticalSection listLock;
     juce::Array<PresetInfo> categoryList;

@@ -266,10 +266,11 @@ TEST_F (ProcessorTest, HostStateWithoutAModuleIsHandedBackAndGarbageIsSurvived)
 {
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
 
+    // Nothing held yet: the chunk is an empty tree.
     juce::MemoryBlock empty;
     processor->getStateInformation (empty);
     auto tree = juce::ValueTree::readFromData (empty.getData(), empty.getSize());
-    EXPECT_TRUE (tree.hasType ("savedState"));
+    EXPECT_FALSE (tree.isValid());
 
     juce::ValueTree incoming ("savedState");
     incoming.setProperty ("quality", 2, nullptr);
@@ -281,7 +282,7 @@ TEST_F (ProcessorTest, HostStateWithoutAModuleIsHandedBackAndGarbageIsSurvived)
     juce::MemoryBlock back;
     processor->getStateInformation (back);
     auto returned = juce::ValueTree::readFromData (back.getData(), back.getSize());
-    EXPECT_TRUE (returned.hasType ("savedState"));
+    EXPECT_TRUE (returned.hasType ("failedState"));
     EXPECT_EQ ((int) returned["quality"], 2);
     EXPECT_TRUE (returned.getChildWithName ("curpreset").isValid());
 

@@ -51,6 +51,35 @@ void installCrashReport()
         std::signal (s, reportCrash);
 }
 
+// The same properties and children, whatever the root's type: without an
+// engine the plug-in hands a state back as its held "failedState" copy.
+bool sameStateContent (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    if (a == b)
+        return true;
+
+    const auto ta = juce::ValueTree::readFromData (a.getData(), a.getSize());
+    const auto tb = juce::ValueTree::readFromData (b.getData(), b.getSize());
+
+    if (! ta.isValid() || ! tb.isValid() || ta.getNumProperties() != tb.getNumProperties()
+        || ta.getNumChildren() != tb.getNumChildren())
+        return false;
+
+    for (int i = 0; i < ta.getNumProperties(); ++i)
+    {
+        const auto name = ta.getPropertyName (i);
+
+        if (! tb.hasProperty (name) || ! (ta[name] == tb[name]))
+            return false;
+    }
+
+    for (int i = 0; i < ta.getNumChildren(); ++i)
+        if (! ta.getChild (i).isEquivalentTo (tb.getChild (i)))
+            return false;
+
+    return true;
+}
+
 juce::String milliseconds (double ms)
 {
     return juce::String (ms, 1) + " ms";
@@ -308,11 +337,12 @@ void HostCheck::checkState()
     juce::MemoryBlock realPlugin, realTrailer;
     splitJuceTrailer (componentStateOf (realState), realPlugin, realTrailer);
 
-    report (problem.isEmpty() && realPlugin == richPlugin, "state round trip",
+    const bool sameAsSet = sameStateContent (realPlugin, richPlugin);
+    report (problem.isEmpty() && sameAsSet, "state round trip",
             problem.isNotEmpty() ? problem
                                  : juce::String ((int) richPlugin.getSize()) + " bytes set, "
                                        + juce::String ((int) realPlugin.getSize()) + " bytes read back"
-                                       + (realPlugin == richPlugin ? ", identical" : ", different"));
+                                       + (sameAsSet ? ", same content" : ", different"));
 
     const juce::MemoryBlock& truncationSource = realPlugin.getSize() > freshPlugin.getSize() ? realPlugin : freshPlugin;
 
@@ -375,10 +405,11 @@ void HostCheck::checkState()
     juce::MemoryBlock restoredPlugin, restoredTrailer;
     splitJuceTrailer (componentStateOf (getHostState()), restoredPlugin, restoredTrailer);
 
-    report (problem.isEmpty() && restoredPlugin == richPlugin, "state restored after garbage",
+    const bool restoredSame = sameStateContent (restoredPlugin, richPlugin);
+    report (problem.isEmpty() && restoredSame, "state restored after garbage",
             problem.isNotEmpty() ? problem
                                  : juce::String ((int) restoredPlugin.getSize()) + " bytes read back"
-                                       + (restoredPlugin == richPlugin ? ", identical" : ", different"));
+                                       + (restoredSame ? ", same content" : ", different"));
 }
 
 void HostCheck::checkStateInNewInstance()

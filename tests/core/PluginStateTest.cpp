@@ -1,0 +1,782 @@
+// The plug-in state chunk: what the host gets and gives back, with and
+// without a module, bad chunks, and chunks arriving on a host thread.
+
+#include "core/ModuleInterface.h"
+#include "core/OxContainer.h"
+#include "core/OxCore.h"
+#include "core/OxPrefs.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "core/SafeValueTreeReader.h"
+#include "editor/GuiManager.h"
+#include "online/OxInternet.h"
+#include "presets/PresetManager.h"
+#include "support/DemoEngine.h"
+#include "support/ProcessorFactory.h"
+#include "support/TempHome.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace halden::test;
+
+namespace
+{
+juce::MemoryBlock chunkOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+void setState (OxpluginAudioProcessor& processor, const juce::MemoryBlock& chunk)
+{
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+
+void setState (OxpluginAudioProcessor& processor, const juce::ValueTree& tree)
+{
+    setState (processor, chunkOf (tree));
+}
+
+juce::ValueTree readChunk (const juce::MemoryBlock& chunk)
+{
+    return SafeValueTreeReader::ReadFromData (chunk.getData(), chunk.getSize());
+}
+
+juce::ValueTree getState (OxpluginAudioProcessor& processor)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return readChunk (chunk);
+}
+
+/** The demo engine's sound blob (version 1, little-endian): waveform and
+    cutoff as given, the other values the engine's defaults. */
+juce::MemoryBlock soundBlob (int waveform, float cutoff)
+{
+    juce::MemoryOutputStream out;
+    out.write ("HDSE", 4);
+    out.writeShort (1);
+    out.writeShort (32);
+    out.writeInt (waveform);
+
+    for (const float value : { cutoff, 0.2f, 0.005f, 0.3f, 0.7f, 0.3f, 0.7f })
+        out.writeFloat (value);
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor)
+{
+    auto* module = processor.GetCore()->module;
+
+    if (module == nullptr)
+        return {};
+
+    int size = 0;
+    const void* data = module->SaveState (&size);
+    return data != nullptr && size > 0 ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
+}
+
+/** A host state as a module-loaded instance writes it, with the given sound. */
+juce::ValueTree stateWithSound (const juce::MemoryBlock& blob, const juce::String& presetName = "Bells")
+{
+    juce::ValueTree state ("savedState");
+    state.setProperty ("zoom", 1.5, nullptr);
+    state.setProperty ("lasttab", 1, nullptr);
+
+    juce::ValueTree current ("curpreset");
+    current.setProperty ("name", presetName, nullptr);
+    state.appendChild (current, nullptr);
+
+    juce::ValueTree patch ("pt");
+    patch.setProperty ("preset_File_Version", 1, nullptr);
+    patch.setProperty ("presetName", presetName, nullptr);
+    juce::ValueTree panel ("pd");
+    panel.setProperty ("ModuleStateData", juce::var (blob), nullptr);
+    patch.appendChild (panel, nullptr);
+    patch.appendChild (juce::ValueTree ("mpe"), nullptr);
+    patch.appendChild (juce::ValueTree ("mappings"), nullptr);
+    state.appendChild (patch, nullptr);
+    return state;
+}
+
+juce::StringArray propertyNames (const juce::ValueTree& tree)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.add (tree.getPropertyName (i).toString());
+
+    return names;
+}
+
+juce::StringArray childTypes (const juce::ValueTree& tree)
+{
+    juce::StringArray types;
+
+    for (const auto& child : tree)
+        types.add (child.getType().toString());
+
+    return types;
+}
+
+enum class Kind { boolean, integer, real, text, binary };
+
+bool hasKind (const juce::var& v, Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::boolean: return v.isBool();
+        case Kind::integer: return v.isInt();
+        case Kind::real:    return v.isDouble();
+        case Kind::text:    return v.isString();
+        case Kind::binary:  return v.isBinaryData();
+    }
+
+    return false;
+}
+
+void expectLayout (const juce::ValueTree& tree, std::initializer_list<std::pair<const char*, Kind>> expected)
+{
+    juce::StringArray names;
+
+    for (auto& [name, kind] : expected)
+    {
+        names.add (name);
+        EXPECT_TRUE (hasKind (tree[name], kind)) << tree.getType().toString() << "." << name;
+    }
+
+    EXPECT_EQ (propertyNames (tree), names) << tree.getType().toString();
+}
+
+int count (const juce::StringArray& texts, const juce::String& text)
+{
+    int n = 0;
+
+    for (auto& t : texts)
+        if (t == text)
+            ++n;
+
+    return n;
+}
+
+// Whether the lines appear in this order (not necessarily next to each other).
+bool inOrder (const juce::StringArray& texts, std::initializer_list<const char*> lines)
+{
+    int from = 0;
+
+    for (auto* line : lines)
+    {
+        bool found = false;
+
+        for (; from < texts.size() && ! found; ++from)
+            found = texts[from] == line;
+
+        if (! found)
+            return false;
+    }
+
+    return true;
+}
+
+class PluginStateTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<OxpluginAudioProcessor> makeWithEngine()
+    {
+        installModuleFile (home, demoModuleFile());
+        auto processor = makeProcessor();
+
+        if (processor != nullptr && processor->GetCore()->module == nullptr)
+            ADD_FAILURE() << "the demo engine did not load";
+
+        return processor;
+    }
+
+    TempHome home;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PluginStateTest, SavedTreeHasEveryPropertyAndChildInOrderAndType)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    auto* gui = processor->GetCore()->GetGuiManager();
+    auto* prefs = OxPrefs::getInstance();
+
+    prefs->bShowingTab = true;
+    prefs->lastTabShowing = 4;
+    gui->dirty = true;
+    gui->tabPanelShown = true;
+    gui->lastTab = 3;
+
+    PresetInfo info;
+    info.collection = "Factory";
+    info.category = "Keys";
+    info.name = "Glass";
+    info.displayName = "Glass Keys";
+    info.location = "/presets/Glass.haldenpreset";
+    info.keywords = "bright";
+    info.presetID = "id-7";
+    info.presetType = 2;
+    info.bIsDeletedFactoryPreset = true;
+    gui->GetPresetManager()->SetCurrentPreset (info);
+
+    const auto state = getState (*processor);
+    ASSERT_TRUE (state.hasType ("savedState"));
+    expectLayout (state, { { "showingTab", Kind::boolean }, { "currentTab", Kind::integer }, { "bDirty", Kind::boolean },
+                           { "bUsingMPEInPreset", Kind::boolean }, { "zoom", Kind::real }, { "showtab", Kind::boolean },
+                           { "lasttab", Kind::integer }, { "quality", Kind::integer } });
+    EXPECT_TRUE ((bool) state["showingTab"]);
+    EXPECT_EQ ((int) state["currentTab"], 4);
+    EXPECT_TRUE ((bool) state["bDirty"]);
+    EXPECT_FALSE ((bool) state["bUsingMPEInPreset"]);
+    EXPECT_EQ ((double) state["zoom"], 1.0);
+    EXPECT_TRUE ((bool) state["showtab"]);
+    EXPECT_EQ ((int) state["lasttab"], 3);
+    EXPECT_EQ ((int) state["quality"], 1);
+    EXPECT_EQ (childTypes (state), juce::StringArray ("curpreset", "pt")) << "no cable manager in this product";
+
+    const auto current = state.getChildWithName ("curpreset");
+    expectLayout (current, { { "file_location", Kind::text }, { "preset_ID", Kind::text }, { "displayName", Kind::text },
+                             { "name", Kind::text }, { "category", Kind::text }, { "collection", Kind::text },
+                             { "keywords", Kind::text }, { "location", Kind::text }, { "presetType", Kind::integer },
+                             { "bIsDeletedFactoryPreset", Kind::boolean }, { "bIsEditedFactoryPreset", Kind::boolean } });
+    EXPECT_EQ (current["file_location"].toString(), info.location);
+    EXPECT_EQ (current["location"].toString(), info.location);
+    EXPECT_EQ (current["preset_ID"].toString(), "id-7");
+    EXPECT_EQ (current["displayName"].toString(), "Glass Keys");
+    EXPECT_EQ (current["collection"].toString(), "Factory");
+    EXPECT_EQ ((int) current["presetType"], 2);
+    EXPECT_TRUE ((bool) current["bIsDeletedFactoryPreset"]);
+    EXPECT_FALSE ((bool) current["bIsEditedFactoryPreset"]);
+
+    const auto patch = state.getChildWithName ("pt");
+    expectLayout (patch, { { "preset_File_Version", Kind::integer }, { "presetName", Kind::text }, { "presetType", Kind::integer },
+                           { "optionalKeywords", Kind::text }, { "standaloneTempo", Kind::real } });
+    EXPECT_EQ ((int) patch["preset_File_Version"], 1);
+    EXPECT_EQ (patch["presetName"].toString(), "Glass");
+    EXPECT_EQ (patch["optionalKeywords"].toString(), "bright");
+    EXPECT_EQ ((double) patch["standaloneTempo"], processor->GetCore()->standaloneTempo);
+    EXPECT_EQ (childTypes (patch), juce::StringArray ("pd", "mpe", "mappings"));
+
+    const auto* blob = patch.getChildWithName ("pd")["ModuleStateData"].getBinaryData();
+    ASSERT_NE (blob, nullptr);
+    EXPECT_EQ (*blob, moduleSound (*processor));
+
+    // Saving the patch for the host clears the editor's modified flags.
+    EXPECT_FALSE (gui->dirty.load());
+    EXPECT_FALSE (gui->justLoaded.load());
+
+    // Without the quality feature the chunk has no "quality".
+    prefs->features.quality = false;
+    EXPECT_FALSE (getState (*processor).hasProperty ("quality"));
+    prefs->features.quality = true;
+
+    processor.reset();
+    const auto texts = logTexts (home);
+    EXPECT_TRUE (inOrder (texts, { "GuiManager::SavePluginStateToValueTree() Enter",
+                                   "GuiManager::SavePluginStateToValueTree() Saving Zoom of 1",
+                                   "GuiManager::SavePluginStateToValueTree() Exit" }))
+        << texts.joinIntoString ("\n");
+}
+
+TEST_F (PluginStateTest, WithoutAModuleTheLastStateIsHeldAndHandedBack)
+{
+    auto processor = makeProcessor();
+    ASSERT_EQ (processor->GetCore()->module, nullptr);
+    auto* gui = processor->GetCore()->GetGuiManager();
+
+    // Nothing held yet: the chunk is an empty (invalid) tree.
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    EXPECT_GT (chunk.getSize(), 0u);
+    EXPECT_FALSE (readChunk (chunk).isValid());
+
+    auto first = stateWithSound (soundBlob (1, 500.0f), "First");
+    auto second = stateWithSound (soundBlob (2, 1234.0f), "Second");
+    second.setProperty ("quality", 2, nullptr);
+    second.setProperty ("bDirty", true, nullptr);
+    setState (*processor, first);
+    setState (*processor, second);
+
+    const auto back = getState (*processor);
+    EXPECT_TRUE (back.hasType ("failedState"));
+    EXPECT_EQ (propertyNames (back), propertyNames (second));
+
+    for (int i = 0; i < second.getNumProperties(); ++i)
+    {
+        const auto name = second.getPropertyName (i);
+        EXPECT_EQ (back[name], second[name]) << name.toString();
+    }
+
+    ASSERT_EQ (back.getNumChildren(), second.getNumChildren());
+
+    for (int i = 0; i < second.getNumChildren(); ++i)
+        EXPECT_TRUE (back.getChild (i).isEquivalentTo (second.getChild (i))) << i;
+
+    EXPECT_EQ (processor->GetEffectiveFactor(), 1.0) << "nothing is applied without a module";
+
+    // The held copy is deep: changing the handed tree afterwards changes nothing.
+    gui->LoadPluginStateFromValueTree (first);
+    first.getChildWithName ("pt").getChildWithName ("pd").setProperty ("ModuleStateData", juce::var (soundBlob (3, 99.0f)), nullptr);
+    first.setProperty ("zoom", 3.0, nullptr);
+    const auto held = gui->GetHeldState();
+    EXPECT_EQ ((double) held["zoom"], 1.5);
+    EXPECT_EQ (*held.getChildWithName ("pt").getChildWithName ("pd")["ModuleStateData"].getBinaryData(), soundBlob (1, 500.0f));
+
+    processor.reset();
+    const auto texts = logTexts (home);
+    EXPECT_TRUE (inOrder (texts, { "GuiManager::LoadPluginStateFromValueTree() Enter",
+                                   "GuiManager::LoadPluginStateFromValueTree: Failed to restore state as module is not loaded.  Saving for later.",
+                                   "GuiManager::LoadPluginStateFromValueTree() Exit",
+                                   "GuiManager::SavePluginStateToValueTree() Enter",
+                                   "GuiManager::SavePluginStateToValueTree -> Module was not loaded.",
+                                   "GuiManager::SavePluginStateToValueTree -> Restored the previous plugin state data back to host.",
+                                   "GuiManager::SavePluginStateToValueTree() Exit" }));
+    EXPECT_EQ (count (texts, "GuiManager::SavePluginStateToValueTree -> Restored the previous plugin state data back to host."), 1)
+        << "the first save had nothing to hand back";
+}
+
+TEST_F (PluginStateTest, TheHeldStateIsAppliedOnceAfterTheModuleLoads)
+{
+    auto processor = makeProcessor();
+    ASSERT_EQ (processor->GetCore()->module, nullptr);
+    auto* core = processor->GetCore();
+    auto* gui = core->GetGuiManager();
+
+    const auto wanted = soundBlob (2, 1234.0f);
+    setState (*processor, stateWithSound (soundBlob (1, 500.0f), "Older"));
+    setState (*processor, stateWithSound (wanted, "Newer"));
+
+    installModuleFile (home, demoModuleFile());
+    OxInternet::GetInstance()->GetCatalog().Initialise(); // the catalogue now finds the installed file
+    ASSERT_TRUE (core->GetContainer()->LoadModule());
+    gui->OnPluginLoaded();
+    EXPECT_NE (moduleSound (*processor), wanted) << "applied later, by the asynchronous update";
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return logTexts (home).contains ("Loading Failed Plugin State"); }));
+    pumpMessagesFor (100);
+
+    EXPECT_EQ (moduleSound (*processor), wanted);
+    EXPECT_FALSE (gui->GetHeldState().isValid());
+    EXPECT_EQ (gui->zoom.load(), 1.5);
+    EXPECT_EQ (gui->lastTab.load(), 1);
+    EXPECT_EQ (gui->GetPresetManager()->GetCurrentPreset().name, "Newer");
+    EXPECT_EQ (count (logTexts (home), "Loading Failed Plugin State"), 1);
+
+    // From now on the host gets the instance's own full state.
+    const auto state = getState (*processor);
+    EXPECT_TRUE (state.hasType ("savedState"));
+    EXPECT_EQ (*state.getChildWithName ("pt").getChildWithName ("pd")["ModuleStateData"].getBinaryData(), wanted);
+}
+
+TEST_F (PluginStateTest, AStateArrivingBeforeTheReplayReplacesTheHeldOne)
+{
+    auto processor = makeProcessor();
+    auto* core = processor->GetCore();
+    setState (*processor, stateWithSound (soundBlob (1, 500.0f)));
+
+    installModuleFile (home, demoModuleFile());
+    OxInternet::GetInstance()->GetCatalog().Initialise(); // the catalogue now finds the installed file
+    ASSERT_TRUE (core->GetContainer()->LoadModule());
+    core->GetGuiManager()->OnPluginLoaded();
+
+    const auto newer = soundBlob (3, 2000.0f);
+    setState (*processor, stateWithSound (newer));
+    pumpMessagesFor (200);
+
+    EXPECT_EQ (moduleSound (*processor), newer);
+    EXPECT_FALSE (logTexts (home).contains ("Loading Failed Plugin State"));
+}
+
+TEST_F (PluginStateTest, AnEmptyOrUnreadableChunkAppliesTheDefaults)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    auto* gui = processor->GetCore()->GetGuiManager();
+    auto* prefs = OxPrefs::getInstance();
+
+    const juce::MemoryBlock chunks[] = { chunkOf (juce::ValueTree ("savedState")), {}, juce::MemoryBlock ("\x01\x02\x03", 3) };
+
+    for (auto& chunk : chunks)
+    {
+        prefs->bShowingTab = true;
+        prefs->lastTabShowing = 3;
+        gui->zoom = 2.0;
+        gui->tabPanelShown = true;
+        gui->lastTab = 5;
+        gui->dirty = true;
+        PresetInfo info;
+        info.name = "Kept";
+        info.location = "/kept";
+        gui->GetPresetManager()->SetCurrentPreset (info);
+        const auto sound = moduleSound (*processor);
+
+        setState (*processor, chunk);
+
+        EXPECT_EQ (gui->zoom.load(), 1.0);
+        EXPECT_FALSE (gui->tabPanelShown.load());
+        EXPECT_EQ (gui->lastTab.load(), 2);
+        EXPECT_FALSE (gui->dirty.load());
+        EXPECT_FALSE (gui->IsMPEMode());
+        EXPECT_TRUE (prefs->bShowingTab) << "process-wide settings keep their values";
+        EXPECT_EQ (prefs->lastTabShowing, 3);
+        EXPECT_EQ (gui->GetPresetManager()->GetCurrentPreset(), info);
+        EXPECT_EQ (moduleSound (*processor), sound);
+        EXPECT_EQ (processor->GetEffectiveFactor(), 1.0);
+    }
+}
+
+TEST_F (PluginStateTest, ZoomRestoredWhileTheEditorIsHiddenIsKeptForLater)
+{
+    auto processor = makeWithEngine();
+    auto* gui = processor->GetCore()->GetGuiManager();
+
+    // No editor: the zoom is only stored.
+    auto state = stateWithSound (moduleSound (*processor));
+    setState (*processor, state);
+    EXPECT_EQ (gui->zoom.load(), 1.5);
+    EXPECT_FALSE (gui->delayedZoomRequested.load());
+
+    // An editor that is not on screen: the zoom waits for the asynchronous update.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    state.setProperty ("zoom", 1.25, nullptr);
+    setState (*processor, state);
+    EXPECT_TRUE (gui->delayedZoomRequested.load());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return logTexts (home).contains ("Doing delayed zoom of 1.25"); }));
+    EXPECT_EQ (gui->zoom.load(), 1.25);
+
+    editor.reset();
+}
+
+TEST_F (PluginStateTest, RestoredPresetRecordTakesLocationOverFileLocation)
+{
+    auto processor = makeWithEngine();
+    auto* presets = processor->GetCore()->GetPresetManager();
+
+    PresetInfo before;
+    before.collection = "User";
+    before.category = "Pads";
+    before.name = "Old";
+    before.presetType = 1;
+    before.bIsEditedFactoryPreset = true;
+    presets->SetCurrentPreset (before);
+
+    juce::ValueTree state ("savedState");
+    juce::ValueTree current ("curpreset");
+    current.setProperty ("file_location", "/presets/a.haldenpreset", nullptr);
+    current.setProperty ("location", "/presets/b.haldenpreset", nullptr);
+    current.setProperty ("name", "New", nullptr);
+    state.appendChild (current, nullptr);
+    setState (*processor, state);
+
+    auto expected = before;
+    expected.location = "/presets/b.haldenpreset";
+    expected.name = "New";
+    EXPECT_EQ (presets->GetCurrentPreset(), expected) << "missing properties keep the record's values";
+
+    // Without "curpreset" the record stays as it is.
+    setState (*processor, juce::ValueTree ("savedState"));
+    EXPECT_EQ (presets->GetCurrentPreset(), expected);
+}
+
+TEST_F (PluginStateTest, QualityIsAppliedOnlyWithTheFeatureAndAPositiveValue)
+{
+    auto processor = makeWithEngine();
+    auto* core = processor->GetCore();
+    auto* prefs = OxPrefs::getInstance();
+
+    struct Case { bool feature; juce::var quality; int expected; };
+    const Case cases[] = {
+        { true, 2, 2 },
+        { true, 0, 1 },
+        { true, -3, 1 },
+        { true, {}, 1 },          // absent: 1, the current factor
+        { true, 1 << 30, 1 },     // beyond the toolbar's 4x
+        { false, 2, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        prefs->features.quality = true;
+        processor->SetQualityFactor (1);
+        core->qualityFactor = 1;
+
+        juce::ValueTree state ("savedState");
+        if (! c.quality.isVoid())
+            state.setProperty ("quality", c.quality, nullptr);
+
+        prefs->features.quality = c.feature;
+        setState (*processor, state);
+
+        const auto label = juce::String (c.feature ? "feature on, " : "feature off, ") + c.quality.toString();
+        EXPECT_EQ (core->qualityFactor, c.expected) << label;
+        EXPECT_EQ (processor->GetEffectiveFactor(), (double) c.expected) << label;
+    }
+
+    prefs->features.quality = true;
+}
+
+TEST_F (PluginStateTest, RoundTripIntoANewInstanceKeepsTheSound)
+{
+    auto first = makeWithEngine();
+    ASSERT_NE (first->GetCore()->module, nullptr);
+
+    const auto wanted = soundBlob (2, 1234.0f);
+    first->GetCore()->module->RestoreState (wanted.getData(), (int) wanted.getSize());
+    ASSERT_EQ (moduleSound (*first), wanted);
+
+    juce::MemoryBlock chunk;
+    first->getStateInformation (chunk);
+
+    auto second = makeWithEngine();
+    ASSERT_NE (second->GetCore()->module, nullptr);
+    ASSERT_NE (moduleSound (*second), wanted);
+
+    setState (*second, chunk);
+    EXPECT_EQ (moduleSound (*second), moduleSound (*first));
+
+    auto* calls = engineCalls (*second);
+    ASSERT_NE (calls, nullptr);
+    EXPECT_EQ (calls->lastMessageCode, 24) << "the restore ends with message 24";
+    EXPECT_EQ (calls->restoreRejectedCount, 0);
+
+    second.reset();
+    first.reset();
+    const auto texts = logTexts (home);
+    EXPECT_TRUE (inOrder (texts, { "GuiManager::LoadPluginStateFromValueTree() Enter",
+                                   "GuiManager::LoadPluginStateFromValueTree() Loading Zoom of 1",
+                                   "MPE Mode = 0",
+                                   "LoadPreset() ENTER",
+                                   "LoadPreset() EXIT",
+                                   "GuiManager::LoadPluginStateFromValueTree() Exit" }))
+        << texts.joinIntoString ("\n");
+}
+
+TEST_F (PluginStateTest, TheDefaultStateIsTheModulesInitialSound)
+{
+    auto processor = makeWithEngine();
+    auto* container = processor->GetCore()->GetContainer();
+    const auto initial = moduleSound (*processor);
+
+    const auto& defaults = container->GetDefaultState();
+    EXPECT_EQ (propertyNames (defaults), juce::StringArray ("ModuleStateData"));
+    ASSERT_NE (defaults["ModuleStateData"].getBinaryData(), nullptr);
+    EXPECT_EQ (*defaults["ModuleStateData"].getBinaryData(), initial);
+
+    const auto other = soundBlob (1, 300.0f);
+    processor->GetCore()->module->RestoreState (other.getData(), (int) other.getSize());
+    container->RestoreDefaultState();
+    EXPECT_EQ (moduleSound (*processor), initial);
+
+    // Capturing again starts from an empty tree: nothing of the old defaults stays.
+    auto shared = container->GetDefaultState();
+    shared.setProperty ("OldModuleControl", 1, nullptr);
+    processor->GetCore()->module->RestoreState (other.getData(), (int) other.getSize());
+    container->ResetToDefaultState();
+    EXPECT_EQ (propertyNames (container->GetDefaultState()), juce::StringArray ("ModuleStateData"));
+    EXPECT_EQ (*container->GetDefaultState()["ModuleStateData"].getBinaryData(), other);
+}
+
+TEST_F (PluginStateTest, HostileChunksLeaveTheInstanceWorking)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    processor->prepareToPlay (48000.0, 256);
+    const auto sound = moduleSound (*processor);
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> chunks;
+
+    std::mt19937 random (99);
+    for (const int size : { 1, 7, 64, 1000, 65536 })
+    {
+        juce::MemoryBlock bytes ((size_t) size);
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            bytes[i] = (char) random();
+        chunks.push_back ({ "random " + juce::String (size), bytes });
+    }
+
+    {
+        // Another root, properties of the wrong kinds, a patch without a usable blob.
+        juce::ValueTree tree ("SomethingElse");
+        tree.setProperty ("zoom", "very", nullptr);
+        tree.setProperty ("quality", 1 << 30, nullptr);
+        tree.setProperty ("lasttab", juce::var (juce::Array<juce::var> { 1, 2 }), nullptr);
+        tree.setProperty ("bUsingMPEInPreset", juce::var (soundBlob (0, 1.0f)), nullptr);
+        juce::ValueTree patch ("pt");
+        juce::ValueTree panel ("pd");
+        panel.setProperty ("ModuleStateData", "not binary", nullptr);
+        patch.appendChild (panel, nullptr);
+        tree.appendChild (patch, nullptr);
+        chunks.push_back ({ "wrong root and kinds", chunkOf (tree) });
+
+        juce::ValueTree garbageBlob ("savedState");
+        juce::ValueTree patch2 ("pt");
+        juce::ValueTree panel2 ("pd");
+        panel2.setProperty ("ModuleStateData", juce::var ("HDSE garbage", 12), nullptr);
+        patch2.appendChild (panel2, nullptr);
+        garbageBlob.appendChild (patch2, nullptr);
+        chunks.push_back ({ "garbage blob", chunkOf (garbageBlob) });
+    }
+
+    {
+        // A root that claims two billion children.
+        juce::MemoryOutputStream out;
+        out.writeString ("savedState");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0x7fffffff);
+        out.writeString ("pt");
+        chunks.push_back ({ "huge child count", out.getMemoryBlock() });
+    }
+
+    {
+        // Trees nested 100000 deep.
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < 100000; ++i)
+        {
+            out.writeString ("pt");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+        }
+        out.writeString ("pd");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+        chunks.push_back ({ "deep nesting", out.getMemoryBlock() });
+    }
+
+    for (auto& [name, chunk] : chunks)
+    {
+        setState (*processor, chunk);
+
+        EXPECT_EQ (moduleSound (*processor), sound) << name;
+        EXPECT_EQ (processor->GetEffectiveFactor(), 1.0) << name;
+        EXPECT_TRUE (getState (*processor).getChildWithName ("pt").isValid()) << name;
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        float peak = 0.0f;
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            midi.clear();
+            peak = juce::jmax (peak, buffer.getMagnitude (0, 256));
+        }
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        processor->processBlock (buffer, midi);
+        EXPECT_GT (peak, 0.0f) << name << ": the engine still plays";
+    }
+}
+
+//==============================================================================
+namespace
+{
+class LambdaThread : public juce::Thread
+{
+public:
+    LambdaThread (const juce::String& name, std::function<void (juce::Thread&)> f)
+        : juce::Thread (name), body (std::move (f)) {}
+    ~LambdaThread() override { stopThread (10000); }
+
+    void run() override { body (*this); }
+
+private:
+    std::function<void (juce::Thread&)> body;
+};
+
+juce::MemoryBlock soundInChunk (const juce::MemoryBlock& chunk)
+{
+    const auto state = readChunk (chunk);
+    const auto* blob = state.getChildWithName ("pt").getChildWithName ("pd")["ModuleStateData"].getBinaryData();
+    return blob != nullptr ? *blob : juce::MemoryBlock();
+}
+} // namespace
+
+TEST_F (PluginStateTest, AStateFromAHostThreadIsAppliedOnTheMessageThread)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    const auto initial = moduleSound (*processor);
+    const auto wanted = soundBlob (2, 1234.0f);
+    const auto chunk = chunkOf (stateWithSound (wanted));
+
+    // While the message thread is busy elsewhere the state waits for it; the
+    // host already gets the new state back.
+    juce::MemoryBlock handedBack;
+    {
+        LambdaThread host ("host state", [&] (juce::Thread&)
+        {
+            setState (*processor, chunk);
+            processor->getStateInformation (handedBack);
+        });
+        host.startThread();
+        ASSERT_TRUE (host.waitForThreadToExit (10000));
+    }
+
+    EXPECT_EQ (moduleSound (*processor), initial) << "not applied on the host thread";
+    EXPECT_EQ (soundInChunk (handedBack), wanted);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return moduleSound (*processor) == wanted; }));
+    EXPECT_EQ (processor->GetCore()->GetGuiManager()->zoom.load(), 1.5);
+}
+
+TEST_F (PluginStateTest, HostStateCallsDuringPlaybackDoNotDeadlock)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    processor->prepareToPlay (48000.0, 128);
+
+    const juce::MemoryBlock sounds[] = { soundBlob (1, 800.0f), soundBlob (3, 5000.0f) };
+    const juce::MemoryBlock chunks[] = { chunkOf (stateWithSound (sounds[0])), chunkOf (stateWithSound (sounds[1])) };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> savedChunksWithSound { 0 };
+
+    LambdaThread audio ("audio", [&] (juce::Thread& self)
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        int n = 0;
+
+        while (! self.threadShouldExit())
+        {
+            if (n++ % 50 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + n % 24, 0.8f), 0);
+
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            midi.clear();
+            ++blocks;
+        }
+    });
+
+    LambdaThread host ("host state", [&] (juce::Thread&)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            setState (*processor, chunks[i % 2]);
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+
+            if (soundInChunk (saved).getSize() > 0)
+                ++savedChunksWithSound;
+        }
+    });
+
+    audio.startThread (juce::Thread::Priority::high);
+    host.startThread();
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.isThreadRunning(); }, 60000)) << "the host thread is stuck";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return moduleSound (*processor) == sounds[1]; }, 5000))
+        << "the last state sent is the one applied";
+
+    audio.signalThreadShouldExit();
+    EXPECT_TRUE (audio.waitForThreadToExit (10000));
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (savedChunksWithSound.load(), 200);
+}
