@@ -12,12 +12,18 @@
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
 #include "online/OxInternet.h"
+#include "skin/BrenmarkGLManager.h"
+#include "skin/DrawableCache.h"
+#include "skin/ResourceManager.h"
 #include "sound/OxSoundManager.h"
 
 OxCore::OxCore (OxpluginAudioProcessor* p)
     : instanceNumber (OxPrefs::GetReferenceCount())
 {
     auto* prefs = OxPrefs::getInstance();
+
+    ResourceManager::AddReference();
+    DrawableCache::AddProcessReference();
 
     if (OxInternet::AddReference() == 1)
     {
@@ -33,8 +39,8 @@ OxCore::OxCore (OxpluginAudioProcessor* p)
 
     // The OpenGL texture manager exists only with the product's OpenGL
     // feature and the "UseOpenGL" preference; this product has the feature off.
-    if (prefs->features.openGL)
-        prefs->GetUseOpenGL (true);
+    if (prefs->features.openGL && prefs->GetUseOpenGL (true))
+        glManager = std::make_unique<BrenmarkGLManager>();
 
     soundManager = std::make_unique<OxSoundManager> (*this);
 
@@ -61,9 +67,12 @@ OxCore::~OxCore()
     mpeManager.reset();
     mappingManager.reset();
     soundManager.reset();
+    glManager.reset();
     processor = nullptr;
 
     OxInternet::ReleaseReference();
+    DrawableCache::ReleaseProcessReference();
+    ResourceManager::ReleaseReference();
 
     moduleTimer.StopAll();
     tooltipWindow.reset();
@@ -108,6 +117,11 @@ juce::String OxCore::GetInstanceDescription() const
         return {};
 
     return describeWrapper() + " ID:" + juce::String (instanceNumber);
+}
+
+void OxCore::DeleteGLManager()
+{
+    glManager.reset();
 }
 
 OxContainer* OxCore::GetContainer() const noexcept

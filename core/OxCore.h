@@ -5,6 +5,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class BrenmarkGLManager;
 class ControlMappingManager;
 class GuiManager;
 class OxContainer;
@@ -59,6 +60,15 @@ public:
     MPEManager* GetMPEManager() const noexcept { return mpeManager.get(); }
     OxSoundManager* GetSoundManager() const noexcept { return soundManager.get(); }
     OxHost* GetHost() const noexcept { return host.get(); }
+
+    /** The OpenGL texture manager; nullptr unless the product's OpenGL feature
+        and "UseOpenGL" were on at start-up. Message thread. */
+    BrenmarkGLManager* GetGLManager() const noexcept { return glManager.get(); }
+
+    /** Deletes the OpenGL texture manager (the editor's fallback when OpenGL
+        fails; its context is detached first). Message thread. */
+    void DeleteGLManager();
+
     OxpluginAudioProcessor* GetProcessor() const noexcept { return processor; }
     int GetInstanceNumber() const noexcept { return instanceNumber; }
 
@@ -104,11 +114,12 @@ public:
     int channelCount = 0;
     PortTable ports;
 
-    double standaloneTempo = 120.0;
+    // Written on the audio or host state thread, read on others.
+    std::atomic<double> standaloneTempo { 120.0 };
     double beatPosition = 0.0;
     double elapsedMilliseconds = 0.0;
     double deviceSampleRate = 48000.0;
-    int qualityFactor = 1;
+    std::atomic<int> qualityFactor { 1 };
     int oversamplingInteger = 1;
     ChannelLevelFilter* filterBankL = nullptr;
     ChannelLevelFilter* filterBankR = nullptr;
@@ -127,6 +138,7 @@ private:
     std::unique_ptr<ControlMappingManager> mappingManager;
     std::unique_ptr<MPEManager> mpeManager;
     std::unique_ptr<OxSoundManager> soundManager;
+    std::unique_ptr<BrenmarkGLManager> glManager;
     std::unique_ptr<OxHost> host;
     std::unique_ptr<OxResources> resources;
     ModuleTimer moduleTimer { this };

@@ -1,6 +1,7 @@
 #include "core/OxUtils.h"
 
 #include "core/SafeImageReader.h"
+#include "core/SafeSvgReader.h"
 
 namespace
 {
@@ -173,16 +174,13 @@ std::unique_ptr<juce::Drawable> LoadImageFromMemory (const void* data, int size)
         return {};
 
     // As Drawable::createFromImageData, with readers that fail cleanly on
-    // damaged bitmaps.
+    // damaged bitmaps and an SVG reader that refuses hostile documents.
     auto bitmap = SafeImageReader::Decode (data, (size_t) size);
 
     if (bitmap.isValid())
         return std::make_unique<juce::DrawableImage> (bitmap);
 
-    if (auto svg = juce::parseXMLIfTagMatches (juce::String::createStringFromData (data, size), "svg"))
-        return juce::Drawable::createFromSVG (*svg);
-
-    return {};
+    return SafeSvgReader::Parse (data, (size_t) size);
 }
 
 juce::String MacShortcutSymbols (const juce::String& text)

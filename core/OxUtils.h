@@ -42,10 +42,11 @@ bool IsSvgData (const void* data, int size);
 /** IsSvgData on the block's bytes. Any thread. */
 bool IsSvgBlock (const juce::MemoryBlock& block);
 
-/** A drawable decoded from SVG text or a PNG, JPEG or GIF picture (through
-    SafeImageReader::Decode, reading the bytes in place); null when the data is
-    neither or is damaged. Message thread only (an SVG drawable is a tree of
-    components). */
+/** A drawable decoded from a PNG, JPEG, GIF or BMP picture (through
+    SafeImageReader::Decode, reading the bytes in place) or from SVG text
+    (through SafeSvgReader::Parse, which refuses documents that would crash or
+    hang JUCE's SVG parser); null when the data is neither, is damaged or is
+    refused. Message thread only (an SVG drawable is a tree of components). */
 std::unique_ptr<juce::Drawable> LoadImageFromMemory (const void* data, int size);
 
 /** On macOS replaces shortcut words ("command +", "shift +", "backspace", ...)

@@ -1,5 +1,7 @@
 #include "core/SafeImageReader.h"
 
+#include "core/BmpReader.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -545,6 +547,9 @@ juce::Image Decode (const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return {};
+
+    if (BmpReader::IsBmp (data, size))
+        return BmpReader::Decode (data, size);
 
     return decodeBitmap (static_cast<const juce::uint8*> (data), size);
 }

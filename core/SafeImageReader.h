@@ -2,8 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Decodes PNG, JPEG and GIF bytes that may come from outside (module files,
-    skins, downloads).
+/** Decodes PNG, JPEG, GIF and BMP bytes that may come from outside (module
+    files, skins, downloads).
 
     Use this rather than JUCE's ImageFileFormat::loadFrom or
     ImageCache::getFromMemory for such data: JUCE's own PNG and JPEG readers
@@ -12,12 +12,13 @@
     out of it), and its GIF reader trusts the LZW codes it reads. These readers
     fail cleanly instead. Good files give the same result as JUCE's readers: an
     RGB image for opaque data, a premultiplied ARGB image when the file has
-    alpha or a transparent colour; of a GIF, its first image. Any thread.
+    alpha or a transparent colour; of a GIF, its first image. BMP data (which
+    JUCE cannot read) goes through BmpReader. Any thread.
 */
 namespace SafeImageReader
 {
-/** The decoded picture, or an invalid Image for data that is not a PNG, JPEG
-    or GIF, is damaged, or is too large (over 32 M pixels). A null pointer or a
+/** The decoded picture, or an invalid Image for data that is not a PNG, JPEG,
+    GIF or BMP, is damaged, or is too large (over 32 M pixels). A null pointer or a
     size of 0 gives an invalid Image. Any thread. */
 juce::Image Decode (const void* data, size_t size);
 } // namespace SafeImageReader

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -206,6 +207,25 @@ TEST (OxUtilsTest, LoadImageFromMemory)
     EXPECT_EQ (OxUtils::LoadImageFromMemory (png.getData(), 20), nullptr); // cut off
     EXPECT_EQ (OxUtils::LoadImageFromMemory (nullptr, 100), nullptr);
     EXPECT_EQ (OxUtils::LoadImageFromMemory (png.getData(), 0), nullptr);
+}
+
+TEST (OxUtilsTest, LoadImageFromMemoryRefusesSelfReferencingSvg)
+{
+    // JUCE's SVG parser would follow these <use> links until the stack runs out.
+    const char* const documents[] =
+    {
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+        "<g id=\"loop\"><use xlink:href=\"#loop\"/></g></svg>",
+
+        "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+        "<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g></svg>",
+    };
+
+    for (const auto* document : documents)
+    {
+        SCOPED_TRACE (document);
+        EXPECT_EQ (OxUtils::LoadImageFromMemory (document, (int) std::strlen (document)), nullptr);
+    }
 }
 
 //==============================================================================

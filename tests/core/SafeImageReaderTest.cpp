@@ -209,6 +209,61 @@ TEST (SafeImageReader, DamagedBitmapsFailCleanly)
     }
 }
 
+TEST (SafeImageReader, BmpDecodesThroughBothEntryPoints)
+{
+    // 3 x 2 pixels, 24 bits, stored bottom-up with rows padded to 4 bytes;
+    // every pixel differs so that flipped rows or swapped channels show.
+    const int width = 3, height = 2;
+    const auto colourAt = [] (int x, int y)
+    {
+        return juce::Colour ((juce::uint8) (40 + x * 60), (juce::uint8) (200 - y * 120), (juce::uint8) (10 + x * 20 + y * 100));
+    };
+
+    const juce::uint32 rowBytes = 12, offset = 54, fileSize = offset + rowBytes * height;
+    juce::MemoryOutputStream bmp;
+    const auto u32 = [&bmp] (juce::uint32 v) { bmp.writeInt ((int) v); };
+    bmp.write ("BM", 2);
+    u32 (fileSize); u32 (0); u32 (offset); u32 (40); u32 (width); u32 (height);
+    bmp.writeShort (1); bmp.writeShort (24);
+    u32 (0); u32 (rowBytes * height); u32 (0); u32 (0); u32 (0); u32 (0);
+
+    for (int y = height; --y >= 0;)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const auto c = colourAt (x, y);
+            bmp.writeByte ((char) c.getBlue());
+            bmp.writeByte ((char) c.getGreen());
+            bmp.writeByte ((char) c.getRed());
+        }
+
+        bmp.writeRepeatedByte (0, rowBytes - width * 3);
+    }
+
+    ASSERT_EQ (bmp.getDataSize(), (size_t) fileSize);
+
+    const auto decoded = SafeImageReader::Decode (bmp.getData(), bmp.getDataSize());
+    auto drawable = OxUtils::LoadImageFromMemory (bmp.getData(), (int) bmp.getDataSize());
+    ASSERT_NE (drawable, nullptr);
+    auto* drawableImage = dynamic_cast<juce::DrawableImage*> (drawable.get());
+    ASSERT_NE (drawableImage, nullptr);
+
+    for (const auto& image : { decoded, drawableImage->getImage() })
+    {
+        ASSERT_TRUE (image.isValid());
+        ASSERT_EQ (image.getWidth(), width);
+        ASSERT_EQ (image.getHeight(), height);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ (image.getPixelAt (x, y), colourAt (x, y)) << x << ", " << y;
+    }
+
+    // A BMP cut short is refused, not read past its end.
+    EXPECT_FALSE (SafeImageReader::Decode (bmp.getData(), bmp.getDataSize() - 1).isValid());
+    EXPECT_EQ (OxUtils::LoadImageFromMemory (bmp.getData(), (int) bmp.getDataSize() - 1), nullptr);
+}
+
 TEST (SafeImageReader, OversizedBitmapsAreRefused)
 {
     // A GIF whose image claims 65535 x 65535 pixels.

@@ -1,0 +1,412 @@
+// The demo engine's module file carries real panel resources made by the
+// packer: the file's rez tree holds them, and an instance that loads the
+// module imports them into the resource store without complaint.
+
+#include "core/OxContainer.h"
+#include "core/OxCore.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "core/OxUtils.h"
+#include "core/SafeImageReader.h"
+#include "core/SafeValueTreeReader.h"
+#include "skin/DrawableCache.h"
+#include "skin/ResourceManager.h"
+#include "skin/SkinDescription.h"
+#include "skin/StateImageSet.h"
+#include "support/DemoEngine.h"
+#include "support/ProcessorFactory.h"
+#include "support/TempHome.h"
+#include "tools/module-packer/DemoResources.h"
+
+#include <gtest/gtest.h>
+
+using namespace halden::test;
+
+namespace
+{
+void deleteStore()
+{
+    while (ResourceManager::GetReferenceCount() > 0)
+        ResourceManager::ReleaseReference();
+
+    ResourceManager::AddReference();
+    ResourceManager::ReleaseReference();
+}
+
+juce::ValueTree readTree (const juce::MemoryBlock& bytes)
+{
+    return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+}
+
+// The rez tree of the demo module file, read the way the container reads it.
+juce::ValueTree demoRez()
+{
+    juce::MemoryBlock file;
+
+    if (! demoModuleFile().loadFileAsData (file))
+        return {};
+
+    const auto module = readTree (file);
+
+    if (const auto* rez = module.getProperty ("rez").getBinaryData())
+        return readTree (*rez);
+
+    return {};
+}
+
+juce::ValueTree findResource (const juce::ValueTree& resources, const char* id)
+{
+    for (const auto& child : resources)
+        if (juce::Uuid (child.getProperty ("id").toString()) == juce::Uuid (id))
+            return child;
+
+    return {};
+}
+
+juce::MemoryBlock dataOf (const juce::ValueTree& resource)
+{
+    const auto* data = resource.getProperty ("data").getBinaryData();
+    return data != nullptr ? *data : juce::MemoryBlock();
+}
+
+// Walks a GIF's blocks and counts its images; -1 when the structure is broken.
+int countGifFrames (const juce::MemoryBlock& gif)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (gif.getData());
+    const size_t size = gif.getSize();
+
+    if (size < 13 || std::memcmp (bytes, "GIF89a", 6) != 0)
+        return -1;
+
+    size_t position = 13;
+
+    if ((bytes[10] & 0x80) != 0)
+        position += 3 * (size_t (2) << (bytes[10] & 7));
+
+    const auto skipSubBlocks = [&]
+    {
+        while (position < size && bytes[position] != 0)
+            position += 1 + (size_t) bytes[position];
+
+        return position++ < size;
+    };
+
+    int frames = 0;
+
+    while (position < size)
+    {
+        const auto introducer = bytes[position++];
+
+        if (introducer == ';')
+            return position == size ? frames : -1;
+
+        if (introducer == '!')
+        {
+            ++position; // label
+
+            if (! skipSubBlocks())
+                return -1;
+        }
+        else if (introducer == ',')
+        {
+            if (position + 9 > size)
+                return -1;
+
+            const auto flags = bytes[position + 8];
+            position += 9;
+
+            if ((flags & 0x80) != 0)
+                position += 3 * (size_t (2) << (flags & 7));
+
+            ++position; // minimum code size
+
+            if (! skipSubBlocks())
+                return -1;
+
+            ++frames;
+        }
+        else
+        {
+            return -1;
+        }
+    }
+
+    return -1;
+}
+
+class DemoResourcesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        deleteStore();
+        rez = demoRez();
+        ASSERT_TRUE (rez.isValid());
+        resources = rez.getChildWithName ("resources");
+    }
+
+    void TearDown() override { deleteStore(); }
+
+    TempHome home;
+    juce::ValueTree rez, resources;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (DemoResourcesTest, TheRezTreeListsEveryResourceOnceWithItsType)
+{
+    struct Expected
+    {
+        const char* id;
+        int type;
+    };
+
+    const Expected expected[] = {
+        { DemoResources::darkBackgroundId, BrenResource::imageType },
+        { DemoResources::darkBackgroundLowId, BrenResource::imageType },
+        { DemoResources::lightBackgroundId, BrenResource::imageType },
+        { DemoResources::lightBackgroundLowId, BrenResource::imageType },
+        { DemoResources::knobFaceId, BrenResource::imageType },
+        { DemoResources::knobFaceLowId, BrenResource::imageType },
+        { DemoResources::activityGifId, BrenResource::imageType },
+        { DemoResources::fontId, BrenResource::fontType },
+        { DemoResources::darkPanelSkinId, BrenResource::skinType },
+        { DemoResources::lightPanelSkinId, BrenResource::skinType },
+        { DemoResources::dialSkinId, BrenResource::skinType },
+    };
+
+    EXPECT_EQ ((int) rez.getProperty ("apiVersion"), 8);
+    ASSERT_EQ (resources.getNumChildren(), (int) std::size (expected));
+
+    for (const auto& item : expected)
+    {
+        SCOPED_TRACE (item.id);
+        const auto child = findResource (resources, item.id);
+        ASSERT_TRUE (child.isValid());
+
+        BrenResource resource;
+        EXPECT_TRUE (resource.ReadTree (child).wasOk());
+        EXPECT_EQ (resource.GetType(), item.type);
+        EXPECT_GT (resource.GetData().getSize(), 0u);
+    }
+}
+
+TEST_F (DemoResourcesTest, BackgroundsArePngsInBothLayersAtFullAndHalfSize)
+{
+    const struct
+    {
+        const char* id;
+        int width, height;
+    } pictures[] = {
+        { DemoResources::darkBackgroundId, DemoResources::backgroundWidth, DemoResources::backgroundHeight },
+        { DemoResources::darkBackgroundLowId, DemoResources::backgroundWidth / 2, DemoResources::backgroundHeight / 2 },
+        { DemoResources::lightBackgroundId, DemoResources::backgroundWidth, DemoResources::backgroundHeight },
+        { DemoResources::lightBackgroundLowId, DemoResources::backgroundWidth / 2, DemoResources::backgroundHeight / 2 },
+    };
+
+    for (const auto& picture : pictures)
+    {
+        SCOPED_TRACE (picture.id);
+        const auto data = dataOf (findResource (resources, picture.id));
+        ASSERT_GT (data.getSize(), 8u);
+        EXPECT_EQ (std::memcmp (data.getData(), "\x89PNG\r\n\x1a\n", 8), 0);
+        EXPECT_FALSE (OxUtils::IsSvgBlock (data));
+
+        const auto image = SafeImageReader::Decode (data.getData(), data.getSize());
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), picture.width);
+        EXPECT_EQ (image.getHeight(), picture.height);
+    }
+
+    // The two themes differ.
+    const auto dark = SafeImageReader::Decode (dataOf (findResource (resources, DemoResources::darkBackgroundId)).getData(),
+                                               dataOf (findResource (resources, DemoResources::darkBackgroundId)).getSize());
+    const auto light = SafeImageReader::Decode (dataOf (findResource (resources, DemoResources::lightBackgroundId)).getData(),
+                                                dataOf (findResource (resources, DemoResources::lightBackgroundId)).getSize());
+    EXPECT_LT (dark.getPixelAt (5, 5).getBrightness(), light.getPixelAt (5, 5).getBrightness());
+}
+
+TEST_F (DemoResourcesTest, KnobFacesAreSvgThatParsesInBothLayers)
+{
+    for (const auto* id : { DemoResources::knobFaceId, DemoResources::knobFaceLowId })
+    {
+        SCOPED_TRACE (id);
+        const auto data = dataOf (findResource (resources, id));
+        EXPECT_TRUE (OxUtils::IsSvgBlock (data));
+
+        auto drawable = DrawableCache::ParseSvg (data.getData(), data.getSize());
+        ASSERT_NE (drawable, nullptr);
+        EXPECT_NE (dynamic_cast<juce::DrawableComposite*> (drawable.get()), nullptr);
+
+        const auto bounds = drawable->getDrawableBounds();
+        EXPECT_NEAR (bounds.getWidth(), 60.0f, 2.0f);
+        EXPECT_NEAR (bounds.getHeight(), 60.0f, 2.0f);
+    }
+}
+
+TEST_F (DemoResourcesTest, TheActivityLightIsAThreeFrameGifWhoseFirstFrameDecodes)
+{
+    const auto gif = dataOf (findResource (resources, DemoResources::activityGifId));
+    EXPECT_EQ (countGifFrames (gif), DemoResources::gifFrames);
+
+    const auto image = SafeImageReader::Decode (gif.getData(), gif.getSize());
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getWidth(), DemoResources::gifSize);
+    ASSERT_EQ (image.getHeight(), DemoResources::gifSize);
+
+    // Frame 0: the first lamp lit (its centre the highlight), the others off,
+    // the corner background.
+    EXPECT_EQ (image.getPixelAt (2, 8).getARGB(), 0xffffe0a0u);
+    EXPECT_EQ (image.getPixelAt (1, 8).getARGB(), 0xffe0a040u);
+    EXPECT_EQ (image.getPixelAt (7, 8).getARGB(), 0xff3b414bu);
+    EXPECT_EQ (image.getPixelAt (12, 8).getARGB(), 0xff3b414bu);
+    EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff15171bu);
+
+    // JUCE's own reader (safe on this data, which the build made) agrees.
+    const auto juceImage = juce::ImageFileFormat::loadFrom (gif.getData(), gif.getSize());
+    ASSERT_TRUE (juceImage.isValid());
+
+    for (int y = 0; y < DemoResources::gifSize; ++y)
+        for (int x = 0; x < DemoResources::gifSize; ++x)
+            ASSERT_EQ (juceImage.getPixelAt (x, y).getARGB(), image.getPixelAt (x, y).getARGB()) << x << "," << y;
+}
+
+TEST_F (DemoResourcesTest, TheFontBecomesATypefaceThroughTheStoresFontPath)
+{
+    const auto child = findResource (resources, DemoResources::fontId);
+    BrenResource resource;
+    ASSERT_TRUE (resource.ReadTree (child).wasOk());
+
+    auto& store = *ResourceManager::GetInstance();
+    ASSERT_TRUE (store.LoadFont (resource));
+
+    auto typeface = store.FindTypeface (DemoResources::fontFileName);
+    ASSERT_NE (typeface, nullptr);
+    EXPECT_EQ (typeface->getName(), "Liberation Sans");
+    EXPECT_GT (juce::Font (typeface).getStringWidthFloat ("Halden"), 0.0f);
+}
+
+TEST_F (DemoResourcesTest, SkinsNameTheirPicturesInBothLayers)
+{
+    const struct
+    {
+        const char* id;
+        const char* name;
+        std::vector<std::tuple<const char*, const char*, const char*>> entries;
+    } skins[] = {
+        { DemoResources::darkPanelSkinId, "Panel Dark",
+          { { "background", "back", DemoResources::darkBackgroundLowId },
+            { "background", "back hi-res", DemoResources::darkBackgroundId },
+            { "panel", "normal", DemoResources::darkBackgroundId },
+            { "panel-low-quality", "normal", DemoResources::darkBackgroundLowId } } },
+        { DemoResources::lightPanelSkinId, "Panel Light",
+          { { "background", "back", DemoResources::lightBackgroundLowId },
+            { "background", "back hi-res", DemoResources::lightBackgroundId },
+            { "panel", "normal", DemoResources::lightBackgroundId },
+            { "panel-low-quality", "normal", DemoResources::lightBackgroundLowId } } },
+        { DemoResources::dialSkinId, "Dial",
+          { { "knob", "normal", DemoResources::knobFaceId },
+            { "knob-low-quality", "normal", DemoResources::knobFaceLowId },
+            { "activity", "normal", DemoResources::activityGifId } } },
+    };
+
+    for (const auto& expected : skins)
+    {
+        SCOPED_TRACE (expected.name);
+        const auto tree = readTree (dataOf (findResource (resources, expected.id)));
+        ASSERT_TRUE (tree.hasType ("skin"));
+
+        // Nothing is in the store here, so the skin takes no acquisitions.
+        SkinDescription skin;
+        ASSERT_TRUE (skin.LoadTree (tree));
+        EXPECT_EQ (skin.GetId(), juce::Uuid (expected.id));
+        EXPECT_EQ (tree.getProperty ("Name").toString(), expected.name);
+
+        for (const auto& [section, entry, id] : expected.entries)
+        {
+            SCOPED_TRACE (juce::String (section) + "/" + entry);
+            EXPECT_EQ (skin.GetType (section, entry), SkinDescription::imageEntry);
+            EXPECT_EQ (skin.GetResourceId (section, entry), juce::Uuid (id));
+        }
+    }
+}
+
+TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
+{
+    const auto lookup = rez.getChildWithName ("resourceLookup");
+    const auto module = lookup.getChildWithName ("module");
+    const auto dial = lookup.getChildWithName ("dial");
+
+    EXPECT_EQ (juce::Uuid (module.getProperty ("background").toString()), juce::Uuid (DemoResources::darkPanelSkinId));
+    EXPECT_EQ (juce::Uuid (module.getProperty ("background-light").toString()), juce::Uuid (DemoResources::lightPanelSkinId));
+    EXPECT_EQ (juce::Uuid (module.getProperty ("activity").toString()), juce::Uuid (DemoResources::activityGifId));
+    EXPECT_EQ (juce::Uuid (dial.getProperty ("knob").toString()), juce::Uuid (DemoResources::dialSkinId));
+
+    const auto info = rez.getChildWithName ("info");
+    const auto themeNames = info.getChildWithName ("themeNames");
+    EXPECT_EQ (themeNames.getProperty ("name0").toString(), "Dark");
+    EXPECT_EQ (themeNames.getProperty ("name1").toString(), "Light");
+    EXPECT_FALSE (themeNames.hasProperty ("name2"));
+    EXPECT_EQ (themeNames.getProperty ("default_theme").toString(), "Dark");
+
+    const auto panelThemes = info.getChildWithName ("controlThemes").getChildWithName ("_MODULE_");
+    ASSERT_TRUE (panelThemes.isValid());
+    EXPECT_EQ (juce::Uuid (panelThemes.getProperty ("Dark").toString()), juce::Uuid (DemoResources::darkPanelSkinId));
+    EXPECT_EQ (juce::Uuid (panelThemes.getProperty ("Light").toString()), juce::Uuid (DemoResources::lightPanelSkinId));
+}
+
+//==============================================================================
+TEST_F (DemoResourcesTest, AnInstanceImportsTheResourcesWithoutWarnings)
+{
+    installModuleFile (home, demoModuleFile());
+    auto processor = makeProcessor();
+    ASSERT_TRUE (processor->GetCore()->HasModule());
+
+    auto& store = *ResourceManager::GetInstance();
+    auto* container = processor->GetCore()->GetContainer();
+
+    // Every resource but the font stays in the store; the font is a typeface.
+    for (const auto& child : resources)
+    {
+        const juce::Uuid id (child.getProperty ("id").toString());
+        const bool isFont = (int) child.getProperty ("type") == BrenResource::fontType;
+        EXPECT_EQ (store.FindResource (id, false) != nullptr, ! isFont) << id.toDashedString();
+    }
+
+    EXPECT_EQ (store.GetNumResources(), resources.getNumChildren() - 1);
+    EXPECT_NE (store.FindTypeface (DemoResources::fontFileName), nullptr);
+
+    // The lookup tables resolve, and the skins they name load with their pictures.
+    EXPECT_EQ (container->TranslateThroughLookup ("background", "module"), juce::Uuid (DemoResources::darkPanelSkinId));
+    EXPECT_EQ (container->TranslateThroughLookup ("knob", "dial"), juce::Uuid (DemoResources::dialSkinId));
+
+    SkinDescription panel;
+    ASSERT_TRUE (panel.LoadById (container->TranslateThroughLookup ("background", "module")));
+    EXPECT_EQ (store.GetAcquisitionCount (juce::Uuid (DemoResources::darkBackgroundId)), 3);
+
+    StateImageSet panelImages;
+    ASSERT_TRUE (panelImages.LoadFromSkin (panel, "panel"));
+    EXPECT_TRUE (panelImages.HasPicture (StateImageSet::normalState, true));
+    EXPECT_TRUE (panelImages.HasPicture (StateImageSet::normalState, false));
+
+    SkinDescription dialSkin;
+    ASSERT_TRUE (dialSkin.LoadById (container->TranslateThroughLookup ("knob", "dial")));
+    StateImageSet knob, activity;
+    EXPECT_TRUE (knob.LoadFromSkin (dialSkin, "knob"));
+    EXPECT_TRUE (knob.HasPicture (StateImageSet::normalState, true));
+    EXPECT_TRUE (activity.LoadFromSkin (dialSkin, "activity"));
+    EXPECT_TRUE (activity.HasPicture (StateImageSet::normalState, true));
+
+    // The info tree reached the container as the file holds it.
+    EXPECT_TRUE (container->GetImportedInfo().isEquivalentTo (rez.getChildWithName ("info")));
+
+    const auto lines = logTexts (home);
+    // The log is the one the load wrote (it names the module's build).
+    ASSERT_TRUE (lines.joinIntoString ("\n").contains (" Build: "));
+
+    for (const auto& line : lines)
+    {
+        EXPECT_FALSE (line.containsIgnoreCase ("ResourceManager")) << line;
+        EXPECT_FALSE (line.containsIgnoreCase ("resource") && line.containsIgnoreCase ("ignored")) << line;
+        EXPECT_FALSE (line.containsIgnoreCase ("svg")) << line;
+    }
+}
