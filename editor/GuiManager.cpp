@@ -1,9 +1,38 @@
 #include "editor/GuiManager.h"
 
+#include "core/ModuleInterface.h"
 #include "core/OxContainer.h"
 #include "core/OxCore.h"
+#include "core/OxPrefs.h"
+#include "core/OxpluginAudioProcessor.h"
 #include "editor/OxToolbar.h"
+#include "mapping/ControlMappingManager.h"
 #include "presets/PresetManager.h"
+#include "widgets/OxLookAndFeel.h"
+
+namespace
+{
+// Module messages about the MPE mode: the mode (1.0 on, 0.0 off), then "MPE changed".
+constexpr int messageMpeMode = 44;
+constexpr int messageMpeChanged = 46;
+
+// The toolbar offers oversampling up to 4x; a host chunk asking for more is
+// not applied (the module would run that many times per sample).
+constexpr int maxQualityFactor = 4;
+
+bool isMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+// A "failedState" tree holding deep copies of the given tree's properties and children.
+juce::ValueTree makeFailedState (const juce::ValueTree& state)
+{
+    juce::ValueTree held ("failedState");
+    held.copyPropertiesAndChildrenFrom (state, nullptr);
+    return held;
+}
+} // namespace
 
 GuiManager::GuiManager (OxCore& c)
     : core (c)
@@ -17,6 +46,10 @@ GuiManager::~GuiManager()
 
 void GuiManager::Init()
 {
+    // The process-wide look and feel (JUCE's default from its creation on) is
+    // also the shell's own.
+    setLookAndFeel (OxLookAndFeel::GetInstance());
+
     container = std::make_unique<OxContainer> (core);
     container->setBounds (0, OxToolbar::height, 700, 450);
     presetManager = std::make_unique<PresetManager> (core);
@@ -29,6 +62,8 @@ void GuiManager::Init()
 
 void GuiManager::OnShutDown()
 {
+    OxLookAndFeel::GetInstance();
+
     cancelPendingUpdate();
     removeAllChildren();
 
@@ -39,12 +74,28 @@ void GuiManager::OnShutDown()
     presetManager.reset();
     container.reset();
     toolbar.reset();
+
+    // The last instance takes the process-wide look and feel with it.
+    if (OxPrefs::GetReferenceCount() == 1)
+    {
+        setLookAndFeel (nullptr);
+        OxLookAndFeel::DeleteInstance();
+    }
 }
 
 void GuiManager::OnPluginLoaded()
 {
     if (toolbar != nullptr)
         toolbar->UpdateItemStates();
+
+    SetMPEMode (OxPrefs::getInstance()->bMPEMode);
+
+    // A state that arrived before the module is applied now, once.
+    if (GetHeldState().isValid())
+        replayRequested = true;
+
+    newInstanceMappingsRequested = true;
+    triggerAsyncUpdate();
 }
 
 void GuiManager::SaveLastSessionPreset()
@@ -98,37 +149,344 @@ void GuiManager::handleAsyncUpdate()
 
     loadLastStandalonePresetRequested = false;
     startupRequested = false;
+
+    if (replayRequested.exchange (false))
+    {
+        // Taken out first: should the module be gone again, the state is held anew.
+        juce::ValueTree held;
+
+        {
+            const juce::ScopedLock sl (stateLock);
+            std::swap (held, heldState);
+        }
+
+        if (held.isValid())
+        {
+            juce::Logger::writeToLog ("Loading Failed Plugin State");
+            loadPluginState (held);
+        }
+    }
+
+    // A state the host handed over on another thread; newer than a held one.
+    {
+        juce::ValueTree queued;
+        bool hasQueued = false;
+
+        {
+            const juce::ScopedLock sl (stateLock);
+            std::swap (queued, queuedHostState);
+            std::swap (hasQueued, hasQueuedHostState);
+        }
+
+        if (hasQueued)
+            loadPluginState (queued);
+    }
+
+    if (delayedZoomRequested.exchange (false))
+    {
+        // The per-instance zoom is what the editor applies when it lays itself out.
+        juce::Logger::writeToLog ("Doing delayed zoom of " + juce::String (zoom.load()));
+    }
+
+    // Loading the mapping file of new instances comes with the MIDI-learn subsystem.
+    if (core.HasModule())
+        newInstanceMappingsRequested = false;
 }
+
+void GuiManager::SetMPEMode (bool on)
+{
+    // Without the product's MPE feature the mode stays off.
+    const bool value = on && OxPrefs::getInstance()->features.mpe;
+    juce::Logger::writeToLog ("MPE Mode = " + juce::String (value ? 1 : 0));
+    mpeMode = value;
+
+    if (auto* module = core.module)
+    {
+        auto send = [module, value]
+        {
+            module->Message (nullptr, messageMpeMode, value ? 1.0 : 0.0, 0, 0, 0, nullptr);
+            module->Message (nullptr, messageMpeChanged, 0.0, 0, 0, 0, nullptr);
+        };
+
+        if (auto* processor = core.GetProcessor())
+        {
+            const juce::ScopedLock sl (*processor);
+            send();
+        }
+        else
+        {
+            send();
+        }
+    }
+}
+
+double GuiManager::GetZoom() const
+{
+    if (container == nullptr || ! container->isTransformed())
+        return 1.0;
+
+    const auto t = container->getTransform();
+    return (std::abs ((double) t.mat00) + std::abs ((double) t.mat11)) / 2.0;
+}
+
+juce::ValueTree GuiManager::GetHeldState() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return heldState;
+}
+
+//==============================================================================
+// The plug-in state chunk: a tree of type "savedState" (the processor writes
+// it in JUCE's binary ValueTree form). Properties, in this order:
+//   "showingTab"         bool    the process-wide setting "bShowingTab"
+//   "currentTab"         int     the process-wide setting "lastTabShowing"
+//   "bDirty"             bool    the patch changed since it was loaded or saved
+//   "bUsingMPEInPreset"  bool    the MPE mode
+//   "zoom"               double  the current zoom
+//   "showtab"            bool    this instance shows the mapping tab panel
+//   "lasttab"            int     this instance's last tab of that panel
+//   "quality"            int     the oversampling quality (only with the product's quality feature)
+// Children, in this order:
+//   "cableMgr"   the cable settings (only when the container has a cable manager)
+//   "curpreset"  the current preset's identity: "file_location", "preset_ID",
+//                "displayName", "name", "category", "collection", "keywords",
+//                "location" (texts), "presetType" (int),
+//                "bIsDeletedFactoryPreset", "bIsEditedFactoryPreset" (bool)
+//   "pt"         the patch, filled by the preset writer as a preset file's tree
+// While no module is loaded the chunk is the held "failedState" copy of the
+// last tree that arrived (or an invalid tree when none did).
 
 void GuiManager::SavePluginStateToValueTree (juce::ValueTree& state)
 {
-    const juce::ScopedLock sl (stateLock);
+    juce::Logger::writeToLog ("GuiManager::SavePluginStateToValueTree() Enter");
 
-    // While no module is loaded the host gets back the state it handed over.
-    if (! core.HasModule() && heldState.isValid())
+    bool handedBack = false;
+
     {
-        state.copyPropertiesAndChildrenFrom (heldState, nullptr);
-        return;
+        const juce::ScopedLock sl (stateLock);
+
+        // A tree still waiting for the message thread is the instance's state
+        // as far as the host is concerned.
+        if (hasQueuedHostState)
+        {
+            state = core.HasModule() ? queuedHostState.createCopy() : makeFailedState (queuedHostState);
+            handedBack = true;
+        }
+        else if (! core.HasModule())
+        {
+            state = heldState;
+            handedBack = true;
+            juce::Logger::writeToLog ("GuiManager::SavePluginStateToValueTree -> Module was not loaded.");
+
+            if (heldState.isValid() && heldState.getNumChildren() > 0)
+                juce::Logger::writeToLog ("GuiManager::SavePluginStateToValueTree -> Restored the previous plugin state data back to host.");
+        }
     }
+
+    if (! handedBack)
+        writePluginState (state);
+
+    juce::Logger::writeToLog ("GuiManager::SavePluginStateToValueTree() Exit");
+}
+
+void GuiManager::writePluginState (juce::ValueTree& state)
+{
+    auto* prefs = OxPrefs::getInstance();
+
+    // Off the message thread the container's transform is not read: the zoom
+    // of the last layout stands for it.
+    const double currentZoom = isMessageThread() ? GetZoom() : shownZoom.load();
+
+    state.setProperty ("showingTab", prefs->bShowingTab.load(), nullptr);
+    state.setProperty ("currentTab", prefs->lastTabShowing.load(), nullptr);
+    state.setProperty ("bDirty", dirty.load(), nullptr);
+    state.setProperty ("bUsingMPEInPreset", mpeMode.load(), nullptr);
+    state.setProperty ("zoom", currentZoom, nullptr);
+    juce::Logger::writeToLog ("GuiManager::SavePluginStateToValueTree() Saving Zoom of " + juce::String (currentZoom));
+    state.setProperty ("showtab", tabPanelShown.load(), nullptr);
+    state.setProperty ("lasttab", lastTab.load(), nullptr);
+
+    if (prefs->features.quality)
+        state.setProperty ("quality", core.qualityFactor.load(), nullptr);
+
+    // The cable manager's "cableMgr" child comes with the cables (the product has none).
+
+    if (presetManager == nullptr)
+        return;
+
+    const auto info = presetManager->GetCurrentPreset();
+    juce::ValueTree current ("curpreset");
+    state.appendChild (current, nullptr);
+    current.setProperty ("file_location", info.location, nullptr);
+    current.setProperty ("preset_ID", info.presetID, nullptr);
+    current.setProperty ("displayName", info.displayName, nullptr);
+    current.setProperty ("name", info.name, nullptr);
+    current.setProperty ("category", info.category, nullptr);
+    current.setProperty ("collection", info.collection, nullptr);
+    current.setProperty ("keywords", info.keywords, nullptr);
+    current.setProperty ("location", info.location, nullptr);
+    current.setProperty ("presetType", info.presetType, nullptr);
+    current.setProperty ("bIsDeletedFactoryPreset", info.bIsDeletedFactoryPreset, nullptr);
+    current.setProperty ("bIsEditedFactoryPreset", info.bIsEditedFactoryPreset, nullptr);
+
+    juce::ValueTree patch ("pt");
+    state.appendChild (patch, nullptr);
+    presetManager->WritePresetTree (patch, info, true, true);
 }
 
 void GuiManager::LoadPluginStateFromValueTree (const juce::ValueTree& state)
 {
-    if (! state.isValid())
-        return;
+    if (! isMessageThread())
+    {
+        // Components, presets and the module's restore belong to the message
+        // thread: hand it a copy and return at once.
+        {
+            const juce::ScopedLock sl (stateLock);
+            queuedHostState = state.createCopy();
+            hasQueuedHostState = true;
+        }
 
-    const juce::ScopedLock sl (stateLock);
+        triggerAsyncUpdate();
+        return;
+    }
+
+    // A tree still waiting from another thread is older than this one.
+    {
+        const juce::ScopedLock sl (stateLock);
+        queuedHostState = {};
+        hasQueuedHostState = false;
+    }
+
+    loadPluginState (state);
+}
+
+void GuiManager::loadPluginState (const juce::ValueTree& state)
+{
+    newInstanceMappingsRequested = false;
+    juce::Logger::writeToLog ("GuiManager::LoadPluginStateFromValueTree() Enter");
 
     if (! core.HasModule())
     {
-        juce::ValueTree held ("failedState");
-        held.copyPropertiesAndChildrenFrom (state, nullptr);
-        heldState = held;
+        auto held = makeFailedState (state);
+
+        {
+            const juce::ScopedLock sl (stateLock);
+            heldState = held;
+        }
+
+        juce::Logger::writeToLog ("GuiManager::LoadPluginStateFromValueTree: Failed to restore state as module is not loaded.  Saving for later.");
+    }
+    else
+    {
+        // This state is newer than one held from before the module loaded.
+        {
+            const juce::ScopedLock sl (stateLock);
+            heldState = {};
+        }
+
+        replayRequested = false;
+        applyPluginState (state);
+    }
+
+    juce::Logger::writeToLog ("GuiManager::LoadPluginStateFromValueTree() Exit");
+}
+
+void GuiManager::applyPluginState (const juce::ValueTree& state)
+{
+    auto* prefs = OxPrefs::getInstance();
+
+    prefs->bShowingTab = (bool) state.getProperty ("showingTab", prefs->bShowingTab.load());
+    prefs->lastTabShowing = (int) state.getProperty ("currentTab", prefs->lastTabShowing.load());
+
+    const bool stateDirty = (bool) state.getProperty ("bDirty", false);
+    const double stateZoom = (double) state.getProperty ("zoom", 1.0);
+    const bool stateShowTab = (bool) state.getProperty ("showtab", false);
+    const int stateLastTab = (int) state.getProperty ("lasttab", 2);
+
+    if (prefs->features.quality)
+    {
+        const int quality = (int) state.getProperty ("quality", 1);
+
+        if (quality > 0 && quality <= maxQualityFactor && quality != core.qualityFactor)
+        {
+            core.qualityFactor = quality;
+
+            if (auto* processor = core.GetProcessor())
+                processor->SetQualityFactor (quality);
+        }
+    }
+
+    // The cable manager restores its "cableMgr" child once cables exist.
+
+    juce::Logger::writeToLog ("GuiManager::LoadPluginStateFromValueTree() Loading Zoom of " + juce::String (stateZoom));
+
+    // Applied by the editor when it shows this shell.
+    tabPanelShown = stateShowTab;
+    lastTab = stateLastTab;
+    zoom = stateZoom;
+
+    SetMPEMode ((bool) state.getProperty ("bUsingMPEInPreset", false));
+
+    if (auto* mappings = core.GetControlMappingManager())
+        mappings->ClearMappings();
+
+    if (presetManager != nullptr)
+    {
+        if (auto patch = state.getChildWithName ("pt"); patch.isValid())
+            presetManager->LoadPreset (patch, false);
+
+        // Each field keeps its value when the property (or the child) is missing;
+        // "location" is read after "file_location" and wins.
+        const auto current = state.getChildWithName ("curpreset");
+        auto info = presetManager->GetCurrentPreset();
+        auto readText = [&current] (const char* key, juce::String& field)
+        {
+            field = current.getProperty (key, field).toString();
+        };
+
+        readText ("file_location", info.location);
+        readText ("preset_ID", info.presetID);
+        readText ("displayName", info.displayName);
+        readText ("name", info.name);
+        readText ("category", info.category);
+        readText ("collection", info.collection);
+        readText ("keywords", info.keywords);
+        readText ("location", info.location);
+        info.presetType = (int) current.getProperty ("presetType", info.presetType);
+        info.bIsDeletedFactoryPreset = (bool) current.getProperty ("bIsDeletedFactoryPreset", info.bIsDeletedFactoryPreset);
+        info.bIsEditedFactoryPreset = (bool) current.getProperty ("bIsEditedFactoryPreset", info.bIsEditedFactoryPreset);
+
+        // The preset subsystem writes or deletes at a restored location only
+        // when it lies inside the preset folders: the chunk comes from outside.
+        presetManager->SetCurrentPreset (info);
+    }
+
+    justLoaded = false;
+
+    if (dirty.load() != stateDirty)
+    {
+        dirty = stateDirty;
+
+        if (toolbar != nullptr)
+            toolbar->UpdateItemStates();
+    }
+
+    if (toolbar != nullptr)
+        toolbar->UpdateItemStates();
+
+    auto* processor = core.GetProcessor();
+
+    if (! isShowing() && processor != nullptr && processor->getActiveEditor() != nullptr)
+    {
+        delayedZoomRequested = true;
+        triggerAsyncUpdate();
     }
 }
 
 void GuiManager::resized()
 {
+    shownZoom = GetZoom();
+
     if (toolbar != nullptr)
         toolbar->setBounds (0, 0, getWidth(), OxToolbar::height);
 
