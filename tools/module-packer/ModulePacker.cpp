@@ -1,5 +1,7 @@
 #include "ModulePacker.h"
 
+#include "DemoResources.h"
+
 namespace ModulePacker
 {
 namespace
@@ -51,7 +53,32 @@ juce::ValueTree MakeRezTree (int apiVersion)
     return rez;
 }
 
-juce::ValueTree MakeModuleTree (const Options& options, const juce::MemoryBlock& code)
+juce::Result MakeRezTree (const Options& options, juce::ValueTree& rez)
+{
+    if (! options.demoResources)
+    {
+        rez = MakeRezTree (options.apiVersion);
+        return juce::Result::ok();
+    }
+
+    juce::ValueTree tree ("rez");
+    tree.setProperty ("apiVersion", options.apiVersion, nullptr);
+
+    juce::ValueTree resources ("resources"), lookup ("resourceLookup"), info ("info");
+    auto result = DemoResources::Build (options.fontFile, resources, lookup, info);
+
+    if (result.failed())
+        return result;
+
+    tree.appendChild (resources, nullptr);
+    tree.appendChild (lookup, nullptr);
+    tree.appendChild (info, nullptr);
+    rez = tree;
+    return juce::Result::ok();
+}
+
+juce::ValueTree MakeModuleTree (const Options& options, const juce::MemoryBlock& code,
+                                const juce::ValueTree& rez)
 {
     juce::ValueTree module ("module");
     module.setProperty ("BuildNum", options.buildNumber, nullptr);
@@ -60,7 +87,7 @@ juce::ValueTree MakeModuleTree (const Options& options, const juce::MemoryBlock&
         module.setProperty ("code", code, nullptr);
 
     if (options.rezIsTree)
-        module.setProperty ("rez", ToBytes (MakeRezTree (options.apiVersion)), nullptr);
+        module.setProperty ("rez", ToBytes (rez), nullptr);
     else
         module.setProperty ("rez", juce::MemoryBlock (notATree, sizeof (notATree) - 1), nullptr);
 
@@ -74,7 +101,17 @@ juce::Result WriteModuleFile (const Options& options)
     if (options.includeCode && ! options.codeFile.loadFileAsData (code))
         return juce::Result::fail ("Cannot read the engine library " + options.codeFile.getFullPathName());
 
-    auto bytes = ToBytes (MakeModuleTree (options, code));
+    juce::ValueTree rez;
+
+    if (options.rezIsTree)
+    {
+        auto result = MakeRezTree (options, rez);
+
+        if (result.failed())
+            return result;
+    }
+
+    auto bytes = ToBytes (MakeModuleTree (options, code, rez));
 
     // A download cut short: the reader runs out of bytes inside "code".
     if (options.corrupt)
@@ -116,7 +153,8 @@ juce::Result ParseArguments (const juce::StringArray& args, Options& options)
         const auto& arg = args[i];
         const bool hasValue = i + 1 < args.size();
 
-        if (arg == "--code" || arg == "--output" || arg == "--build-num" || arg == "--api-version")
+        if (arg == "--code" || arg == "--output" || arg == "--build-num" || arg == "--api-version"
+             || arg == "--font")
         {
             if (! hasValue)
                 return juce::Result::fail (arg + " needs a value");
@@ -127,6 +165,10 @@ juce::Result ParseArguments (const juce::StringArray& args, Options& options)
             {
                 options.codeFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
                 haveCode = true;
+            }
+            else if (arg == "--font")
+            {
+                options.fontFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             }
             else if (arg == "--output")
             {
@@ -149,6 +191,10 @@ juce::Result ParseArguments (const juce::StringArray& args, Options& options)
         {
             options.rezIsTree = false;
         }
+        else if (arg == "--demo-resources")
+        {
+            options.demoResources = true;
+        }
         else if (arg == "--corrupt")
         {
             options.corrupt = true;
@@ -165,6 +211,9 @@ juce::Result ParseArguments (const juce::StringArray& args, Options& options)
     if (options.includeCode && ! haveCode)
         return juce::Result::fail ("--code is required (or --no-code)");
 
+    if (options.demoResources && options.fontFile == juce::File())
+        return juce::Result::fail ("--demo-resources needs --font <font file>");
+
     return juce::Result::ok();
 }
 
@@ -173,10 +222,14 @@ juce::String GetUsage()
     return "usage: halden_module_packer --code <engine library> --output <module file>\n"
            "                            [--build-num N] [--api-version N]\n"
            "                            [--no-code] [--rez-not-a-tree] [--corrupt]\n"
+           "                            [--demo-resources --font <font file>]\n"
            "  --build-num N       the file's \"BuildNum\" (default 0)\n"
            "  --api-version N     \"apiVersion\" of the rez tree (default 8)\n"
            "  --no-code           leave out \"code\"\n"
            "  --rez-not-a-tree    \"rez\" holds bytes that are not a tree\n"
-           "  --corrupt           write the file cut short half-way\n";
+           "  --corrupt           write the file cut short half-way\n"
+           "  --demo-resources    add the demo engine's pictures, skins, font, lookup\n"
+           "                      tables and themes to the rez tree\n"
+           "  --font <file>       the font file embedded with --demo-resources\n";
 }
 } // namespace ModulePacker

@@ -12,7 +12,8 @@
                             "apiVersion" int (8), children "resources",
                             "resourceLookup" and "info" (with "themeNames"
                             and "controlThemes", the latter holding "_MODULE_").
-    The options below also make the broken files the failure tests load.
+    The options below also make the broken files the failure tests load, and
+    the demo engine's panel resources (--demo-resources).
 */
 namespace ModulePacker
 {
@@ -27,13 +28,21 @@ struct Options
     bool includeCode = true;      // false: no "code" property
     bool rezIsTree = true;        // false: "rez" holds bytes that are not a tree
     bool corrupt = false;         // true: the file is cut short half-way
+    bool demoResources = false;   // true: the demo engine's panel resources
+    juce::File fontFile;          // the font embedded with the demo resources
 };
 
 /** The rez tree with the given API level and empty resources. */
 juce::ValueTree MakeRezTree (int apiVersion);
 
-/** The module tree for the options, with the library bytes given. */
-juce::ValueTree MakeModuleTree (const Options& options, const juce::MemoryBlock& code);
+/** The rez tree for the options: with demoResources, holding the demo
+    engine's panel resources, lookup tables and themes (DemoResources.h);
+    otherwise MakeRezTree. Fails when a demo resource cannot be made. */
+juce::Result MakeRezTree (const Options& options, juce::ValueTree& rez);
+
+/** The module tree for the options, with the library bytes and the rez tree given. */
+juce::ValueTree MakeModuleTree (const Options& options, const juce::MemoryBlock& code,
+                                const juce::ValueTree& rez);
 
 /** Reads the library, builds the file and writes it to a temporary file
     that is then renamed into place. */
