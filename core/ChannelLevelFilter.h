@@ -13,7 +13,9 @@ struct ChannelLevelFilter
     double Process (double x) noexcept
     {
         const double xs = 0.2 * x;
-        const double y = b0 * xs + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        // The terms that do not depend on the last output first, so only one
+        // multiply and one subtraction sit on the feedback path.
+        const double y = (b0 * xs + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
         x2 = x1;
         x1 = xs;
         y2 = y1;

@@ -31,7 +31,16 @@ namespace ModulePorts
 
     /** True when the port exists on that side and has channels inside the
         side's total. */
-    bool IsUsablePort (const PortTable& ports, bool isInput, int port) noexcept;
+    inline bool IsUsablePort (const PortTable& ports, bool isInput, int port) noexcept
+    {
+        if (port < 0 || port >= PortTable::numPorts)
+            return false;
+
+        const int channels = isInput ? ports.inputChannels[port] : ports.outputChannels[port];
+        const int first = isInput ? ports.firstInputChannel[port] : ports.firstOutputChannel[port];
+        const int total = isInput ? ports.totalInputChannels : ports.totalOutputChannels;
+        return channels > 0 && first < total;
+    }
 
     /** Reads the sample at sampleIndex of an input port: a mono bus gives its
         one channel on both sides, a wider bus its first two channels. Both
@@ -45,8 +54,47 @@ namespace ModulePorts
         bus's first channel, right into the next one for a bus of two or more
         channels. Nothing for an unusable port; a channel or sample missing
         from the buffer is skipped. */
+    // Defined here so the host entry that calls it once per module sample can inline it.
     template <typename Sample>
-    void WriteOutputSample (const PortTable& ports, juce::AudioBuffer<Sample>* buffer,
-                            std::int64_t sampleIndex, int port, double left, double right,
-                            const OutputFilters& filters) noexcept;
+    inline void WriteOutputSample (const PortTable& ports, juce::AudioBuffer<Sample>* buffer,
+                                   std::int64_t sampleIndex, int port, double left, double right,
+                                   const OutputFilters& filters) noexcept
+    {
+        if (! IsUsablePort (ports, false, port))
+            return;
+
+        left *= 0.2;
+        right *= 0.2;
+
+        if (buffer != nullptr)
+            buffer->setNotClear();
+
+        const int first = ports.firstOutputChannel[port];
+        const bool hasRight = ports.outputChannels[port] >= 2;
+
+        if (filters.oversamplingInteger >= 2)
+        {
+            if (filters.bankL != nullptr)
+                left = filters.bankL[port].Process (left);
+
+            if (hasRight && filters.bankR != nullptr)
+                right = filters.bankR[port].Process (right);
+
+            if (filters.suppressFilteredOutput)
+                return;
+        }
+
+        if (buffer == nullptr || sampleIndex < 0 || sampleIndex >= buffer->getNumSamples())
+            return;
+
+        // Raw pointers: the buffer is already marked as not clear.
+        auto* const* channels = buffer->getArrayOfWritePointers();
+        const int numChannels = buffer->getNumChannels();
+
+        if (first < numChannels)
+            channels[first][sampleIndex] = (Sample) left;
+
+        if (hasRight && first + 1 < numChannels)
+            channels[first + 1][sampleIndex] = (Sample) right;
+    }
 } // namespace ModulePorts

@@ -1,0 +1,186 @@
+// The benchmark program: a private HOME with the demo engine installed,
+// JUCE started on this (the message) thread, then the audio-block and
+// output-stage benchmarks with random interleaving of their repetitions.
+// The summary comes last; its final two lines are the overhead ratios of the
+// processor's block over the engine's process call (8 voices, no events).
+//
+//   halden_bench [--benchmark_... options]
+
+#include "BenchContext.h"
+#include "MedianReporter.h"
+#include "OutputStageBenchmarks.h"
+#include "ProcessBenchmarks.h"
+#include "support/DemoEngine.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int repetitions = 25;
+
+constexpr double ratioTarget64 = 1.10;
+constexpr double ratioTarget512 = 1.02;
+constexpr double outputStageTargetNs = 2.0;
+
+struct Summary
+{
+    const MedianReporter& medians;
+    bool complete = true;
+
+    std::optional<double> ratio (int numSamples, int numEvents)
+    {
+        const auto withFramework = medians.Find (ProcessBenchmarks::Key (ProcessBenchmarks::processorVariant, numSamples, numEvents).toStdString());
+        const auto direct = medians.Find (ProcessBenchmarks::Key (ProcessBenchmarks::directVariant, numSamples, numEvents).toStdString());
+
+        if (! withFramework || ! direct || direct->realNs <= 0.0)
+            return std::nullopt;
+
+        std::printf ("block_%d_events_%d: processBlock %.1f ns, direct %.1f ns, overhead %.1f ns, ratio %.4f (cpu time: %.4f)\n",
+                     numSamples, numEvents, withFramework->realNs, direct->realNs,
+                     withFramework->realNs - direct->realNs, withFramework->realNs / direct->realNs,
+                     direct->cpuNs > 0.0 ? withFramework->cpuNs / direct->cpuNs : 0.0);
+        return withFramework->realNs / direct->realNs;
+    }
+
+    std::optional<double> nsPerRecordSample (const char* variant, int factor)
+    {
+        const auto median = medians.Find (OutputStageBenchmarks::Key (variant, factor).toStdString());
+
+        if (! median)
+            return std::nullopt;
+
+        return median->realNs / OutputStageBenchmarks::RecordSamplesPerIteration (variant, factor);
+    }
+
+    // "name: value" with the value, or "n/a" when the benchmark did not run.
+    void line (const char* name, std::optional<double> value, const char* format)
+    {
+        if (value)
+        {
+            std::printf ("%s: ", name);
+            std::printf (format, *value);
+            std::printf ("\n");
+        }
+        else
+        {
+            std::printf ("%s: n/a\n", name);
+            complete = false;
+        }
+    }
+
+    static const char* verdict (std::optional<double> value, double target)
+    {
+        return ! value ? "not measured" : (*value <= target ? "met" : "MISSED");
+    }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // A private HOME before JUCE starts: JUCE resolves ~/.config from HOME
+    // (or XDG_CONFIG_HOME, which must not point elsewhere).
+    ::unsetenv ("XDG_CONFIG_HOME");
+    ::unsetenv ("XDG_DATA_HOME");
+    halden::test::TempHome home;
+
+    const auto moduleFile = halden::test::demoModuleFile();
+
+    if (! moduleFile.existsAsFile())
+    {
+        std::fprintf (stderr, "halden_bench: %s is missing (build halden_demo_module)\n",
+                      moduleFile.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    halden::test::installModuleFile (home, moduleFile);
+
+    // Random interleaving of the repetitions is part of the method, and each
+    // repetition runs at least 0.1 s after a short warm-up. Flags given on
+    // the command line come later and win.
+    std::vector<char*> arguments (argv, argv + argc);
+    std::string defaults[] = { "--benchmark_enable_random_interleaving=true",
+                               "--benchmark_min_time=0.1",
+                               "--benchmark_min_warmup_time=0.02" };
+
+    for (auto it = std::rbegin (defaults); it != std::rend (defaults); ++it)
+        arguments.insert (arguments.begin() + 1, it->data());
+
+    int argumentCount = (int) arguments.size();
+    arguments.push_back (nullptr);
+
+    benchmark::Initialize (&argumentCount, arguments.data());
+
+    if (benchmark::ReportUnrecognizedArguments (argumentCount, arguments.data()))
+        return 1;
+
+    int result = 0;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInit;
+        BenchContext context;
+        juce::String error;
+
+        if (! context.Open (error))
+        {
+            std::fprintf (stderr, "halden_bench: %s\n", error.toRawUTF8());
+            return 1;
+        }
+
+        ProcessBenchmarks::Register (context, repetitions);
+        OutputStageBenchmarks::Register (context, repetitions);
+
+        MedianReporter reporter (::isatty (STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                          : benchmark::ConsoleReporter::OO_Tabular);
+        benchmark::RunSpecifiedBenchmarks (&reporter);
+        benchmark::Shutdown();
+        std::cout.flush();
+
+        Summary summary { reporter };
+        std::printf ("\n# medians of %d repetitions, wall-clock time; ratio = processBlock / direct engine call\n", repetitions);
+
+        summary.ratio (64, 12);
+        summary.ratio (512, 12);
+        const auto ratio64 = summary.ratio (64, 0);
+        const auto ratio512 = summary.ratio (512, 0);
+
+        std::optional<double> stage[2], filter[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const int factor = i == 0 ? 2 : 4;
+            filter[i] = summary.nsPerRecordSample (OutputStageBenchmarks::filterVariant, factor);
+            stage[i] = summary.nsPerRecordSample (OutputStageBenchmarks::stageVariant, factor);
+        }
+
+        summary.line ("output_filter_ns_per_sample_x2", filter[0], "%.3f");
+        summary.line ("output_filter_ns_per_sample_x4", filter[1], "%.3f");
+        summary.line ("output_stage_ns_per_sample_x2", stage[0], "%.3f");
+        summary.line ("output_stage_ns_per_sample_x4", stage[1], "%.3f");
+
+        std::printf ("# targets: overhead_ratio_64 <= %.2f %s; overhead_ratio_512 <= %.2f %s; "
+                     "output stage <= %.1f ns x2 %s, x4 %s\n",
+                     ratioTarget64, Summary::verdict (ratio64, ratioTarget64),
+                     ratioTarget512, Summary::verdict (ratio512, ratioTarget512),
+                     outputStageTargetNs, Summary::verdict (stage[0], outputStageTargetNs),
+                     Summary::verdict (stage[1], outputStageTargetNs));
+
+        summary.line ("overhead_ratio_64", ratio64, "%.4f");
+        summary.line ("overhead_ratio_512", ratio512, "%.4f");
+        std::fflush (stdout);
+
+        result = summary.complete ? 0 : 1;
+    }
+
+    return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class BenchContext;
+
+/** The oversampling output stage at factors 2 and 4, per filter-record
+    sample (one ChannelLevelFilter step):
+
+    "outputFilter/factor:<f>": one filter record designed for the factor,
+    run over a block's worth of module samples (512 x f).
+
+    "outputStage/factor:<f>": host entry 2 (OxHost::SetOutputSample, called
+    through the host object's table as the engine calls it) on a stereo port
+    of a processor set to quality factor f; a 512-sample block written f times
+    per sample, each write running the left and the right record.
+
+    Message thread.
+*/
+namespace OutputStageBenchmarks
+{
+    constexpr const char* filterVariant = "outputFilter";
+    constexpr const char* stageVariant = "outputStage";
+
+    /** The key the median reporter files a result under. */
+    juce::String Key (const char* variant, int factor);
+
+    /** Filter-record samples one iteration of that benchmark processes. */
+    int RecordSamplesPerIteration (const char* variant, int factor);
+
+    /** Registers the benchmarks for factors 2 and 4; context must outlive the run. */
+    void Register (BenchContext& context, int repetitions);
+} // namespace OutputStageBenchmarks

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the benchmark program in its own optimised build folder and runs it.
+# The summary's last two lines are the overhead ratios of the processor's
+# audio block over the demo engine's process call.
+#   tools/run-bench.sh [build folder] [-- halden_bench options...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$here/build-bench"
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+    build="$1"
+    shift
+fi
+if [ $# -gt 0 ] && [ "$1" = "--" ]; then
+    shift
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DHALDEN_BUILD_BENCH=ON -DHALDEN_BUILD_TESTS=OFF
+cmake --build "$build" --target halden_bench
+
+run=("$build/bench/halden_bench" "$@")
+
+# One core, so the scheduler does not move the measurement between caches.
+if command -v taskset > /dev/null; then
+    cpu="$(( $(nproc) - 1 ))"
+    run=(taskset -c "$cpu" "${run[@]}")
+fi
+
+# JUCE's GUI start-up wants a display; a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    run=(xvfb-run -a "${run[@]}")
+fi
+
+exec "${run[@]}"
