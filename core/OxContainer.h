@@ -124,6 +124,28 @@ public:
     const juce::ValueTree& GetImportedInfo() const noexcept { return importedInfo; }
 
     //==============================================================================
+    // Themes (OxContainerThemes.cpp)
+
+    /** Reads the module's theme names, its default theme, the per-control
+        theme skins ("controlThemes") and the container's own theme skins
+        (its "_MODULE_" child). A module without "themeNames" leaves no theme
+        list of an earlier module behind. Message thread. */
+    bool ImportThemes (const juce::ValueTree& info);
+
+    const juce::StringArray& GetThemeNames() const noexcept { return themeNames; }
+    const juce::String& GetDefaultTheme() const noexcept { return defaultTheme; }
+    const juce::String& GetCurrentTheme() const noexcept { return currentTheme; }
+    const juce::ValueTree& GetControlThemes() const noexcept { return controlThemes; }
+
+    /** The container's own skin for a theme; empty when the theme names none. */
+    juce::String GetThemeSkin (const juce::String& theme) const;
+
+    /** Makes a theme current and tells the module (message 47 with the
+        theme's name); an empty name does nothing. Skins of the panel and the
+        controls follow the theme once controls exist. Message thread. */
+    void SetTheme (const juce::String& theme);
+
+    //==============================================================================
     // Automation parameters
 
     /** Plug-in builds, when no module is loaded at the end of start-up:
@@ -143,6 +165,10 @@ private:
     int buildNumber = 0;
     int rezApiLevel = 0;
     juce::ValueTree importedInfo;
+    juce::StringArray themeNames;
+    juce::String defaultTheme, currentTheme;
+    juce::ValueTree controlThemes;
+    juce::StringPairArray ownThemeSkins; // theme name -> skin of the container itself
     juce::Array<juce::Uuid> importedResourceIds;
     std::map<juce::String, juce::StringPairArray> lookupTables, reverseLookupTables;
     juce::ValueTree defaultState { "default" };

@@ -194,7 +194,10 @@ bool OxContainer::ParseRez (const juce::ValueTree& rez)
 
         // A deep copy: nothing kept here points into the file's tree.
         if (auto info = rez.getChildWithName ("info"); info.isValid())
+        {
             importedInfo = info.createCopy();
+            ImportThemes (importedInfo);
+        }
     }
 
     return result;

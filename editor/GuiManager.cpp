@@ -88,7 +88,12 @@ void GuiManager::OnPluginLoaded()
     if (toolbar != nullptr)
         toolbar->UpdateItemStates();
 
-    SetMPEMode (OxPrefs::getInstance()->bMPEMode);
+    auto* prefs = OxPrefs::getInstance();
+
+    if (container != nullptr && container->GetThemeNames().size() > 1 && prefs->activeTheme.isNotEmpty())
+        container->SetTheme (prefs->activeTheme);
+
+    SetMPEMode (prefs->bMPEMode);
 
     // A state that arrived before the module is applied now, once.
     if (GetHeldState().isValid())
