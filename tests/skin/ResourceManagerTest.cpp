@@ -11,36 +11,14 @@
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 using namespace halden::test;
 
 namespace
 {
-// Records every log line while it exists (then puts the previous logger back).
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
-
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    bool contains (const juce::String& text) const
-    {
-        for (const auto& line : lines)
-            if (line.contains (text))
-                return true;
-
-        return false;
-    }
-
-    juce::StringArray lines;
-
-private:
-    juce::Logger* previous;
-};
-
 juce::MemoryBlock toBinary (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -506,7 +484,7 @@ TEST_F (ResourceManagerTest, AFontResourceLeavesOnlyItsTypefaceFoundByExactFileN
     resources.appendChild (resourceChild (fontF, 6, fontResourceData (regular, "EmbeddedSans.ttf")), nullptr);
     resources.appendChild (resourceChild (boldId, 6, fontResourceData (bold, "EmbeddedSans-Bold.ttf")), nullptr);
 
-    LogCapture log;
+    halden::test::LogCapture log;
     store().ImportResources (resources);
     EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
 
@@ -604,7 +582,7 @@ TEST_F (ResourceManagerTest, BrokenResourcesAreRefusedWithALogLine)
     for (const auto& c : cases)
     {
         deleteStore();
-        LogCapture log;
+        halden::test::LogCapture log;
         juce::ValueTree resources ("resources");
         resources.appendChild (c.child.createCopy(), nullptr);
 

@@ -4,24 +4,12 @@
 #include "skin/ResourceManager.h"
 #include "skin/SkinDescription.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
-
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    juce::StringArray lines;
-
-private:
-    juce::Logger* previous;
-};
-
 juce::MemoryBlock toBinary (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -313,7 +301,7 @@ TEST_F (SkinDescriptionTest, ASkinThatFailsToLoadLeavesTheCurrentOneInPlace)
     ASSERT_TRUE (skin.LoadById (skinId));
 
     {
-        LogCapture log;
+        halden::test::LogCapture log;
         EXPECT_FALSE (skin.LoadById (brokenSkinId));
         EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
     }

@@ -11,6 +11,8 @@
 #include "skin/StateImageSet.h"
 #include "support/TempHome.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,30 +22,6 @@ using halden::test::TempHome;
 namespace
 {
 //==============================================================================
-// Records every log line while it exists (then puts the previous logger back).
-class LogLines : public juce::Logger
-{
-public:
-    LogLines() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogLines() override { juce::Logger::setCurrentLogger (previous); }
-
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    bool contains (const juce::String& text) const
-    {
-        for (const auto& line : lines)
-            if (line.contains (text))
-                return true;
-
-        return false;
-    }
-
-    juce::StringArray lines;
-
-private:
-    juce::Logger* previous;
-};
-
 /** Sets the display scale the image sets see for its lifetime. */
 struct ScopedDisplayScale
 {
@@ -686,7 +664,7 @@ TEST_F (StateImageSetTest, SkinImagesHoldTheirResourcesUntilCleared)
     TestControl control (60, 60);
 
     {
-        LogLines log;
+        halden::test::LogCapture log;
         StateImageSet set (&control);
         ASSERT_TRUE (set.LoadFromSkin (skin, "dial"));
         EXPECT_TRUE (log.contains ("Image refused"));
@@ -909,7 +887,7 @@ TEST_F (StateImageSetTest, BrokenPicturesAreRefusedWithALogLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        LogLines log;
+        halden::test::LogCapture log;
         TestControl control (20, 20);
         StateImageSet set (&control);
 
@@ -999,7 +977,7 @@ TEST (DrawableCacheParse, HostileSvgIsRefusedOrDefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        LogLines log;
+        halden::test::LogCapture log;
         auto drawable = DrawableCache::ParseSvg (c.text.data(), c.text.size());
 
         if (c.logged == nullptr)
