@@ -8,10 +8,9 @@
 #include "core/SafeValueTreeReader.h"
 #include "skin/ResourceManager.h"
 #include "support/DemoEngine.h"
+#include "support/LogCapture.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
-
-#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 
 #include "skin/ResourceManager.h"
 #include "skin/SkinDescription.h"
-
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

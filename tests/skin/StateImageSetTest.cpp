@@ -9,9 +9,8 @@
 #include "skin/ResourceManager.h"
 #include "skin/SkinDescription.h"
 #include "skin/StateImageSet.h"
-#include "support/TempHome.h"
-
 #include "support/LogCapture.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
