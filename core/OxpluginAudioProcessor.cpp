@@ -509,13 +509,17 @@ void OxpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
     const bool programChangesChangePresets = OxPrefs::getInstance()->bProgramChangesChangePresets;
 
     filteredMidi.clear();
+    bool anyRemoved = false;
 
     for (const auto metadata : midi)
     {
         const auto message = metadata.getMessage();
 
         if (mappings != nullptr && mappings->HandleIncomingMidi (message))
+        {
+            anyRemoved = true;
             continue;
+        }
 
         filteredMidi.addEvent (message, metadata.samplePosition);
 
@@ -524,11 +528,15 @@ void OxpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
             gui->RequestProgramChange (message.getProgramChangeNumber());
     }
 
-    // Copied back rather than swapped: the block's buffer already held these
-    // events, so it has room for them, and the scratch buffer keeps its own
-    // storage; nothing is allocated per block.
-    midi.clear();
-    midi.addEvents (filteredMidi, 0, -1, 0);
+    // Only when something was removed does the block's MIDI change. Copied
+    // back rather than swapped: the block's buffer already held these events,
+    // so it has room for them, and the scratch buffer keeps its own storage;
+    // nothing is allocated per block.
+    if (anyRemoved)
+    {
+        midi.clear();
+        midi.addEvents (filteredMidi, 0, -1, 0);
+    }
 }
 
 //==============================================================================
