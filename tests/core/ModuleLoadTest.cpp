@@ -9,6 +9,7 @@
 #include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -21,28 +21,6 @@ namespace
 using halden::test::makeProcessor;
 using halden::test::TempHome;
 
-juce::StringArray readLogLines (const TempHome& home)
-{
-    auto logs = home.getLogFolder().findChildFiles (juce::File::findFiles, false, "Log*.txt");
-    if (logs.size() != 1)
-        return {};
-
-    juce::StringArray lines;
-    lines.addTokens (logs[0].loadFileAsString(), "\r\n", {});
-    lines.removeEmptyStrings();
-    return lines;
-}
-
-// The text after the "HH:MM:SS.mmm " stamp, for every stamped line.
-juce::StringArray logTexts (const juce::StringArray& lines)
-{
-    juce::StringArray texts;
-    for (auto& line : lines)
-        if (line.length() > 13 && line[2] == ':' && line[8] == '.' && line[12] == ' ')
-            texts.add (line.substring (13));
-    return texts;
-}
-
 int indexStartingWith (const juce::StringArray& texts, const juce::String& prefix, int from = 0)
 {
     for (int i = from; i < texts.size(); ++i)
@@ -84,7 +62,7 @@ TEST_F (ProcessorTest, FirstAndSecondInstanceLogTheirStartAndEnd)
 
     EXPECT_EQ (OxPrefs::GetReferenceCount(), 0);
 
-    const auto texts = logTexts (readLogLines (home));
+    const auto texts = halden::test::logTexts (home);
     ASSERT_FALSE (texts.isEmpty()) << "one log file with stamped lines";
 
     // First instance: the report, then the start-up lines in order.
@@ -170,7 +148,7 @@ TEST_F (ProcessorTest, PrepareToPlayLogsTheRateAndChannels)
     EXPECT_EQ (processor->GetDeviceSampleRate(), 44100.0);
     processor.reset();
 
-    const auto texts = logTexts (readLogLines (home));
+    const auto texts = halden::test::logTexts (home);
     const int rate = texts.indexOf ("Reset: Sample rate = 44100");
     ASSERT_GE (rate, 0) << texts.joinIntoString ("\n");
     EXPECT_EQ (texts[rate + 1], "Reset: Samples per block = 512");

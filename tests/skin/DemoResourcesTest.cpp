@@ -15,6 +15,7 @@
 #include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
+#include "support/TestHelpers.h"
 #include "tools/module-packer/DemoResources.h"
 
 #include <gtest/gtest.h>

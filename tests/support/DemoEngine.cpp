@@ -45,22 +45,4 @@ HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor)
     dlclose (handle);
     return record;
 }
-
-juce::StringArray logTexts (const TempHome& home)
-{
-    juce::StringArray texts;
-    auto logs = home.getLogFolder().findChildFiles (juce::File::findFiles, false, "Log*.txt");
-
-    if (logs.size() != 1)
-        return texts;
-
-    juce::StringArray lines;
-    lines.addTokens (logs[0].loadFileAsString(), "\r\n", {});
-
-    for (auto& line : lines)
-        if (line.length() > 13 && line[2] == ':' && line[8] == '.' && line[12] == ' ')
-            texts.add (line.substring (13));
-
-    return texts;
-}
 } // namespace halden::test

@@ -22,7 +22,4 @@ juce::File installModuleFile (const TempHome& home, const juce::File& moduleFile
 /** The demo engine's record of the calls it received, found in the library
     image the processor's container loaded; null without one. */
 HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor);
-
-/** The text after the time stamp of every stamped line of the HOME's only log. */
-juce::StringArray logTexts (const TempHome& home);
 } // namespace halden::test

@@ -26,4 +26,21 @@ bool ActionRecorder::waitFor (const juce::String& message, int timeoutMs)
 {
     return pumpMessagesUntil ([&] { return messages.contains (message); }, timeoutMs);
 }
+juce::StringArray logTexts (const TempHome& home)
+{
+    juce::StringArray texts;
+    auto logs = home.getLogFolder().findChildFiles (juce::File::findFiles, false, "Log*.txt");
+
+    if (logs.size() != 1)
+        return texts;
+
+    juce::StringArray lines;
+    lines.addTokens (logs[0].loadFileAsString(), "\r\n", {});
+
+    for (auto& line : lines)
+        if (line.length() > 13 && line[2] == ':' && line[8] == '.' && line[12] == ' ')
+            texts.add (line.substring (13));
+
+    return texts;
+}
 } // namespace halden::test

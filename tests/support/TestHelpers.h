@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempHome.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -12,6 +14,10 @@ bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs = 
 
 /** Runs the message loop for a while (lets async updates and timers fire). */
 void pumpMessagesFor (int milliseconds);
+
+/** The text after the "HH:MM:SS.mmm " stamp of every stamped line of the
+    HOME's log; empty unless there is exactly one log file. */
+juce::StringArray logTexts (const TempHome& home);
 
 /** Records every action message sent by the broadcasters it listens to. */
 class ActionRecorder : public juce::ActionListener
