@@ -23,6 +23,9 @@ public:
     float getValueForText (const juce::String&) const override { return 0.0f; }
     bool isMetaParameter() const override { return false; }
 
+    /** Any thread: stores a value without passing it on to anything. */
+    void StoreValue (float newValue) noexcept { value.store (newValue); }
+
     /** Empties the names and the value; the parameter no longer belongs to a control. */
     void Unbind();
 

@@ -10,8 +10,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** The module's own object for one control (made and owned by the module). */
-struct ModuleControl;
+#include <cstddef>
+#include <cstdint>
+
+class ModuleControl;
 
 /** The module object returned by the engine library's "GetModule". */
 class OxModule
@@ -42,6 +44,114 @@ public:
 protected:
     ~OxModule() = default;
 };
+
+//==============================================================================
+/** The fields of a module control object that the framework reads or writes,
+    at fixed byte offsets from the start of the object (the table pointer
+    takes the first 8 bytes, so these start at offset 8).
+*/
+struct ModuleControlFields
+{
+    char name[512] {};              // offset 8: written by the module
+    char displayName[912] {};       // offset 520: written by the module
+    bool mpeActive = false;         // offset 1432: module; a new assignment marks every channel
+    bool mpeRelative = false;       // offset 1433: framework; the assignment's relative mode is 1
+    bool acceptsMpe = false;        // offset 1434: module; the control takes an MPE assignment
+    uint16_t mpeMarks[16] {};       // offset 1436: framework; 0 none, 1 changed, 2 changed with a note
+    double mpeMinimum = 0.0;        // offset 1472: framework
+    double mpeMaximum = 0.0;        // offset 1480: framework
+    double mpeAmount = 0.0;         // offset 1488: framework
+    double* mpeValues = nullptr;    // offset 1496: 16 values in -1..1, array owned by the module
+};
+
+static_assert (offsetof (ModuleControlFields, displayName) == 520 - 8);
+static_assert (offsetof (ModuleControlFields, mpeActive) == 1432 - 8);
+static_assert (offsetof (ModuleControlFields, mpeRelative) == 1433 - 8);
+static_assert (offsetof (ModuleControlFields, acceptsMpe) == 1434 - 8);
+static_assert (offsetof (ModuleControlFields, mpeMarks) == 1436 - 8);
+static_assert (offsetof (ModuleControlFields, mpeMinimum) == 1472 - 8);
+static_assert (offsetof (ModuleControlFields, mpeMaximum) == 1480 - 8);
+static_assert (offsetof (ModuleControlFields, mpeAmount) == 1488 - 8);
+static_assert (offsetof (ModuleControlFields, mpeValues) == 1496 - 8);
+
+/** The module's own object for one control, made and owned by the module and
+    handed to the host's create operations.
+
+    The framework calls it by table position (the comments give them) and
+    reads or writes the fields above. Entries the framework does not call yet
+    have neutral bodies, so a module overrides only what it needs.
+*/
+class ModuleControl
+{
+public:
+    virtual void Reserved0() {}                                                  // 0
+    virtual void Reserved1() {}                                                  // 1
+    virtual void Reserved2() {}                                                  // 2
+    virtual void Reserved3() {}                                                  // 3
+    virtual void Reserved4() {}                                                  // 4
+    virtual const char* GetValueText (void* reserved, double value) { juce::ignoreUnused (reserved, value); return nullptr; } // 5
+    virtual double GetValue() { return 0.0; }                                    // 6: the module's current value
+    virtual void Reserved7() {}                                                  // 7
+    virtual void SetValue (double value, bool a, bool b, bool c) { juce::ignoreUnused (value, a, b, c); } // 8
+    virtual void Reserved9() {}                                                  // 9
+    virtual void Reserved10() {}                                                 // 10
+    virtual void Reserved11() {}                                                 // 11
+    virtual void Reserved12() {}                                                 // 12
+    virtual void Reserved13() {}                                                 // 13
+    virtual void Reserved14() {}                                                 // 14
+    virtual void Reserved15() {}                                                 // 15
+    virtual void Reserved16() {}                                                 // 16
+    virtual void Reserved17() {}                                                 // 17
+    virtual void Reserved18() {}                                                 // 18
+    virtual void Reserved19() {}                                                 // 19
+    virtual void Reserved20() {}                                                 // 20
+    virtual void Reserved21() {}                                                 // 21
+    virtual void Reserved22() {}                                                 // 22
+    virtual void Reserved23() {}                                                 // 23
+    virtual void Reserved24() {}                                                 // 24
+    virtual void Reserved25() {}                                                 // 25
+    virtual void Reserved26() {}                                                 // 26
+    virtual void Reserved27() {}                                                 // 27
+    virtual void Reserved28() {}                                                 // 28
+    virtual void Reserved29() {}                                                 // 29
+    virtual void Reserved30() {}                                                 // 30
+    virtual void Reserved31() {}                                                 // 31
+    virtual void Reserved32() {}                                                 // 32
+    virtual void Reserved33() {}                                                 // 33
+    virtual void Reserved34() {}                                                 // 34
+    virtual void MouseMove (int x, int y, int modifiers) { juce::ignoreUnused (x, y, modifiers); }        // 35
+    virtual void MouseExit (int modifiers) { juce::ignoreUnused (modifiers); }                            // 36
+    virtual void MouseDown (int x, int y, int modifiers) { juce::ignoreUnused (x, y, modifiers); }        // 37
+    virtual void MouseUp (int x, int y, int modifiers) { juce::ignoreUnused (x, y, modifiers); }          // 38
+    virtual void PopupDown (int x, int y, int modifiers) { juce::ignoreUnused (x, y, modifiers); }        // 39
+    virtual void PopupUp (int x, int y, int modifiers) { juce::ignoreUnused (x, y, modifiers); }          // 40
+    virtual void MouseDoubleClick (int x, int y, int modifiers) { juce::ignoreUnused (x, y, modifiers); } // 41
+    virtual void Reserved42() {}                                                 // 42
+    virtual void Reserved43() {}                                                 // 43
+    virtual void Reserved44() {}                                                 // 44
+    virtual void Reserved45() {}                                                 // 45
+    virtual void MpeAssigned (bool assigned) { juce::ignoreUnused (assigned); }  // 46
+    virtual void Reserved47() {}                                                 // 47
+    virtual void Reserved48() {}                                                 // 48
+    virtual void Reserved49() {}                                                 // 49
+    virtual void Reserved50() {}                                                 // 50
+    virtual void Reserved51() {}                                                 // 51
+    virtual void Reserved52() {}                                                 // 52
+    virtual void Reserved53() {}                                                 // 53
+    virtual void Reserved54() {}                                                 // 54
+    virtual void Reserved55() {}                                                 // 55
+
+    ModuleControlFields fields;
+
+protected:
+    ~ModuleControl() = default;
+};
+
+/** The framework's view of a module control's fields. */
+inline ModuleControlFields& GetModuleControlFields (ModuleControl& control) noexcept
+{
+    return *reinterpret_cast<ModuleControlFields*> (reinterpret_cast<char*> (&control) + 8);
+}
 
 /** Message codes of OxModule::Message used by the core. */
 namespace ModuleMessage

@@ -1,28 +1,140 @@
 #pragma once
 
+#include "skin/StateImageSet.h"
+#include "widgets/OxComponent.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
 
 class AutoParameter;
+class EightiesAnimation;
 class OxCore;
 class TempFileLoader;
 
-/** The component that hosts every control the module creates; it also reads
-    the module file and loads, unloads and frees the module.
+/** The component that holds the module's panel.
 
-    So far it owns the module loading and the pool of automation parameters
-    published while no module is loaded; the control registry, state, themes
-    and resources come with the controls. Message thread only.
+    Every control the module creates through the host object is registered
+    here by id and shown as a child; the container paints the panel's
+    background (the module's art, or a tile while there is none), keeps the
+    design size, saves and restores the values of all stateful controls with
+    the module's own state blob, holds the name-to-resource lookup tables, the
+    module's themes and the pool of automation parameters, and shows the
+    loading animation until a module has loaded. It also reads the module file
+    and loads, unloads and frees the module.
+
+    Message thread, except where a function says otherwise. The registry lock
+    (the container itself) guards the registry: lookups from any thread, and
+    the adding and removing of controls.
 */
-class OxContainer : public juce::Component
+class OxContainer : public juce::Component,
+                    public OxComponent,
+                    public juce::FileDragAndDropTarget,
+                    public juce::ActionBroadcaster,
+                    public juce::ActionListener,
+                    public juce::CriticalSection,
+                    public juce::Button::Listener,
+                    public juce::MultiTimer
 {
 public:
     static constexpr int poolSize = 512;
     static constexpr int hostApiLevel = 8;
+    static constexpr int propertiesTimerId = 1001;
+    static constexpr int propertiesTimerMs = 1500;
 
     explicit OxContainer (OxCore& core);
     ~OxContainer() override;
+
+    //==============================================================================
+    // The control registry (OxContainerRegistry.cpp).
+
+    /** Any thread: the control with this id, or null. Keeps the id counter
+        above the id asked for, so later controls get ids above it. */
+    juce::WeakReference<OxComponent> FindControlById (int id);
+
+    /** Any thread: the first control with this name, or null. */
+    juce::WeakReference<OxComponent> FindControlByName (const juce::String& name);
+
+    /** Any thread: the control at that position of the id order, or null. */
+    juce::WeakReference<OxComponent> GetControlAt (int index);
+
+    int GetNumControls() const;
+
+    /** Message thread: registers the control in id order (after controls with
+        the same id), gives it its theme skins and listens to its mouse events. */
+    void AddControl (OxComponent* control);
+
+    /** Message thread: stops listening and takes the control out of the registry. */
+    void RemoveControl (OxComponent* control);
+
+    /** Message thread: takes the control out of the registry, then deletes it. */
+    void DeleteControl (OxComponent* control);
+
+    /** Message thread: deletes every registered control. */
+    void DeleteAllControls();
+
+    /** Message thread: repaints every control completely, then the container. */
+    void RefreshAllControls();
+
+    /** Message thread: with a module loaded, stores the module's text for
+        every control that shows one. */
+    void RefreshControlTexts();
+
+    /** Message thread: the JUCE slider style on every knob. */
+    void SetKnobStyle (int sliderStyle);
+
+    /** Message thread: after a preference change: knob style, the
+        "activeTheme" preference, then a full refresh. */
+    void ApplyKnobStyle();
+
+    /** Message thread: with a module loaded, messages 44 and 46, then a full refresh. */
+    void SetMPEMode (bool on);
+
+    //==============================================================================
+    // Display (OxContainer.cpp).
+
+    /** Message thread: the module's design size (host entry 4): fitted to the
+        main display's user area when it does not fit, with the size limits,
+        then "Plugin_Initial_Resize". */
+    void SetInitialSize (int width, int height);
+
+    /** The editor's full size for a design size, and that size fitted into a
+        user area; pure arithmetic. */
+    static juce::Point<int> FitToUserArea (int fullWidth, int fullHeight, juce::Rectangle<int> userArea);
+
+    juce::Rectangle<int> GetDesignBounds() const noexcept { return designBounds; }
+    juce::Point<int> GetMinimumSize() const noexcept { return minimumSize; }
+    juce::Point<int> GetMaximumSize() const noexcept { return maximumSize; }
+
+    /** Cleared by the editor while it reloads the module after an update, so
+        the reload keeps the current size. */
+    bool acceptsInitialSize = true;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+
+    juce::String GetSkinType() override { return "module"; }
+    juce::Uuid LookupResourceId (const juce::String& name) override;
+    void LoadImages (SkinDescription& skin) override;
+
+    /** The container's own virtual operation taking a text; it does nothing. */
+    virtual void HandleText (const juce::String& text) { juce::ignoreUnused (text); }
+
+    StateImageSet& GetBackground() noexcept { return background; }
+    static juce::Image GetTileImage();
+
+    /** The loading animation, until a module has loaded. */
+    EightiesAnimation* GetLoadingAnimation() const noexcept { return loadingAnimation.get(); }
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
+    void filesDropped (const juce::StringArray&, int, int) override {}
+    void actionListenerCallback (const juce::String&) override {}
+    void buttonClicked (juce::Button*) override {}
+    void timerCallback (int timerId) override;
+
+    /** Timer 1001: the module's key/value store checks its file here. */
+    virtual void CheckPluginPropertiesFile() {}
 
     //==============================================================================
     // Module loading (OxContainerModule.cpp)
@@ -66,19 +178,21 @@ public:
 
     //==============================================================================
     // Panel state (OxContainerState.cpp): the "pd" part of presets and of the
-    // host state. The stateful controls come with the widgets.
+    // host state.
 
-    /** Writes the panel state into the tree: the module's state blob as the
-        binary property "ModuleStateData" (a blob of size 0 leaves the tree
-        untouched). Runs on its caller's thread; takes the processor lock
-        around the module call. */
-    void SaveState (juce::ValueTree& tree);
+    /** Writes the panel state into the tree: one entry per stateful control,
+        then the module's state blob as the binary property "ModuleStateData"
+        (a blob of size 0 leaves the tree untouched). Runs on its caller's
+        thread: the registry lock is held while the controls write, the
+        processor lock around the module call. */
+    void SaveState (juce::ValueTree& tree) override;
 
     /** Restores the panel state from the tree: with a module loaded, message
-        23, the blob of a binary "ModuleStateData" (module entry 6), message
-        24. Runs on its caller's thread; takes the processor lock around each
-        module call. */
-    void RestoreState (const juce::ValueTree& tree);
+        23; every stateful control (one whose state the tree lacks comes from
+        the default state, logged); the blob of a binary "ModuleStateData"
+        (module entry 6); message 24. Message thread (host threads hand their
+        state to the message thread first). */
+    void RestoreState (const juce::ValueTree& tree) override;
 
     /** Restores the default state captured after the module loaded. */
     void RestoreDefaultState();
@@ -137,13 +251,13 @@ public:
     const juce::String& GetCurrentTheme() const noexcept { return currentTheme; }
     const juce::ValueTree& GetControlThemes() const noexcept { return controlThemes; }
 
-    /** The container's own skin for a theme; empty when the theme names none. */
-    juce::String GetThemeSkin (const juce::String& theme) const;
-
-    /** Makes a theme current and tells the module (message 47 with the
-        theme's name); an empty name does nothing. Skins of the panel and the
-        controls follow the theme once controls exist. Message thread. */
+    /** Makes a theme current, switches the panel's and every control's skin
+        to it and tells the module (message 47 with the theme's name); an
+        empty name does nothing. Message thread. */
     void SetTheme (const juce::String& theme);
+
+    /** Gives a control its skins per theme from the module's "controlThemes". */
+    void ApplyThemeSkinsTo (OxComponent& control) const;
 
     //==============================================================================
     // Automation parameters
@@ -159,6 +273,8 @@ public:
 
 private:
     void finishLoad (bool result, bool hasBuildNumber);
+    int firstIndexAfter (int id) const noexcept;
+    int indexOfControl (const OxComponent* control) const noexcept;
 
     OxCore& core;
     std::unique_ptr<TempFileLoader> loader;
@@ -168,11 +284,17 @@ private:
     juce::StringArray themeNames;
     juce::String defaultTheme, currentTheme;
     juce::ValueTree controlThemes;
-    juce::StringPairArray ownThemeSkins; // theme name -> skin of the container itself
     juce::Array<juce::Uuid> importedResourceIds;
     std::map<juce::String, juce::StringPairArray> lookupTables, reverseLookupTables;
     juce::ValueTree defaultState { "default" };
     juce::Array<AutoParameter*> pool; // owned by the processor
+
+    juce::Array<OxComponent*> controls; // sorted by id; the container deletes them
+    StateImageSet background;
+    juce::Image tile;
+    juce::Rectangle<int> designBounds { 0, 0, 800, 500 };
+    juce::Point<int> minimumSize { 200, 200 }, maximumSize { 3000, 3000 };
+    std::unique_ptr<EightiesAnimation> loadingAnimation;
 
     JUCE_DECLARE_NON_COPYABLE (OxContainer)
 };

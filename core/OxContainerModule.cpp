@@ -20,6 +20,7 @@
 #include "editor/GuiManager.h"
 #include "editor/OxToolbar.h"
 #include "online/OxInternet.h"
+#include "widgets/EightiesAnimation.h"
 
 namespace
 {
@@ -169,6 +170,9 @@ void OxContainer::finishLoad (bool result, bool hasBuildNumber)
         if (core.module != nullptr && core.moduleApiLevel > 0)
             core.module->SetSampleRate (factor * core.deviceSampleRate);
     }
+
+    // The module's panel replaces the loading scene.
+    loadingAnimation.reset();
 }
 
 bool OxContainer::ParseRez (const juce::ValueTree& rez)
@@ -311,16 +315,28 @@ bool OxContainer::LoadRezFile (const juce::String& path)
     if (! in.openedOk())
         return false;
 
-    return ParseRez (SafeValueTreeReader::ReadFromStream (in));
+    if (! ParseRez (SafeValueTreeReader::ReadFromStream (in)))
+        return false;
+
+    loadingAnimation.reset();
+    return true;
 }
 
 void OxContainer::UnloadModule()
 {
+    // The controls point into the module's memory: they go before it does.
+    DeleteAllControls();
+
     if (loader != nullptr)
         FreeModuleInstance();
     else
         ReleaseResources();
 
+    // The module's art goes with it: the tile shows again.
+    if (background.IsLoaded())
+        background.Clear();
+
+    GetSkin().Clear();
     repaint();
 }
 

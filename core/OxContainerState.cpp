@@ -2,7 +2,8 @@
 //
 // Panel state tree (type chosen by the caller: "pd" in presets and in the
 // host state, "default" for the default state):
-//   one property per stateful control, named after the control (with the widgets)
+//   one property per stateful control, named after the control (a response
+//   curve writes four: the name followed by ".ctrl1.x", ".ctrl1.y", ".ctrl2.x", ".ctrl2.y")
 //   "ModuleStateData"  binary  the module's own state blob (module entries 5 and 6)
 
 #include "core/OxContainer.h"
@@ -50,7 +51,14 @@ void sendMessage (OxCore& core, int code)
 
 void OxContainer::SaveState (juce::ValueTree& tree)
 {
-    // The stateful controls write their values here once they exist.
+    {
+        // Held while the controls write: none is removed meanwhile.
+        const juce::ScopedLock sl (*this);
+
+        for (auto* control : controls)
+            if (control->SavesState())
+                control->SaveState (tree);
+    }
 
     juce::MemoryBlock blob;
 
@@ -73,13 +81,37 @@ void OxContainer::SaveState (juce::ValueTree& tree)
 
 void OxContainer::RestoreState (const juce::ValueTree& tree)
 {
-    if (core.module == nullptr)
-        return; // the controls are restored without telling a module
+    const bool hasModule = core.module != nullptr;
 
-    sendMessage (core, messageRestoreBegins);
+    if (hasModule)
+        sendMessage (core, messageRestoreBegins);
 
-    // The stateful controls restore their values here once they exist; a
-    // control missing from the tree takes its value from the default state.
+    // A control whose state the tree lacks takes it from the default state.
+    const bool isDefaultTree = tree == defaultState;
+
+    for (int i = 0;; ++i)
+    {
+        auto control = GetControlAt (i);
+
+        if (control == nullptr)
+            break;
+
+        if (! control->SavesState())
+            continue;
+
+        if (isDefaultTree || control->HasSavedState (tree))
+        {
+            control->RestoreState (tree);
+        }
+        else
+        {
+            juce::Logger::writeToLog ("Loading default state for control '" + control->GetName() + "' missing in preset.");
+            control->RestoreState (defaultState);
+        }
+    }
+
+    if (! hasModule)
+        return;
 
     if (const auto* blob = tree[moduleStateData].getBinaryData())
     {
@@ -107,6 +139,5 @@ void OxContainer::ResetToDefaultState()
     defaultState = juce::ValueTree ("default");
     SaveState (defaultState);
     RestoreState (defaultState);
-
-    // Refreshing the controls' module texts comes with the controls.
+    RefreshControlTexts();
 }

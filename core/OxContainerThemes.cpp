@@ -19,7 +19,7 @@ bool OxContainer::ImportThemes (const juce::ValueTree& info)
     themeNames.clear();
     defaultTheme = {};
     controlThemes = {};
-    ownThemeSkins.clear();
+    ClearThemes();
 
     if (! names.isValid())
         return true;
@@ -48,15 +48,29 @@ bool OxContainer::ImportThemes (const juce::ValueTree& info)
         const auto skin = own.getProperty (juce::Identifier (theme)).toString();
 
         if (skin.isNotEmpty())
-            ownThemeSkins.set (theme, skin);
+            SetThemeSkin (theme, skin);
     }
 
     return true;
 }
 
-juce::String OxContainer::GetThemeSkin (const juce::String& theme) const
+void OxContainer::ApplyThemeSkinsTo (OxComponent& control) const
 {
-    return ownThemeSkins[theme];
+    if (! controlThemes.isValid() || control.GetName().isEmpty())
+        return;
+
+    const auto skins = controlThemes.getChildWithName (juce::Identifier (control.GetName()));
+
+    if (! skins.isValid())
+        return;
+
+    for (auto& theme : themeNames)
+    {
+        const auto skin = skins.getProperty (juce::Identifier (theme)).toString();
+
+        if (skin.isNotEmpty())
+            control.SetThemeSkin (theme, skin);
+    }
 }
 
 void OxContainer::SetTheme (const juce::String& theme)
@@ -65,6 +79,18 @@ void OxContainer::SetTheme (const juce::String& theme)
         return;
 
     currentTheme = theme;
+
+    ApplyTheme (theme);
+
+    for (int i = 0;; ++i)
+    {
+        auto control = GetControlAt (i);
+
+        if (control == nullptr)
+            break;
+
+        control->ApplyTheme (theme);
+    }
 
     // The module gets the framework's own String object, as the contract says.
     if (core.module != nullptr)

@@ -5,6 +5,7 @@
 #include "core/OxHost.h"
 
 #include "core/ModulePorts.h"
+#include "core/OxContainer.h"
 #include "core/OxCore.h"
 #include "core/OxResources.h"
 
@@ -72,8 +73,34 @@ void* OxHost::GetHostObject()
 }
 
 // General services that arrive with the container and the editor shell.
-void OxHost::SetInitialSize (int, int) {}
-void OxHost::ApplyLookupString (const char*) {}
+void OxHost::SetInitialSize (int width, int height)
+{
+    // Sizing touches components: the module calls this from its initialise.
+    if (core == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    if (auto* container = core->GetContainer())
+        container->SetInitialSize (width, height);
+}
+
+void OxHost::ApplyLookupString (const char* name)
+{
+    if (core == nullptr || name == nullptr)
+        return;
+
+    auto* container = core->GetContainer();
+
+    if (container == nullptr)
+        return;
+
+    // The name is looked up in the container's own table ("module"); an
+    // unknown name leaves the panel's skin as it is.
+    const auto skinId = container->TranslateThroughLookup (juce::String::fromUTF8 (name), container->GetSkinType());
+
+    if (! skinId.isNull())
+        container->ApplySkinId (skinId);
+}
+
 void OxHost::ShowAboutBox() {}
 
 void OxHost::Reserved7()

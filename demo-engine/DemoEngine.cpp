@@ -52,6 +52,9 @@ void DemoEngine::Initialise()
 
     host->StartTimer (timerId, timerIntervalMs);
 
+    // The panel's art: the skin the module file lists under "background".
+    host->ApplyLookupString ("background");
+
     const char* product = host->GetProductName();
     char line[160];
     std::snprintf (line, sizeof (line), "Demo engine: initialised in %s, %d voices",
@@ -68,7 +71,7 @@ void DemoEngine::ShutDown()
         host->StopTimer (timerId);
 }
 
-void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void*)
+void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void* data)
 {
     EngineCalls::RecordCall (entryMessage);
     EngineCalls::Increment (EngineCalls::Get().messageCount);
@@ -87,6 +90,15 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
 
             restoring = false;
             hasPendingRestore = false;
+            break;
+
+        case messageThemeChanged:
+            // The framework hands its own String object, whose only member
+            // points to the theme's UTF-8 text.
+            if (data != nullptr)
+                EngineCalls::StoreText (EngineCalls::Get().lastThemeName,
+                                        sizeof (EngineCalls::Get().lastThemeName),
+                                        *static_cast<const char* const*> (data));
             break;
 
         case messageReset:

@@ -30,6 +30,7 @@ public:
     static constexpr int messageRestoreBegins = 23;
     static constexpr int messageRestoreEnds = 24;
     static constexpr int messageReset = 43;
+    static constexpr int messageThemeChanged = 47;
 
     /** The output is written at five times the block's level (the framework
         scales port samples by 0.2). */

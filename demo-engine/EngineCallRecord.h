@@ -47,6 +47,7 @@ struct HaldenDemoEngineCallRecord
     int timerTicks;              /* entry 18 with the engine's timer id */
     int featureLevel;            /* entry 19's argument, 0 before the first */
     int activeVoices;            /* voices sounding at the end of the last block */
+    char lastThemeName[32];      /* message 47's theme name, cut to 31 bytes */
     int callOrderCount;          /* how many calls were recorded in callOrder */
     int callOrder[HaldenDemoEngineCallOrderSize]; /* the first calls, in order */
 };

@@ -51,3 +51,16 @@ void Store (double& field, double value) noexcept
     __atomic_store (&field, &value, __ATOMIC_RELAXED);
 }
 } // namespace EngineCalls
+
+namespace EngineCalls
+{
+void StoreText (char* field, int size, const char* text) noexcept
+{
+    int i = 0;
+
+    for (; text != nullptr && text[i] != 0 && i < size - 1; ++i)
+        field[i] = text[i];
+
+    field[i] = 0;
+}
+} // namespace EngineCalls

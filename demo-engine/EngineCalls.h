@@ -17,5 +17,8 @@ void RecordCall (int code) noexcept;
 void Increment (int& field) noexcept;
 void Add (long long& field, long long amount) noexcept;
 void Store (int& field, int value) noexcept;
+
+/** Copies a text into a fixed field, cut to fit (message thread only). */
+void StoreText (char* field, int size, const char* text) noexcept;
 void Store (double& field, double value) noexcept;
 } // namespace EngineCalls

@@ -12,10 +12,6 @@
 
 namespace
 {
-// Module messages about the MPE mode: the mode (1.0 on, 0.0 off), then "MPE changed".
-constexpr int messageMpeMode = 44;
-constexpr int messageMpeChanged = 46;
-
 // The toolbar offers oversampling up to 4x; a host chunk asking for more is
 // not applied (the module would run that many times per sample).
 constexpr int maxQualityFactor = 4;
@@ -205,24 +201,8 @@ void GuiManager::SetMPEMode (bool on)
     juce::Logger::writeToLog ("MPE Mode = " + juce::String (value ? 1 : 0));
     mpeMode = value;
 
-    if (auto* module = core.module)
-    {
-        auto send = [module, value]
-        {
-            module->Message (nullptr, messageMpeMode, value ? 1.0 : 0.0, 0, 0, 0, nullptr);
-            module->Message (nullptr, messageMpeChanged, 0.0, 0, 0, 0, nullptr);
-        };
-
-        if (auto* processor = core.GetProcessor())
-        {
-            const juce::ScopedLock sl (*processor);
-            send();
-        }
-        else
-        {
-            send();
-        }
-    }
+    if (container != nullptr)
+        container->SetMPEMode (value);
 }
 
 double GuiManager::GetZoom() const
@@ -497,4 +477,10 @@ void GuiManager::resized()
 
     if (container != nullptr)
         container->setBounds (0, OxToolbar::height, getWidth(), juce::jmax (0, getHeight() - OxToolbar::height));
+}
+
+void GuiManager::ShowTooltipForControl (OxComponent* control, bool mouseDown, bool doubleClick)
+{
+    juce::ignoreUnused (control, mouseDown, doubleClick);
+    ++tooltipRequests;
 }

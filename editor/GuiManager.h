@@ -1,8 +1,12 @@
 #pragma once
 
+#include "widgets/ThreadSafeBrenmarkComponentManager.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 class OxCore;
+class OxComponent;
 class OxContainer;
 class OxToolbar;
 class PresetManager;
@@ -19,6 +23,9 @@ class GuiManager : public juce::Component,
                    private juce::AsyncUpdater
 {
 public:
+    /** Width of the mapping tab panel at the editor's left. */
+    static constexpr int tabPanelWidth = 390;
+
     explicit GuiManager (OxCore& core);
     ~GuiManager() override;
 
@@ -77,6 +84,22 @@ public:
     juce::ValueTree GetHeldState() const;
 
     OxContainer* GetContainer() const noexcept { return container.get(); }
+
+    /** The queue of control changes posted off the message thread. */
+    ThreadSafeBrenmarkComponentManager& GetUpdateQueue() noexcept { return updateQueue; }
+
+    /** Module undo steps and the controls' mouse changes. Message thread. */
+    juce::UndoManager& GetUndoManager() noexcept { return undoManager; }
+
+    /** Message thread: the value bubble of a control (tooltip manager of the
+        editor subsystem; so far it only counts the requests). */
+    void ShowTooltipForControl (OxComponent* control, bool mouseDown, bool doubleClick);
+    int GetTooltipRequestCount() const noexcept { return tooltipRequests; }
+
+    // The pending undo transaction (host entries 8 and 9, the widgets' drags).
+    juce::String undoTransactionName;
+    bool undoTransactionPending = false;
+    bool suspendControlUndo = false;
     PresetManager* GetPresetManager() const noexcept { return presetManager.get(); }
     OxToolbar* GetToolbar() const noexcept { return toolbar.get(); }
 
@@ -85,7 +108,8 @@ public:
     // Flags the processor and others read and write.
     std::atomic<bool> dirty { false };
     std::atomic<bool> justLoaded { false };
-    std::atomic<bool> tabPanelShown { false };  // per instance: the mapping tab panel shows
+    std::atomic<bool> tabPanelShown { false };  // per instance: the mapping tab panel shows (390 px wide)
+    std::atomic<bool> toolbarShown { true };    // per instance: the toolbar shows (37 px high)
     std::atomic<int> lastTab { 0 };             // per instance: its last selected tab
     std::atomic<double> zoom { 1.0 };           // per instance: applied by the editor when it shows
 
@@ -110,6 +134,13 @@ private:
     void writePluginState (juce::ValueTree& state);
 
     OxCore& core;
+
+    // Declared before the container: the controls' updates are withdrawn
+    // from the queue while the container deletes them.
+    ThreadSafeBrenmarkComponentManager updateQueue;
+    juce::UndoManager undoManager;
+    int tooltipRequests = 0;
+
     std::unique_ptr<OxContainer> container;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<OxToolbar> toolbar;

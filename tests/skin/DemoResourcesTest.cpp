@@ -380,9 +380,14 @@ TEST_F (DemoResourcesTest, AnInstanceImportsTheResourcesWithoutWarnings)
     EXPECT_EQ (container->TranslateThroughLookup ("background", "module"), juce::Uuid (DemoResources::darkPanelSkinId));
     EXPECT_EQ (container->TranslateThroughLookup ("knob", "dial"), juce::Uuid (DemoResources::dialSkinId));
 
+    // The import holds the full background once; the container's own panel
+    // skin holds it twice ("back hi-res" and "panel"), its background art once.
+    const juce::Uuid darkBackground (DemoResources::darkBackgroundId);
+    EXPECT_EQ (store.GetAcquisitionCount (darkBackground), 4);
+
     SkinDescription panel;
     ASSERT_TRUE (panel.LoadById (container->TranslateThroughLookup ("background", "module")));
-    EXPECT_EQ (store.GetAcquisitionCount (juce::Uuid (DemoResources::darkBackgroundId)), 3);
+    EXPECT_EQ (store.GetAcquisitionCount (darkBackground), 6);
 
     StateImageSet panelImages;
     ASSERT_TRUE (panelImages.LoadFromSkin (panel, "panel"));

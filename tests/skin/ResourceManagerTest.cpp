@@ -357,13 +357,24 @@ TEST_F (ResourceManagerTest, TheDemoModuleLeavesAnEmptyStoreWhenBothInstancesGo)
     ASSERT_TRUE (first->GetCore()->HasModule());
     ASSERT_TRUE (second->GetCore()->HasModule());
 
+    // Each instance holds the same acquisitions: its import's, and its
+    // panel skin's and background art's.
     const int shared = storeSize();
+    juce::Array<int> held;
 
     for (int i = 0; i < shared; ++i)
-        EXPECT_EQ (store().GetAcquisitionCount (store().GetResource (i)->GetId()), 2);
+    {
+        held.add (store().GetAcquisitionCount (store().GetResource (i)->GetId()));
+        EXPECT_GE (held[i], 2);
+        EXPECT_EQ (held[i] % 2, 0);
+    }
 
     first.reset();
-    EXPECT_EQ (storeSize(), shared);
+    ASSERT_EQ (storeSize(), shared);
+
+    for (int i = 0; i < shared; ++i)
+        EXPECT_EQ (store().GetAcquisitionCount (store().GetResource (i)->GetId()), held[i] / 2);
+
     second.reset();
     EXPECT_EQ (storeSize(), 0);
 }

@@ -1,0 +1,787 @@
+#include "widgets/OxComponent.h"
+
+#include "core/AutoParameter.h"
+#include "core/ModuleInterface.h"
+#include "core/OxContainer.h"
+#include "core/OxCore.h"
+#include "core/ProcessKind.h"
+#include "editor/GuiManager.h"
+#include "mapping/MPEAssignment.h"
+#include "skin/ResourceManager.h"
+#include "widgets/ThreadSafeBrenmarkComponentManager.h"
+
+std::atomic<int> OxComponent::idCounter { OxComponent::firstControlId };
+
+namespace
+{
+// The modifier and button flags the module sees: shift 1, control 2, alt 4,
+// left 16, right 32, middle 64 (JUCE's own bit values).
+constexpr int moduleModifierMask = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
+                                 | juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier
+                                 | juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::middleButtonModifier;
+
+// Channels marked when an assignment changes: 15 of the 16 entries.
+constexpr int mpeChannelsMarkedOnAssignment = 15;
+} // namespace
+
+OxComponent::OxComponent (OxCore* o, juce::Component* c)
+    : owner (o), controlComponent (c)
+{
+    controlId = NextId();
+
+    // Made now, so that no other thread ever creates it.
+    masterReference.getSharedPointer (this);
+
+    if (controlComponent != nullptr)
+    {
+        controlComponent->setWantsKeyboardFocus (false);
+        controlComponent->setComponentID (juce::String (controlId));
+    }
+
+    if (auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr)
+    {
+        updateQueue = &gui->GetUpdateQueue();
+        updates = std::make_unique<TSControlUpdates> (this);
+        updates->forEach ([this] (TSUpdaterBase& update) { updateQueue->Register (update); });
+    }
+}
+
+OxComponent::~OxComponent()
+{
+    // Nothing is called on these any more: the module is not told, and a
+    // parameter bound by the processor stays with it.
+    if (ownsParameter)
+        delete automationParameter;
+
+    automationParameter = nullptr;
+    moduleControl = nullptr;
+    mpeAssignment.reset();
+
+    if (auto* container = GetContainer())
+        if (static_cast<OxComponent*> (container) != this)
+            container->RemoveControl (this);
+
+    cancelPendingUpdate();
+
+    if (updates != nullptr)
+        updates->forEach ([this] (TSUpdaterBase& update) { updateQueue->Withdraw (update); });
+
+    masterReference.clear();
+}
+
+//==============================================================================
+void OxComponent::DeleteSelf()
+{
+    controlSkin.Clear();
+}
+
+void OxComponent::CollectUsedResources (juce::Array<BrenResource*>& used)
+{
+    controlSkin.ApplyResources (used);
+    CollectExtraResources (used);
+
+    auto* resources = ResourceManager::GetInstance();
+
+    for (const auto& entry : themeMap)
+    {
+        const auto id = LookupResourceId (entry.second);
+
+        if (id.isNull() || resources->FindResource (id, false) == nullptr)
+            continue;
+
+        SkinDescription themeSkin;
+
+        if (themeSkin.LoadById (id))
+            themeSkin.ApplyResources (used);
+    }
+}
+
+void OxComponent::SetName (juce::String newName)
+{
+    controlName = newName;
+
+    if (controlComponent != nullptr)
+        controlComponent->setName (newName);
+}
+
+void OxComponent::SetDisplayName (juce::String newName)
+{
+    controlDisplayName = newName;
+}
+
+juce::String OxComponent::GetValueText()
+{
+    if (moduleControl == nullptr)
+        return {};
+
+    // The text lives in module memory: copied at once.
+    if (const auto* text = moduleControl->GetValueText (nullptr, GetValue()))
+        return juce::String::fromUTF8 (text);
+
+    return {};
+}
+
+void OxComponent::SetNormalizedValue (double proportion, bool updateDisplay, bool notifyModule, bool)
+{
+    SetValue (juce::jlimit (0.0, 1.0, proportion), updateDisplay, notifyModule, false);
+}
+
+void OxComponent::NotifyModuleProperty (double value, juce::String text)
+{
+    if (auto* module = GetModule())
+        if (moduleControl != nullptr)
+            module->ControlValueText (moduleControl, value, text.toRawUTF8());
+}
+
+void OxComponent::SetSize (int width, int height)
+{
+    if (controlComponent != nullptr)
+        controlComponent->setSize (width, height);
+}
+
+void OxComponent::SetPosition (int x, int y)
+{
+    if (IsMessageThread())
+    {
+        if (controlComponent != nullptr)
+            controlComponent->setTopLeftPosition (x, y);
+
+        return;
+    }
+
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->position, [x, y] (TSSetPosition& u) { u.posted = { x, y }; });
+}
+
+void OxComponent::Repaint (juce::Rectangle<int> area, bool force)
+{
+    if (controlComponent == nullptr)
+        return;
+
+    const bool wholeControl = area.getWidth() == 0 && area.getHeight() == 0;
+
+    if (! force && IsMessageThread())
+    {
+        if (controlComponent->isShowing())
+        {
+            if (wholeControl)
+                controlComponent->repaint();
+            else
+                controlComponent->repaint (area);
+        }
+
+        return;
+    }
+
+    if (wholeControl)
+        area = { 0, 0, controlComponent->getWidth(), controlComponent->getHeight() };
+
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->repainter, [area] (TSRepainter& u) { u.AddArea (area); });
+}
+
+void OxComponent::SetNormalizedValueThreadSafe (double proportion, bool updateDisplay, bool notifyModule, bool notifyListeners)
+{
+    if (IsMessageThread())
+    {
+        SetNormalizedValue (proportion, updateDisplay, notifyModule, notifyListeners);
+        return;
+    }
+
+    // The module learns the value at once; the display follows on the message thread.
+    if (notifyModule)
+        SetNormalizedValue (proportion, false, true, true);
+
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->normalizedValue, [=] (TSSetNormalizedValue& u)
+        {
+            u.posted = { proportion, false, updateDisplay, notifyListeners };
+        });
+}
+
+void OxComponent::SetValueThreadSafe (double value, bool updateDisplay, bool notifyModule, bool, bool notifyListeners)
+{
+    if (IsMessageThread())
+    {
+        SetValue (value, updateDisplay, notifyModule, notifyListeners);
+        return;
+    }
+
+    if (notifyModule)
+        SetValue (value, false, true, notifyListeners);
+
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->value, [=] (TSSetValue& u) { u.posted = { value, false, updateDisplay }; });
+}
+
+void OxComponent::SetDoublePropertyThreadSafe (double value, const juce::String& propertyName, bool updateDisplay, bool flag)
+{
+    if (IsMessageThread())
+    {
+        SetDoubleProperty (value, propertyName, updateDisplay, flag);
+        return;
+    }
+
+    if (flag)
+        SetDoubleProperty (value, propertyName, false, true);
+
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->doubleProperty, [&] (TSSetDoublePropertyValue& u)
+        {
+            u.posted.value = value;
+            u.posted.unused = false;
+            u.posted.updateDisplay = updateDisplay;
+            u.posted.name = propertyName;
+        });
+}
+
+juce::Uuid OxComponent::LookupResourceId (const juce::String& skinName)
+{
+    if (auto* container = GetContainer())
+        return container->TranslateThroughLookup (skinName, GetSkinType());
+
+    return juce::Uuid::null();
+}
+
+bool OxComponent::HasSavedState (const juce::ValueTree& state)
+{
+    return controlName.isNotEmpty() && state.hasProperty (juce::Identifier (controlName));
+}
+
+//==============================================================================
+void OxComponent::SetId (int id)
+{
+    controlId = id;
+
+    if (controlComponent != nullptr)
+        controlComponent->setComponentID (juce::String (id));
+
+    ReserveId (id);
+}
+
+int OxComponent::NextId() noexcept
+{
+    auto current = idCounter.load();
+
+    while (! idCounter.compare_exchange_weak (current, current < maxControlId ? current + 1 : current))
+    {
+    }
+
+    return current;
+}
+
+void OxComponent::ReserveId (int id) noexcept
+{
+    if (id >= maxControlId)
+        return;
+
+    auto current = idCounter.load();
+
+    while (id >= current && ! idCounter.compare_exchange_weak (current, id + 1))
+    {
+    }
+}
+
+void OxComponent::ResetIdCounterForTesting (int value) noexcept
+{
+    idCounter = value;
+}
+
+//==============================================================================
+void OxComponent::SetValueFromModule (double value)
+{
+    valueFromModule = true;
+    SetValueThreadSafe (value, true, false, false, false);
+}
+
+void OxComponent::SetTransparency (double transparency)
+{
+    if (controlComponent != nullptr)
+        controlComponent->setAlpha ((float) (1.0 - juce::jlimit (0.0, 1.0, transparency)));
+}
+
+void OxComponent::SetEnabled (bool enabled)
+{
+    if (IsMessageThread())
+    {
+        if (controlComponent != nullptr)
+            controlComponent->setEnabled (enabled);
+
+        return;
+    }
+
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->enabler, [enabled] (TSEnable& u) { u.posted = enabled; });
+}
+
+void OxComponent::SetVisible (bool visible)
+{
+    if (IsMessageThread())
+    {
+        if (controlComponent != nullptr)
+            controlComponent->setVisible (visible);
+
+        return;
+    }
+
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->visibility, [visible] (TSSetVisible& u) { u.posted = visible; });
+}
+
+void OxComponent::SetSkin (const juce::String& skinName)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (skinNameLock);
+
+        if (skinName == currentSkinName)
+            return;
+    }
+
+    const auto id = LookupResourceId (skinName);
+
+    if (id.isNull() || ! ApplySkinId (id))
+        return;
+
+    const juce::SpinLock::ScopedLockType sl (skinNameLock);
+
+    if (defaultSkinName.isEmpty())
+        defaultSkinName = skinName;
+
+    currentSkinName = skinName;
+}
+
+bool OxComponent::ApplySkinId (const juce::Uuid& skinId)
+{
+    if (! IsMessageThread())
+    {
+        if (updateQueue != nullptr)
+            updateQueue->Post (updates->skin, [&skinId] (TSUpdateSkin& u) { u.posted = skinId; });
+
+        return true;
+    }
+
+    if (skinId == controlSkin.GetId())
+        return true;
+
+    // An id the store does not hold leaves the current skin as it is.
+    if (skinId.isNull() || ResourceManager::GetInstance()->FindResource (skinId, false) == nullptr)
+        return false;
+
+    if (! controlSkin.LoadById (skinId))
+        return false;
+
+    LoadImages (controlSkin);
+
+    if (controlComponent != nullptr)
+        controlComponent->repaint();
+
+    return true;
+}
+
+void OxComponent::ApplyTheme (const juce::String& themeName)
+{
+    juce::String chosen;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (skinNameLock);
+        const auto found = themeMap.find (themeName);
+        chosen = found != themeMap.end() ? found->second : defaultSkinName;
+
+        if (chosen.isEmpty() || chosen == currentSkinName)
+            return;
+    }
+
+    SetSkin (chosen);
+}
+
+void OxComponent::SetThemeSkin (const juce::String& themeName, const juce::String& skinName)
+{
+    const juce::SpinLock::ScopedLockType sl (skinNameLock);
+    themeMap[themeName] = skinName;
+}
+
+void OxComponent::ClearThemes()
+{
+    const juce::SpinLock::ScopedLockType sl (skinNameLock);
+    themeMap.clear();
+    defaultSkinName = {};
+    currentSkinName = {};
+}
+
+juce::String OxComponent::GetThemeSkin (const juce::String& themeName) const
+{
+    const juce::SpinLock::ScopedLockType sl (skinNameLock);
+    const auto found = themeMap.find (themeName);
+    return found != themeMap.end() ? found->second : juce::String();
+}
+
+//==============================================================================
+void OxComponent::SetMouseForwarding (bool on)
+{
+    mouseForwarding = on;
+    UpdateMouseInterception();
+}
+
+void OxComponent::UpdateMouseInterception()
+{
+    if (controlComponent != nullptr)
+    {
+        const bool accepts = AcceptsMouse();
+        controlComponent->setInterceptsMouseClicks (accepts, accepts);
+    }
+}
+
+bool OxComponent::mouseForwardingAllowed (bool isMouseDown) const
+{
+    if (! mouseForwarding || controlComponent == nullptr)
+        return false;
+
+    // JUCE's enabled state includes every parent's.
+    if (! controlComponent->isEnabled() && ! (isMouseDown && forwardMouseDownWhenDisabled))
+        return false;
+
+    return moduleControl != nullptr;
+}
+
+int OxComponent::modifiersOf (const juce::MouseEvent& e) noexcept
+{
+    return e.mods.getRawFlags() & moduleModifierMask;
+}
+
+void OxComponent::ForwardMouseMove (const juce::MouseEvent& e)
+{
+    if (mouseForwardingAllowed (false))
+    {
+        const auto p = e.getEventRelativeTo (controlComponent).getPosition();
+        moduleControl->MouseMove (p.x, p.y, modifiersOf (e));
+    }
+}
+
+void OxComponent::ForwardMouseDrag (const juce::MouseEvent& e)
+{
+    ForwardMouseMove (e);
+}
+
+void OxComponent::ForwardMouseExit (const juce::MouseEvent& e)
+{
+    if (mouseForwardingAllowed (false))
+        moduleControl->MouseExit (modifiersOf (e));
+}
+
+void OxComponent::ForwardMouseDown (const juce::MouseEvent& e)
+{
+    if (! mouseForwardingAllowed (true))
+        return;
+
+    const auto p = e.getEventRelativeTo (controlComponent).getPosition();
+
+    if (e.mods.isPopupMenu())
+        moduleControl->PopupDown (p.x, p.y, modifiersOf (e));
+    else if (e.mods.isLeftButtonDown())
+        moduleControl->MouseDown (p.x, p.y, modifiersOf (e));
+}
+
+void OxComponent::ForwardMouseUp (const juce::MouseEvent& e)
+{
+    if (! mouseForwardingAllowed (false))
+        return;
+
+    const auto p = e.getEventRelativeTo (controlComponent).getPosition();
+
+    // JUCE reports a release with the buttons that were held.
+    if (e.mods.isPopupMenu())
+        moduleControl->PopupUp (p.x, p.y, modifiersOf (e));
+    else if (e.mods.isLeftButtonDown())
+        moduleControl->MouseUp (p.x, p.y, modifiersOf (e));
+}
+
+void OxComponent::ForwardMouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! mouseForwardingAllowed (false) || ! e.mods.isLeftButtonDown())
+        return;
+
+    const auto p = e.getEventRelativeTo (controlComponent).getPosition();
+    moduleControl->MouseDoubleClick (p.x, p.y, modifiersOf (e));
+}
+
+//==============================================================================
+void OxComponent::MakeAutomatable (int index)
+{
+    automationIndex = index;
+
+    if (IsStandaloneProgram() || automatable)
+        return;
+
+    automationParameter = new AutoParameter (controlDisplayName, controlDisplayName);
+    ownsParameter = true;
+    automatable = true;
+}
+
+void OxComponent::BeginGesture()
+{
+    if (automationParameter == nullptr)
+        return;
+
+    automationParameter->beginChangeGesture();
+    gestureOpen = true;
+}
+
+void OxComponent::EndGesture()
+{
+    if (automationParameter == nullptr || ! gestureOpen)
+        return;
+
+    automationParameter->endChangeGesture();
+    gestureOpen = false;
+}
+
+void OxComponent::PushValueToParameter (bool withGesture)
+{
+    if (automationParameter == nullptr)
+        return;
+
+    const auto value = (float) GetNormalizedValue();
+
+    if (value == automationParameter->getValue())
+        return;
+
+    if (withGesture)
+        automationParameter->beginChangeGesture();
+
+    automationParameter->StoreValue (value);
+    automationParameter->sendValueChangedMessageToListeners (value);
+
+    if (withGesture)
+        automationParameter->endChangeGesture();
+}
+
+AutoParameter* OxComponent::ReleaseParameter()
+{
+    auto* parameter = automationParameter;
+    automationParameter = nullptr;
+    ownsParameter = false;
+    return parameter;
+}
+
+void OxComponent::SetParameter (AutoParameter* parameter)
+{
+    if (ownsParameter && parameter != automationParameter)
+        delete automationParameter;
+
+    // A parameter handed in belongs to the processor that published it.
+    automationParameter = parameter;
+    ownsParameter = false;
+}
+
+//==============================================================================
+void OxComponent::SetMPEAssignment (const MPEAssignment* assignment)
+{
+    mpeAssignment.reset();
+
+    if (assignment == nullptr)
+    {
+        if (moduleControl != nullptr)
+            moduleControl->MpeAssigned (false);
+
+        return;
+    }
+
+    mpeAssignment = std::make_unique<MPEAssignment> (*assignment);
+
+    if (moduleControl == nullptr)
+        return;
+
+    moduleControl->MpeAssigned (true);
+
+    auto& fields = GetModuleControlFields (*moduleControl);
+
+    const auto markChannels = [&fields]
+    {
+        for (int i = 0; i < mpeChannelsMarkedOnAssignment; ++i)
+            fields.mpeMarks[i] = 1;
+    };
+
+    fields.mpeRelative = assignment->relativeMode == 1;
+
+    if (fields.mpeActive)
+        markChannels();
+
+    for (auto [stored, given] : { std::pair<double*, double> { &fields.mpeMinimum, assignment->minimum },
+                                  std::pair<double*, double> { &fields.mpeMaximum, assignment->maximum },
+                                  std::pair<double*, double> { &fields.mpeAmount, assignment->amount } })
+    {
+        if (*stored != given)
+        {
+            *stored = given;
+            markChannels();
+        }
+    }
+}
+
+void OxComponent::ApplyMPEValue (int channel, double value, bool withNote, bool reset)
+{
+    if (mpeAssignment == nullptr || moduleControl == nullptr || ! juce::isPositiveAndBelow (channel, 16))
+        return;
+
+    auto& fields = GetModuleControlFields (*moduleControl);
+
+    if (fields.mpeValues == nullptr)
+        return;
+
+    if (reset)
+    {
+        fields.mpeValues[channel] = 0.0;
+        return;
+    }
+
+    if (value != fields.mpeValues[channel] || withNote)
+    {
+        fields.mpeValues[channel] = juce::jlimit (-1.0, 1.0, value);
+        fields.mpeMarks[channel] = (uint16_t) (withNote ? 2 : 1);
+    }
+}
+
+//==============================================================================
+bool OxComponent::IsOnScreen() const
+{
+    if (controlComponent == nullptr || ! controlComponent->isShowing())
+        return false;
+
+    auto* top = controlComponent->getTopLevelComponent();
+    const auto area = top->getLocalArea (controlComponent, controlComponent->getLocalBounds());
+    const auto overlap = area.getIntersection (top->getLocalBounds());
+    return overlap.getWidth() > 0 && overlap.getHeight() > 0;
+}
+
+void OxComponent::SetStackIndex (int index)
+{
+    if (controlComponent == nullptr)
+        return;
+
+    if (auto* parent = controlComponent->getParentComponent())
+    {
+        const auto position = controlComponent->getPosition();
+        parent->removeChildComponent (controlComponent);
+        parent->addChildComponent (controlComponent, index);
+        controlComponent->setTopLeftPosition (position);
+    }
+}
+
+bool OxComponent::AddChildControl (OxComponent* other)
+{
+    if (controlComponent == nullptr || other == nullptr || other->controlComponent == nullptr)
+        return false;
+
+    controlComponent->addChildComponent (other->controlComponent);
+    return true;
+}
+
+bool OxComponent::RemoveChildControl (OxComponent* other)
+{
+    if (controlComponent == nullptr || other == nullptr || other->controlComponent == nullptr)
+        return false;
+
+    controlComponent->removeChildComponent (other->controlComponent);
+    return true;
+}
+
+double OxComponent::GetScale() const
+{
+    if (controlComponent == nullptr || ! controlComponent->isTransformed())
+        return 1.0;
+
+    const auto t = controlComponent->getTransform();
+    return (std::abs ((double) t.mat00) + std::abs ((double) t.mat11)) / 2.0;
+}
+
+void OxComponent::SetScale (double scale)
+{
+    if (controlComponent != nullptr)
+        controlComponent->setTransform (juce::AffineTransform::scale ((float) scale));
+}
+
+//==============================================================================
+OxModule* OxComponent::GetModule() const noexcept
+{
+    return owner != nullptr ? owner->module : nullptr;
+}
+
+GuiManager* OxComponent::GetGuiManager() const noexcept
+{
+    return owner != nullptr ? owner->GetGuiManager() : nullptr;
+}
+
+juce::UndoManager* OxComponent::GetUndoManager() const noexcept
+{
+    auto* gui = GetGuiManager();
+    return gui != nullptr ? &gui->GetUndoManager() : nullptr;
+}
+
+OxContainer* OxComponent::GetContainer() const noexcept
+{
+    auto* gui = GetGuiManager();
+    return gui != nullptr ? gui->GetContainer() : nullptr;
+}
+
+bool OxComponent::IsMessageThread() noexcept
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+//==============================================================================
+OxComponentUndo::OxComponentUndo (OxCore* o, OxComponent* control, double oldV, double newV, bool skip)
+    : owner (o),
+      controlName (control != nullptr ? control->GetName() : juce::String()),
+      oldValue (oldV),
+      newValue (newV),
+      skipFirstPerform (skip)
+{
+}
+
+OxComponent* OxComponentUndo::findControl() const
+{
+    if (owner == nullptr)
+        return nullptr;
+
+    if (auto* container = owner->GetContainer())
+        return container->FindControlByName (controlName).get();
+
+    return nullptr;
+}
+
+bool OxComponentUndo::perform()
+{
+    if (skipFirstPerform)
+    {
+        // The change already happened with the mouse.
+        skipFirstPerform = false;
+        return true;
+    }
+
+    if (auto* control = findControl())
+        control->SetValue (newValue, true, true, false);
+
+    return true;
+}
+
+bool OxComponentUndo::undo()
+{
+    if (auto* control = findControl())
+        control->SetValue (oldValue, true, true, false);
+
+    return true;
+}
+
+//==============================================================================
+void ColorComponent::SetColour (juce::uint32 argb)
+{
+    colour = argb;
+    repaint();
+}
+
+void ColorComponent::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (colour));
+    g.fillRect (g.getClipBounds());
+}

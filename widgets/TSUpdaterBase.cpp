@@ -1,0 +1,125 @@
+#include "widgets/TSUpdaterBase.h"
+
+#include "widgets/OxComponent.h"
+
+TSUpdaterBase::TSUpdaterBase (OxComponent* control)
+    : target (control)
+{
+}
+
+TSUpdaterBase::~TSUpdaterBase() = default;
+
+OxComponent* TSUpdaterBase::GetTarget() const
+{
+    return target.get();
+}
+
+//==============================================================================
+bool TSUpdateSkin::Apply()
+{
+    auto* control = GetTarget();
+
+    if (control == nullptr || control->GetComponent() == nullptr)
+        return true;
+
+    auto& skin = control->GetSkin();
+
+    if (skin.LoadById (latched))
+        control->LoadImages (skin);
+
+    // Loading the images may have deleted the control.
+    if (auto* stillThere = GetTarget())
+        if (auto* component = stillThere->GetComponent(); component != nullptr && component->isShowing())
+            component->repaint();
+
+    return true;
+}
+
+bool TSSetValue::Apply()
+{
+    if (auto* control = GetTarget())
+        control->SetValue (latched.value, latched.updateDisplay, latched.notifyModule, false);
+
+    return true;
+}
+
+bool TSSetNormalizedValue::Apply()
+{
+    if (auto* control = GetTarget())
+        control->SetNormalizedValue (latched.proportion, latched.updateDisplay, latched.notifyModule, latched.notifyListeners);
+
+    return true;
+}
+
+bool TSSetLabelText::Apply()
+{
+    if (auto* label = dynamic_cast<TSLabelTextTarget*> (GetTarget()))
+        label->SetTextFromQueue (latched.text, latched.notify);
+
+    return true;
+}
+
+bool TSSetDoublePropertyValue::Apply()
+{
+    if (auto* control = GetTarget())
+        control->SetDoubleProperty (latched.value, latched.name, latched.updateDisplay, true);
+
+    return true;
+}
+
+//==============================================================================
+TSRepainter::TSRepainter (OxComponent* control)
+    : TSUpdaterBase (control)
+{
+}
+
+TSRepainter::TSRepainter (juce::Component* plainComponent)
+    : TSUpdaterBase (nullptr), plain (plainComponent)
+{
+}
+
+void TSRepainter::AddArea (juce::Rectangle<int> area)
+{
+    posted = IsQueued() ? posted.getUnion (area) : area;
+}
+
+bool TSRepainter::Apply()
+{
+    if (auto* control = GetTarget())
+    {
+        if (auto* component = control->GetComponent())
+        {
+            component->repaint (latched);
+            return true;
+        }
+    }
+
+    if (auto* component = plain.getComponent(); component != nullptr && component->isShowing())
+        component->repaint (latched);
+
+    return true;
+}
+
+bool TSEnable::Apply()
+{
+    if (auto* control = GetTarget())
+        control->SetEnabled (latched);
+
+    return true;
+}
+
+bool TSSetVisible::Apply()
+{
+    if (auto* control = GetTarget())
+        control->SetVisible (latched);
+
+    return true;
+}
+
+bool TSSetPosition::Apply()
+{
+    if (auto* control = GetTarget())
+        control->SetPosition (latched.x, latched.y);
+
+    return true;
+}
