@@ -1,6 +1,7 @@
 // The benchmark program: a private HOME with the demo engine installed,
-// JUCE started on this (the message) thread, then the audio-block and
-// output-stage benchmarks with random interleaving of their repetitions.
+// JUCE started on this (the message) thread, then the audio-block,
+// output-stage and update-queue benchmarks with random interleaving of their
+// repetitions.
 // The summary comes last; its final two lines are the overhead ratios of the
 // processor's block over the engine's process call (8 voices, no events).
 //
@@ -10,6 +11,7 @@
 #include "MedianReporter.h"
 #include "OutputStageBenchmarks.h"
 #include "ProcessBenchmarks.h"
+#include "UpdateQueueBenchmarks.h"
 #include "support/DemoEngine.h"
 #include "support/TempHome.h"
 
@@ -61,6 +63,17 @@ struct Summary
             return std::nullopt;
 
         return median->realNs / OutputStageBenchmarks::RecordSamplesPerIteration (variant, factor);
+    }
+
+    // Nanoseconds per control of one update-queue benchmark iteration (500 controls).
+    std::optional<double> nsPerControl (const char* variant, int blocksPerDrain = 0)
+    {
+        const auto median = medians.Find (UpdateQueueBenchmarks::Key (variant, blocksPerDrain).toStdString());
+
+        if (! median)
+            return std::nullopt;
+
+        return median->realNs / UpdateQueueBenchmarks::numControls;
     }
 
     // "name: value" with the value, or "n/a" when the benchmark did not run.
@@ -139,6 +152,7 @@ int main (int argc, char** argv)
 
         ProcessBenchmarks::Register (context, repetitions);
         OutputStageBenchmarks::Register (context, repetitions);
+        UpdateQueueBenchmarks::Register (context, repetitions);
 
         MedianReporter reporter (::isatty (STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                                           : benchmark::ConsoleReporter::OO_Tabular);
@@ -167,6 +181,33 @@ int main (int argc, char** argv)
         summary.line ("output_filter_ns_per_sample_x4", filter[1], "%.3f");
         summary.line ("output_stage_ns_per_sample_x2", stage[0], "%.3f");
         summary.line ("output_stage_ns_per_sample_x4", stage[1], "%.3f");
+
+        // The update queue: a value post per control per block on a thread
+        // standing in for the audio thread, against plain array writes.
+        const auto arrayWrite = summary.nsPerControl (UpdateQueueBenchmarks::arrayVariant);
+        summary.line ("plain_array_ns_per_write", arrayWrite, "%.3f");
+
+        for (const int blocksPerDrain : UpdateQueueBenchmarks::drainPeriods)
+        {
+            const auto post = summary.nsPerControl (UpdateQueueBenchmarks::postVariant, blocksPerDrain);
+            const auto name = std::to_string (blocksPerDrain);
+            summary.line (("update_queue_ns_per_post_drain_every_" + name).c_str(), post, "%.2f");
+            summary.line (("update_queue_post_ratio_drain_every_" + name).c_str(),
+                          post && arrayWrite && *arrayWrite > 0.0 ? std::optional<double> (*post / *arrayWrite) : std::nullopt,
+                          "%.1f");
+        }
+
+        summary.line ("update_queue_drain_ns_per_update", summary.nsPerControl (UpdateQueueBenchmarks::drainVariant), "%.2f");
+
+        const auto postingAllocations = UpdateQueueBenchmarks::GetPostingAllocations();
+        const bool countsAllocations = UpdateQueueBenchmarks::CanCountAllocations() && postingAllocations.posts > 0;
+
+        if (countsAllocations)
+            std::printf ("update_queue_posting_allocations: %lld in %lld posts (%lld blocks allocated); target 0 %s\n",
+                         postingAllocations.allocations, postingAllocations.posts, postingAllocations.blocksWithAllocations,
+                         postingAllocations.allocations == 0 ? "met" : "MISSED");
+        else
+            std::printf ("update_queue_posting_allocations: not counted\n");
 
         std::printf ("# targets: overhead_ratio_64 <= %.2f %s; overhead_ratio_512 <= %.2f %s; "
                      "output stage <= %.1f ns x2 %s, x4 %s\n",

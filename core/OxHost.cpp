@@ -107,8 +107,6 @@ void OxHost::Reserved7()
 {
 }
 
-bool OxHost::PushModuleUndo (const char*, const char*, const void*, int, const void*, int) { return false; }
-bool OxHost::PushValueUndo (const char*, const char*, double, double) { return false; }
 void OxHost::ApplyNoteExpression (int, int, double, double, bool) {}
 void OxHost::ShowMessage (int, const char*, const char*) {}
 void OxHost::ZoomToControl (int, double) {}

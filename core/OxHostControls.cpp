@@ -23,6 +23,5 @@ void OxHost::SetControlPosition (int, int, int) {}                      // 28
 void OxHost::SetControlSize (int, int, int) {}                          // 29
 void OxHost::SetControlMouseForwarding (int, bool) {}                   // 30
 void OxHost::DeleteControl (int) {}                                     // 31
-void OxHost::MakeControlAutomatable (int, int) {}                       // 32
 void OxHost::ClearControlFlag (int) {}                                  // 33
 void OxHost::SetForwardMouseWhenDisabled (int, int) {}                  // 240

@@ -1,5 +1,5 @@
-// The host object: popup menu, MIDI output, oversampling, question and the
-// module's key/value store (entries 229 to 239).
+// The host object: popup menu, MIDI output, oversampling and question
+// (entries 229 to 232).
 
 #include "core/OxHost.h"
 
@@ -7,12 +7,6 @@
 #include "core/OxpluginAudioProcessor.h"
 
 #include <limits>
-
-// The popup menu arrives with the editor shell; until then nothing is chosen.
-int OxHost::ShowPopupMenu (const char* const*, int, int, int)           // 229
-{
-    return -1;
-}
 
 void OxHost::SendMidiOut (const juce::MidiMessage& message)             // 230
 {
@@ -34,10 +28,3 @@ void OxHost::SetModuleOversampling (int factor)                         // 231
 // The question and the key/value store arrive with the editor shell and the
 // module store; until then they answer as for an absent key.
 void OxHost::AskQuestion (const char*, const char*, const char*) {}      // 232
-bool OxHost::HasProperty (const char*) { return false; }                // 233
-bool OxHost::RemoveProperty (const char*) { return false; }             // 234
-juce::var OxHost::GetVarProperty (const char*) { return {}; }           // 235
-int OxHost::GetBinaryPropertySize (const char*) { return 0; }           // 236
-bool OxHost::GetBinaryProperty (const char*, void*) { return false; }   // 237
-void OxHost::SetBinaryProperty (const char*, const void*, int) {}       // 238
-void OxHost::SetVarProperty (const char*, const juce::var&) {}          // 239
