@@ -173,11 +173,16 @@ void OxComponent::Repaint (juce::Rectangle<int> area, bool force)
         return;
     }
 
-    if (wholeControl)
-        area = { 0, 0, controlComponent->getWidth(), controlComponent->getHeight() };
-
+    // Off the message thread the component's size is not read: the whole
+    // control is measured when the repaint is applied.
     if (updateQueue != nullptr)
-        updateQueue->Post (updates->repainter, [area] (TSRepainter& u) { u.AddArea (area); });
+        updateQueue->Post (updates->repainter, [area, wholeControl] (TSRepainter& u)
+        {
+            if (wholeControl)
+                u.AddWholeComponent();
+            else
+                u.AddArea (area);
+        });
 }
 
 void OxComponent::SetNormalizedValueThreadSafe (double proportion, bool updateDisplay, bool notifyModule, bool notifyListeners)

@@ -80,22 +80,41 @@ TSRepainter::TSRepainter (juce::Component* plainComponent)
 
 void TSRepainter::AddArea (juce::Rectangle<int> area)
 {
-    posted = IsQueued() ? posted.getUnion (area) : area;
+    if (! IsQueued())
+        posted = { area, false };
+    else
+        posted.area = posted.area.getUnion (area);
+}
+
+void TSRepainter::AddWholeComponent()
+{
+    if (! IsQueued())
+        posted = {};
+
+    posted.wholeComponent = true;
 }
 
 bool TSRepainter::Apply()
 {
+    const auto repaint = [this] (juce::Component& component)
+    {
+        if (latched.wholeComponent)
+            component.repaint();
+        else
+            component.repaint (latched.area);
+    };
+
     if (auto* control = GetTarget())
     {
         if (auto* component = control->GetComponent())
         {
-            component->repaint (latched);
+            repaint (*component);
             return true;
         }
     }
 
     if (auto* component = plain.getComponent(); component != nullptr && component->isShowing())
-        component->repaint (latched);
+        repaint (*component);
 
     return true;
 }

@@ -171,15 +171,20 @@ public:
         with the area still pending. */
     void AddArea (juce::Rectangle<int> area);
 
+    /** Under the queue's lock (inside a post): the whole component, measured
+        when the repaint is applied (its size may change meanwhile). */
+    void AddWholeComponent();
+
     juce::Component* GetPlainComponent() const { return plain.getComponent(); }
 
-    juce::Rectangle<int> posted;
+    struct Data { juce::Rectangle<int> area; bool wholeComponent = false; };
+    Data posted;
 
 private:
     void Latch() override { latched = posted; }
 
     juce::Component::SafePointer<juce::Component> plain;
-    juce::Rectangle<int> latched;
+    Data latched;
 };
 
 /** Enables or disables the control. */

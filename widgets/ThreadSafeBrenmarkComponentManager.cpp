@@ -1,5 +1,7 @@
 #include "widgets/ThreadSafeBrenmarkComponentManager.h"
 
+#include <algorithm>
+
 ThreadSafeBrenmarkComponentManager::ThreadSafeBrenmarkComponentManager()
 {
     startTimer (intervalMs);
@@ -38,8 +40,8 @@ void ThreadSafeBrenmarkComponentManager::Register (TSUpdaterBase& update)
     ++registeredCount;
 
     // Every registered update fits in either list, so a post never grows one.
-    pending.ensureStorageAllocated (registeredCount);
-    applying.ensureStorageAllocated (registeredCount);
+    pending.reserve ((size_t) registeredCount);
+    applying.reserve ((size_t) registeredCount);
 }
 
 void ThreadSafeBrenmarkComponentManager::Withdraw (TSUpdaterBase& update)
@@ -49,7 +51,7 @@ void ThreadSafeBrenmarkComponentManager::Withdraw (TSUpdaterBase& update)
     if (update.registeredWith != this)
         return;
 
-    pending.removeFirstMatchingValue (&update);
+    removeFrom (pending, update);
 
     // The drain may be applying right now (this runs on the message thread,
     // perhaps inside an Apply): the entry is emptied, not removed.
@@ -62,14 +64,22 @@ void ThreadSafeBrenmarkComponentManager::Withdraw (TSUpdaterBase& update)
     --registeredCount;
 }
 
+void ThreadSafeBrenmarkComponentManager::removeFrom (std::vector<TSUpdaterBase*>& list, TSUpdaterBase& update) noexcept
+{
+    const auto found = std::find (list.begin(), list.end(), &update);
+
+    if (found != list.end())
+        list.erase (found);
+}
+
 void ThreadSafeBrenmarkComponentManager::enqueue (TSUpdaterBase& update) noexcept
 {
     // A newer post of a pending update takes the place at the end.
     if (update.queued)
-        pending.removeFirstMatchingValue (&update);
+        removeFrom (pending, update);
 
     update.queued = true;
-    pending.add (&update);
+    pending.push_back (&update);
 }
 
 void ThreadSafeBrenmarkComponentManager::timerCallback()
@@ -77,10 +87,10 @@ void ThreadSafeBrenmarkComponentManager::timerCallback()
     {
         const juce::ScopedLock sl (*this);
 
-        if (pending.isEmpty())
+        if (pending.empty())
             return;
 
-        pending.swapWith (applying);
+        pending.swap (applying);
 
         for (auto* update : applying)
         {
@@ -91,13 +101,13 @@ void ThreadSafeBrenmarkComponentManager::timerCallback()
 
     // Applied without the lock: other threads post for the next tick meanwhile.
     // An update withdrawn during this loop reads as null.
-    for (int i = 0; i < applying.size(); ++i)
-        if (auto* update = applying.getUnchecked (i))
+    for (size_t i = 0; i < applying.size(); ++i)
+        if (auto* update = applying[i])
             update->Apply();
 
     {
         const juce::ScopedLock sl (*this);
-        applying.clearQuick();
+        applying.clear(); // keeps its capacity
     }
 
     startTimer (intervalMs);
@@ -106,7 +116,7 @@ void ThreadSafeBrenmarkComponentManager::timerCallback()
 int ThreadSafeBrenmarkComponentManager::GetNumPending() const
 {
     const juce::ScopedLock sl (*this);
-    return pending.size();
+    return (int) pending.size();
 }
 
 int ThreadSafeBrenmarkComponentManager::GetNumRegistered() const

@@ -2,6 +2,8 @@
 
 #include "widgets/TSUpdaterBase.h"
 
+#include <vector>
+
 /** The per-instance queue of control changes requested off the message
     thread, drained every 50 ms on the message thread.
 
@@ -60,8 +62,11 @@ public:
 
 private:
     void enqueue (TSUpdaterBase& update) noexcept;
+    static void removeFrom (std::vector<TSUpdaterBase*>& list, TSUpdaterBase& update) noexcept;
 
-    juce::Array<TSUpdaterBase*> pending, applying;
+    // std::vector never gives storage back when an entry is removed, so the
+    // capacity reserved at registration holds for every post.
+    std::vector<TSUpdaterBase*> pending, applying;
     int registeredCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadSafeBrenmarkComponentManager)

@@ -5,6 +5,7 @@
 #include "core/OxCore.h"
 #include "editor/GuiManager.h"
 #include "mapping/MPEAssignment.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestControl.h"
@@ -315,6 +316,46 @@ TEST_F (ControlTest, PostsMadeWhileTheTickAppliesWaitForTheNextTick)
     EXPECT_EQ (queue->GetNumPending(), 0);
 }
 
+TEST_F (ControlTest, PostingNeverTouchesTheHeapReplacementsIncluded)
+{
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc in this build";
+
+    std::vector<TestControl*> controls;
+
+    for (int i = 0; i < 40; ++i)
+        controls.push_back (addControl (("c" + juce::String (i)).toRawUTF8()));
+
+    long allocations = -1;
+
+    onOtherThread ([&]
+    {
+        ScopedAllocationCount counted;
+
+        // Replacing a pending update must not shrink the list (and a later
+        // burst grow it again).
+        for (int round = 0; round < 3; ++round)
+        {
+            controls[0]->SetValueThreadSafe (round, true, false, false, false);
+            controls[1]->SetValueThreadSafe (round, true, false, false, false);
+
+            for (auto* control : controls)
+            {
+                control->SetValueThreadSafe (round + 0.5, true, false, false, false);
+                control->Repaint ({}, false);
+                control->Repaint ({ 1, 1, 2, 2 }, false);
+                control->SetPosition (round, round);
+            }
+        }
+
+        allocations = counted.allocations();
+    });
+
+    EXPECT_EQ (allocations, 0);
+    drain();
+    EXPECT_EQ (controls[5]->displayedValue.load(), 2.5);
+}
+
 TEST_F (ControlTest, ARepaintFromAnotherThreadCoversTheControlAndNewerAreasAreJoined)
 {
     auto* control = addControl ("meter");
@@ -353,7 +394,7 @@ TEST_F (ControlTest, PlainComponentsGetRepaintsOfTheirOwn)
     });
 
     EXPECT_EQ (queue->GetNumPending(), 2) << "two plain components are two targets";
-    EXPECT_EQ (forA.posted, juce::Rectangle<int> (0, 0, 6, 6)) << "the newer area joins the pending one";
+    EXPECT_EQ (forA.posted.area, juce::Rectangle<int> (0, 0, 6, 6)) << "the newer area joins the pending one";
 
     drain();
     queue->Withdraw (forA);
