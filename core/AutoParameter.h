@@ -2,39 +2,118 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
+class OxComponent;
+
 /** A host-automatable parameter that forwards to a control.
 
-    The processor owns it once added. So far only the unbound form exists (the
-    pool published while no module is loaded); binding to controls comes with
-    the controls. getValue and setValue may be called on any thread.
+    A host change (setValue) moves the weakly referenced control and reaches
+    the module through it; a user change of the control is stored here by the
+    control and reported to the host (OxComponent::PushValueToParameter).
+    Without a living control (an unbound pool parameter, a placeholder, or one
+    whose control was deleted) the parameter only keeps its value.
+
+    The processor owns it once it has been added; until then the control that
+    made it owns it. getValue and setValue may be called on any thread, the
+    audio thread included: the value is one atomic, and the control is read
+    under a spin lock that binding holds only to swap it. A control that is
+    about to be deleted lets go of its parameter first (ReleaseControl), which
+    waits until no call through the parameter is still reaching it, so a host
+    change never reaches a control being destroyed. Binding, naming and the
+    control queries run on the message thread unless noted.
 */
 class AutoParameter : public juce::AudioProcessorParameter
 {
 public:
-    AutoParameter (const juce::String& name, const juce::String& displayName);
+    /** Message thread. The control may be null; the parameter counts as a
+        button's (values snap to 0 or 1) when the control is a button. */
+    AutoParameter (const juce::String& name, const juce::String& displayName, OxComponent* control = nullptr);
 
+    //==============================================================================
+    // juce::AudioProcessorParameter
+
+    /** Any thread. */
     float getValue() const override { return value.load(); }
+
+    /** Any thread: stores the value (snapped to 0 or 1 for a button) and hands
+        it to the living control's thread-safe setter, with display update and
+        module notification. A value equal to the stored one does nothing. The
+        host is not notified. */
     void setValue (float newValue) override;
-    float getDefaultValue() const override { return 0.0f; }
+
+    /** The control's default value as a proportion; 0 without a control. */
+    float getDefaultValue() const override;
+
+    /** Any thread: the name, "name (display name)" when the two differ. */
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override { return {}; }
-    int getNumSteps() const override { return AudioProcessorParameter::getNumSteps(); }
-    bool isDiscrete() const override { return false; }
+
+    /** The control's step count when it reports one; JUCE's default otherwise. */
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+
+    /** Text entry of values is not supported. */
     float getValueForText (const juce::String&) const override { return 0.0f; }
-    bool isMetaParameter() const override { return false; }
+
+    /** True while the parameter is bound to a living control. */
+    bool isMetaParameter() const override;
+
+    //==============================================================================
+    /** Message thread: empties both names, detaches the control (it no longer
+        points to this parameter; a control's own parameter is then the
+        caller's to delete) and drops it, and clears the value and the button
+        flag. */
+    virtual void Unbind();
+
+    /** Any thread. */
+    virtual void SetDisplayName (const juce::String& newDisplayName);
+
+    //==============================================================================
+    /** Any thread: replaces the name. */
+    void SetName (const juce::String& newName);
+
+    /** Any thread: the two names as they were given. */
+    juce::String GetStoredName() const;
+    juce::String GetDisplayName() const;
 
     /** Any thread: stores a value without passing it on to anything. */
     void StoreValue (float newValue) noexcept { value.store (newValue); }
 
-    /** Empties the names and the value; the parameter no longer belongs to a control. */
-    void Unbind();
+    /** Message thread: refers to this control from now on (null: none) and
+        takes the button flag from it. The control's own pointer is the
+        caller's business (OxComponent::SetParameter). */
+    void BindTo (OxComponent* control);
 
-    void SetDisplayName (const juce::String& newDisplayName);
+    /** Message thread: when bound to this control, drops it, then waits
+        until no host call through this parameter is still reaching it. */
+    void ReleaseControl (const OxComponent* control);
+
+    /** Any thread: the bound control while it lives, else null. */
+    OxComponent* GetControl() const;
+
+    bool IsButton() const noexcept { return isButton.load(); }
+
+    /** Whether the control's parameter snaps to 0 or 1: the button widgets
+        (and the toggles made from them) are JUCE buttons. */
+    static bool IsButtonControl (const OxComponent* control);
 
 private:
+    /** Calls the function with the living control (if any); ReleaseControl
+        waits while such a call runs on another thread. Any thread, re-entrant. */
+    template <typename Function>
+    void withControl (Function&& function) const;
+
     std::atomic<float> value { 0.0f };
     std::atomic<bool> isButton { false };
 
-    juce::CriticalSection nameLock;
+    mutable juce::SpinLock controlLock;
+    juce::WeakReference<OxComponent> control;
+    mutable std::atomic<int> callsInFlight { 0 };
+
+    mutable juce::SpinLock nameLock;
     juce::String name, displayName;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AutoParameter)
+    JUCE_DECLARE_NON_COPYABLE (AutoParameter)
 };

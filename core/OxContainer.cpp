@@ -23,6 +23,8 @@ OxContainer::OxContainer (OxCore& c)
     addAndMakeVisible (*loadingAnimation);
     loadingAnimation->Start();
 
+    // The module's key/value store, before any module can ask for it.
+    LoadPluginProperties();
     startTimer (propertiesTimerId, propertiesTimerMs);
 }
 

@@ -133,9 +133,6 @@ public:
     void buttonClicked (juce::Button*) override {}
     void timerCallback (int timerId) override;
 
-    /** Timer 1001: the module's key/value store checks its file here. */
-    virtual void CheckPluginPropertiesFile() {}
-
     //==============================================================================
     // Module loading (OxContainerModule.cpp)
 
@@ -263,13 +260,80 @@ public:
     // Automation parameters
 
     /** Plug-in builds, when no module is loaded at the end of start-up:
-        publishes 512 unbound parameters (once). */
+        publishes 512 unbound parameters (once). Message thread. */
     void CreateAutomationParameters (juce::AudioProcessor& processor);
 
-    /** Plug-in builds, after every successful module load. */
+    /** Plug-in builds, after every successful module load. Processor
+        parameter n belongs to automation index n (below 512; of controls
+        sharing an index the later in registry order wins). While the
+        processor has no parameters, publishes the controls' own parameters
+        with unnamed placeholders in the gaps; otherwise binds the published
+        ones (the pool, or those of an earlier load) to the new controls and
+        tells the host that parameter information changed. Message thread. */
     void BindAutomationParameters (juce::AudioProcessor& processor);
 
     int GetPoolSize() const noexcept { return pool.size(); }
+
+    //==============================================================================
+    // Module key/value store (OxContainerProperties.cpp)
+    //
+    // Settings the module keeps across presets and instances, in the file
+    // "plugin_properties" of the per-user "Settings" folder, shared by every
+    // instance. Every change is written at once; timer 1001 reloads the store
+    // when the file changed outside this instance and then sends the module
+    // message 49. Message thread only: there is no lock.
+
+    static constexpr int messagePluginPropertiesReloaded = 49;
+
+    /** Reads the file into the store (a damaged file is logged and gives an
+        empty store); without a file the store stays as it is. */
+    void LoadPluginProperties();
+
+    /** Writes the store to a temporary file renamed into place, so no reader
+        ever sees half a file, and records the file's time. */
+    void SavePluginProperties();
+
+    /** Timer 1001: reloads the store when the file changed outside this
+        instance and then, with a module loaded, sends message 49. */
+    virtual void CheckPluginPropertiesFile();
+
+    /** False while the store is invalid and for an empty key. */
+    bool HasPluginProperty (const juce::String& key) const;
+
+    /** Removes a present key and saves; an absent key writes nothing. */
+    bool RemovePluginProperty (const juce::String& key);
+
+    /** A copy of the value (arrays and objects cloned); void when absent. */
+    juce::var GetPluginProperty (const juce::String& key) const;
+
+    /** The byte count of a binary value; 0 when absent or not binary. */
+    int GetPluginPropertyBinarySize (const juce::String& key) const;
+
+    /** Stores a copy of size bytes (none for size 0) as a binary value and
+        saves; creates the store when invalid. A negative size, a null pointer
+        with bytes to copy or an empty key does nothing. */
+    void SetPluginPropertyBinary (const juce::String& key, const void* data, int size);
+
+    /** Stores a deep copy of the value (CopyVarByValue) and saves; creates
+        the store when invalid. An empty key does nothing. */
+    void SetPluginProperty (const juce::String& key, const juce::var& value);
+
+    /** A copy of the value made only of this side's objects: texts, numbers
+        and binary blocks are written to a stream by the value's own code and
+        read back here; arrays and DynamicObjects are copied element by element
+        (to 64 levels); methods and other objects become void. A value made by
+        the engine library (with its own JUCE) then holds nothing of that
+        library, so it outlives the library's unloading. Any thread. */
+    static juce::var CopyVarByValue (const juce::var& value);
+
+    const juce::ValueTree& GetPluginProperties() const noexcept { return pluginProperties; }
+    const juce::String& GetPluginPropertiesPath() const noexcept { return pluginPropertiesPath; }
+
+    /** The file's modification time as last seen by this instance (ms since 1970). */
+    juce::int64 GetPluginPropertiesFileTime() const noexcept { return pluginPropertiesFileTime; }
+
+    // End of the module key/value store.
+    //==============================================================================
 
 private:
     void finishLoad (bool result, bool hasBuildNumber);
@@ -295,6 +359,17 @@ private:
     juce::Rectangle<int> designBounds { 0, 0, 800, 500 };
     juce::Point<int> minimumSize { 200, 200 }, maximumSize { 3000, 3000 };
     std::unique_ptr<EightiesAnimation> loadingAnimation;
+
+    // Module key/value store (OxContainerProperties.cpp).
+    juce::File getPluginPropertiesFile() const;
+    void recordPluginPropertiesFileStamp (const juce::File& file);
+    bool pluginPropertiesFileChanged (const juce::File& file) const;
+
+    juce::ValueTree pluginProperties;            // invalid until loaded or first set
+    juce::String pluginPropertiesPath;           // set by the first load
+    juce::int64 pluginPropertiesFileTime = 0;    // ms since 1970, as last seen here
+    juce::uint64 pluginPropertiesFileId = 0;     // the file's inode, as last seen here
+    // End of the module key/value store.
 
     JUCE_DECLARE_NON_COPYABLE (OxContainer)
 };

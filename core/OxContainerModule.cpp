@@ -290,7 +290,29 @@ bool OxContainer::LoadModuleCode (const juce::MemoryBlock& code)
             {
                 error = "Exception initializing module instance";
                 result = false;
-                core.module = nullptr;
+
+                if (auto* processor = core.GetProcessor())
+                {
+                    const juce::ScopedLock sl (*processor);
+                    core.module = nullptr;
+                }
+                else
+                {
+                    core.module = nullptr;
+                }
+
+                // The module object is still the library's to free; controls it
+                // made before it failed point into it and go first.
+                core.StopModuleTimers();
+                DeleteAllControls();
+
+                try
+                {
+                    freeModule (module);
+                }
+                catch (...)
+                {
+                }
             }
         }
     }

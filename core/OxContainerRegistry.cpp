@@ -134,7 +134,9 @@ void OxContainer::DeleteControl (OxComponent* control)
         return;
 
     // Out of the registry first: no other thread finds it while it goes.
+    // Host automation lets go of it too.
     RemoveControl (control);
+    control->DetachFromParameter();
     delete control;
 }
 
@@ -152,6 +154,7 @@ void OxContainer::DeleteAllControls()
         if (auto* c = control->GetComponent())
             c->removeMouseListener (this);
 
+        control->DetachFromParameter();
         delete control;
     }
 }

@@ -4,10 +4,16 @@
 
 #include "core/OxHost.h"
 
+#include "core/ControlZoom.h"
 #include "core/ModulePorts.h"
 #include "core/OxContainer.h"
 #include "core/OxCore.h"
 #include "core/OxResources.h"
+#include "core/PanelChange.h"
+#include "editor/CustomGenericToolbarItem.h"
+#include "editor/GuiManager.h"
+#include "editor/OxToolbar.h"
+#include "mapping/MPEManager.h"
 
 namespace
 {
@@ -22,6 +28,94 @@ enum QueryKind
     undoRecordingSuspended = 2,
     writeLogLine = 3
 };
+
+// The module's items in the toolbar follow the item with this id.
+constexpr int toolbarAnchorItemId = 23;
+
+OxContainer* containerOf (OxCore* core) noexcept
+{
+    return core != nullptr ? core->GetContainer() : nullptr;
+}
+
+GuiManager* guiOf (OxContainer& container) noexcept
+{
+    auto* owner = container.GetOwner();
+    return owner != nullptr ? owner->GetGuiManager() : nullptr;
+}
+
+juce::String textOf (const char* text)
+{
+    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+}
+
+// Entry 12 on the message thread.
+void zoomToControl (OxContainer& container, int id, double scale)
+{
+    auto* gui = guiOf (container);
+
+    if (gui == nullptr)
+        return;
+
+    if (! ControlZoom::IsZoomRequest (id, scale))
+    {
+        gui->ShowContainerViewport (false);
+        container.setTransform ({});
+        return;
+    }
+
+    const auto control = container.FindControlById (id);
+    auto* component = control != nullptr ? control->GetComponent() : nullptr;
+
+    if (component == nullptr)
+        return;
+
+    // The preset list would hang over the moving panel: closed meanwhile.
+    auto* toolbar = gui->GetToolbar();
+    const bool reopenPresetList = toolbar != nullptr && toolbar->IsPresetDropListShowing();
+
+    if (reopenPresetList)
+        toolbar->ShowPresetDropList (false);
+
+    const auto controlBounds = container.isParentOf (component)
+                                   ? container.getLocalArea (component, component->getLocalBounds())
+                                   : component->getBounds();
+    const auto target = ControlZoom::ViewPosition (controlBounds, container.getBounds(), scale);
+    // The transform holds floats: compared at that precision, so a scale
+    // such as 1.1 is recognised as the current one.
+    const bool sameScale = (float) container.GetScale() == (float) scale;
+
+    gui->ShowContainerViewport (true);
+    container.SetScale (scale);
+
+    // At the same scale the view glides there; a new scale jumps.
+    gui->MoveViewTo (target, sameScale);
+
+    if (reopenPresetList)
+        toolbar->ShowPresetDropList (true);
+}
+
+// Entry 13 on the message thread.
+void placeControlInToolbar (OxContainer& container, int id)
+{
+    auto* gui = guiOf (container);
+    auto* toolbar = gui != nullptr ? gui->GetToolbar() : nullptr;
+    const auto control = container.FindControlById (id);
+    auto* component = control != nullptr ? control->GetComponent() : nullptr;
+
+    if (toolbar == nullptr || component == nullptr)
+        return;
+
+    // The module's items follow item 23 in the order they were placed.
+    const auto itemId = gui->TakeNextCustomToolbarItemId();
+    const auto insertIndex = (itemId - OxToolbar::firstCustomItemId) + toolbar->GetItemIndex (toolbarAnchorItemId) + 1;
+    toolbar->AddItem (itemId, insertIndex);
+    toolbar->LayOut();
+
+    if (auto* item = toolbar->GetCustomItem (itemId))
+        item->SetHostedComponent (*component);
+
+    toolbar->LayOut();
+}
 } // namespace
 
 OxHost::OxHost (OxCore* owner)
@@ -72,15 +166,13 @@ void* OxHost::GetHostObject()
     return nullptr;
 }
 
-// General services that arrive with the container and the editor shell.
 void OxHost::SetInitialSize (int width, int height)
 {
-    // Sizing touches components: the module calls this from its initialise.
-    if (core == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
-        return;
-
-    if (auto* container = core->GetContainer())
-        container->SetInitialSize (width, height);
+    // Sizing touches components: from another thread it runs on the message thread.
+    PanelChange::Run (containerOf (core), [width, height] (OxContainer& container)
+    {
+        container.SetInitialSize (width, height);
+    });
 }
 
 void OxHost::ApplyLookupString (const char* name)
@@ -101,16 +193,51 @@ void OxHost::ApplyLookupString (const char* name)
         container->ApplySkinId (skinId);
 }
 
-void OxHost::ShowAboutBox() {}
+void OxHost::ShowAboutBox()
+{
+    PanelChange::Run (containerOf (core), [] (OxContainer& container)
+    {
+        if (auto* gui = guiOf (container))
+            gui->ShowAboutBox();
+    });
+}
 
 void OxHost::Reserved7()
 {
 }
 
-void OxHost::ApplyNoteExpression (int, int, double, double, bool) {}
-void OxHost::ShowMessage (int, const char*, const char*) {}
-void OxHost::ZoomToControl (int, double) {}
-void OxHost::PlaceControlInToolbar (int) {}
+void OxHost::ApplyNoteExpression (int dimension, int channel, double value, double bipolarValue, bool force)
+{
+    if (core != nullptr)
+        if (auto* mpe = core->GetMPEManager())
+            mpe->ApplyNoteExpression (dimension, channel, value, bipolarValue, force);
+}
+
+void OxHost::ShowMessage (int iconType, const char* title, const char* message)
+{
+    // A dialog is never shown from another thread.
+    if (core == nullptr || ! OxComponent::IsMessageThread())
+        return;
+
+    if (auto* gui = core->GetGuiManager())
+        gui->ShowDialog ("ModuleMessage", textOf (title), textOf (message), iconType, false, {}, false);
+}
+
+void OxHost::ZoomToControl (int id, double scale)
+{
+    PanelChange::Run (containerOf (core), [id, scale] (OxContainer& container)
+    {
+        zoomToControl (container, id, scale);
+    });
+}
+
+void OxHost::PlaceControlInToolbar (int id)
+{
+    PanelChange::Run (containerOf (core), [id] (OxContainer& container)
+    {
+        placeControlInToolbar (container, id);
+    });
+}
 
 const char* OxHost::GetProductName()
 {
@@ -138,8 +265,13 @@ bool OxHost::IsTimerRunning (int timerId)
 bool OxHost::Query (int kind, juce::pointer_sized_int, juce::pointer_sized_int, juce::pointer_sized_int,
                     juce::pointer_sized_int, juce::pointer_sized_int, juce::pointer_sized_int, const char* text)
 {
-    // Kind 2 asks whether the editor suspends the recording of control undo
-    // steps; nothing here suspends it.
+    if (kind == undoRecordingSuspended)
+    {
+        auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+        return gui != nullptr && gui->suspendControlUndo.load();
+    }
+
+    // The text cannot forge log lines: line breaks and control characters go.
     if (kind == writeLogLine)
         OxResources::WriteModuleLine (text);
 

@@ -82,26 +82,47 @@ public:
 
     /** A value kept for the module; the framework never sets it: null. */
     virtual void* GetHostObject();                                                          // 3
+
+    /** Any thread; carried out on the message thread: the panel's design
+        size, shrunk to the screen when needed. */
     virtual void SetInitialSize (int width, int height);                                    // 4
+
+    /** Any thread: applies the panel skin the name gives in the lookup table
+        "module"; an unknown name does nothing. */
     virtual void ApplyLookupString (const char* name);                                      // 5
+
+    /** Any thread; carried out on the message thread: shows the About box. */
     virtual void ShowAboutBox();                                                            // 6
 
     /** Reserved: does nothing. */
     virtual void Reserved7();                                                               // 7
 
+    /** Message thread: record an undo step the module has already applied,
+        as a new undo transaction named by the label; undo and redo hand the
+        name with the before or after data (8) or value (9) back to module
+        entry 9. Entry 8 copies the blocks (a null pointer stays null). False
+        off the message thread or while an undo or redo runs. */
     virtual bool PushModuleUndo (const char* name, const char* label,
                                  const void* beforeData, int beforeLength,
                                  const void* afterData, int afterLength);                   // 8
     virtual bool PushValueUndo (const char* name, const char* label,
                                 double before, double after);                               // 9
 
-    /** Any thread (the module's process call included). */
+    /** Any thread (the module's process call included): one channel's MPE
+        expression value for the controls assigned to that dimension. */
     virtual void ApplyNoteExpression (int dimension, int channel, double value,
                                       double bipolarValue, bool force);                     // 10
 
     /** Message thread only; shows nothing when called from another thread. */
     virtual void ShowMessage (int iconType, const char* title, const char* message);        // 11
+
+    /** Any thread; carried out on the message thread. Zooms the panel to the
+        scale with the control centred in the view; an id of 0 or a scale of
+        1.0 (or of 0 or less) resets the zoom. */
     virtual void ZoomToControl (int id, double scale);                                      // 12
+
+    /** Any thread; carried out on the message thread: moves the control's
+        component into a new toolbar item after the module's earlier ones. */
     virtual void PlaceControlInToolbar (int id);                                            // 13
 
     /** Any thread: "Halden", owned by the framework. */
@@ -114,9 +135,10 @@ public:
     virtual void StopTimer (int timerId);                                                   // 16
     virtual bool IsTimerRunning (int timerId);                                              // 17
 
-    /** Any thread. Kind 2: whether control undo recording is suspended
-        (never: false). Kind 3: writes text to the log as one line and answers
-        false. Other kinds: false. The six middle arguments are not used. */
+    /** Any thread. Kind 2: whether the editor suspends the recording of
+        control undo steps. Kind 3: writes text to the log as one line (line
+        breaks and control characters removed) and answers false. Other kinds:
+        false. The six middle arguments are not used. */
     virtual bool Query (int kind, juce::pointer_sized_int unused1, juce::pointer_sized_int unused2,
                         juce::pointer_sized_int unused3, juce::pointer_sized_int unused4,
                         juce::pointer_sized_int unused5, juce::pointer_sized_int unused6,
@@ -124,8 +146,12 @@ public:
 
     //==============================================================================
     // Operations on any control by id (19-33; 240 is at the end of the table).
-    // Value, visibility, enablement, position and skin are safe from any
-    // thread (queued off the message thread); the others are message thread.
+    // All may be called from any thread. Value, visibility, enablement,
+    // position and skin (19, 25-28) act at once through the control's
+    // thread-safe setters (queued off the message thread). The others are
+    // carried out on the message thread: at once there, otherwise posted, and
+    // then skipped when the control was deleted meanwhile. Entries 20 and 21
+    // answer from the registry as it is when they are called.
 
     virtual void SetControlValue (int id, double value, bool leaveAutomationAlone);         // 19
     virtual bool AddChildControl (int parentId, int childId);                               // 20
@@ -142,6 +168,9 @@ public:
     virtual void SetControlSize (int id, int width, int height);                            // 29
     virtual void SetControlMouseForwarding (int id, bool on);                               // 30
     virtual void DeleteControl (int id);                                                    // 31
+
+    /** Message thread: stores the automation index; in a plug-in the first
+        call gives the control its parameter (published by the next load). */
     virtual void MakeControlAutomatable (int id, int automationIndex);                      // 32
     virtual void ClearControlFlag (int id);                                                 // 33
 
@@ -468,8 +497,8 @@ public:
     //==============================================================================
     // Operations on any control by id, continued (240)
 
-    /** Stores the low byte of value as the control's forward-mouse-while-
-        disabled flag. */
+    /** Any thread; carried out on the message thread: stores the low byte of
+        value as the control's forward-mouse-while-disabled flag. */
     virtual void SetForwardMouseWhenDisabled (int id, int value);                           // 240
 
     //==============================================================================

@@ -1,12 +1,20 @@
-// The host object: popup menu, MIDI output, oversampling and question
-// (entries 229 to 232).
+// The host object: MIDI output, oversampling and question (entries 230 to
+// 232; the popup menu, entry 229, is in OxHostMenu.cpp).
 
 #include "core/OxHost.h"
 
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "editor/GuiManager.h"
+#include "widgets/OxComponent.h"
 
 #include <limits>
+
+namespace
+{
+// The icon of a question box.
+constexpr int questionIcon = 1;
+} // namespace
 
 void OxHost::SendMidiOut (const juce::MidiMessage& message)             // 230
 {
@@ -25,6 +33,15 @@ void OxHost::SetModuleOversampling (int factor)                         // 231
             processor->SetModuleOversampling (factor);
 }
 
-// The question and the key/value store arrive with the editor shell and the
-// module store; until then they answer as for an absent key.
-void OxHost::AskQuestion (const char*, const char*, const char*) {}      // 232
+void OxHost::AskQuestion (const char* tag, const char* title, const char* message) // 232
+{
+    // A dialog is never shown from another thread. The editor sends the
+    // answer to the module as message 48 with the tag.
+    if (core == nullptr || ! OxComponent::IsMessageThread())
+        return;
+
+    const auto text = [] (const char* t) { return t != nullptr ? juce::String::fromUTF8 (t) : juce::String(); };
+
+    if (auto* gui = core->GetGuiManager())
+        gui->ShowDialog ("ModuleQuestion", text (title), text (message), questionIcon, true, text (tag), false);
+}

@@ -26,6 +26,13 @@ public:
         gain.store (p.gain, std::memory_order_release);
     }
 
+    /** Changes the waveform alone (a MIDI controller on the audio thread,
+        an undo on the message thread). */
+    void StoreWaveform (SoundParameters::Waveform w) noexcept
+    {
+        waveform.store ((int) w, std::memory_order_relaxed);
+    }
+
     SoundParameters Load() const noexcept
     {
         SoundParameters p;

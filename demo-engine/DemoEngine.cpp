@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -47,6 +48,8 @@ void DemoEngine::Initialise()
     EngineCalls::RecordCall (entryInitialise);
     EngineCalls::Increment (EngineCalls::Get().initialiseCount);
 
+    undoWaveform = parameters.Load().waveform;
+
     if (host == nullptr)
         return;
 
@@ -54,6 +57,8 @@ void DemoEngine::Initialise()
 
     // The panel's art: the skin the module file lists under "background".
     host->ApplyLookupString ("background");
+
+    countStart();
 
     const char* product = host->GetProductName();
     char line[160];
@@ -86,7 +91,10 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
 
         case messageRestoreEnds:
             if (hasPendingRestore)
+            {
                 parameters.Store (pendingRestore);
+                undoWaveform = pendingRestore.waveform;
+            }
 
             restoring = false;
             hasPendingRestore = false;
@@ -104,6 +112,11 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
         case messageReset:
             // Prepare-to-play and the MIDI panic: the next block starts silent.
             resetRequested.store (true);
+            break;
+
+        case messageStoreReloaded:
+            EngineCalls::Increment (EngineCalls::Get().storeReloadCount);
+            readStarts();
             break;
 
         default:
@@ -156,21 +169,69 @@ void DemoEngine::RestoreState (const void* data, int size)
     }
     else
     {
+        // A loaded sound is not an undo step.
         parameters.Store (restored);
+        undoWaveform = restored.waveform;
     }
 }
 
 void DemoEngine::SetSoundParameters (const SoundParameters& p) noexcept
 {
     if (p.IsValid())
+    {
         parameters.Store (p);
+        undoWaveform = p.waveform;
+    }
 }
 
-void DemoEngine::ApplyUndo (const char*, double, const void*)
+void DemoEngine::ApplyUndo (const char* name, double value, const void*)
 {
-    // The engine records no undo steps of its own yet.
     EngineCalls::RecordCall (entryUndo);
     EngineCalls::Increment (EngineCalls::Get().undoCount);
+    EngineCalls::Store (EngineCalls::Get().lastUndoValue, value);
+
+    // The framework hands back the name and value of a step this engine
+    // recorded; anything else is ignored.
+    if (name == nullptr || std::strcmp (name, undoWaveformName) != 0)
+        return;
+
+    if (! (value >= 0.0 && value < SoundParameters::numWaveforms) || value != std::floor (value))
+        return;
+
+    const auto waveform = (SoundParameters::Waveform) (int) value;
+    parameters.StoreWaveform (waveform);
+    undoWaveform = waveform; // applied by the undo history: no new step
+}
+
+void DemoEngine::recordWaveformUndo()
+{
+    const auto current = parameters.Load().waveform;
+
+    if (current == undoWaveform || host == nullptr)
+        return;
+
+    const auto before = undoWaveform;
+    undoWaveform = current;
+
+    EngineCalls::Increment (EngineCalls::Get().undoStepsRecorded);
+    host->PushValueUndo (undoWaveformName, undoWaveformLabel, (double) before, (double) current);
+}
+
+void DemoEngine::countStart()
+{
+    // The value comes back as the framework's own var: it is only read here.
+    starts = (int) host->GetVarProperty (startsKey) + 1;
+    host->SetVarProperty (startsKey, juce::var (starts));
+    EngineCalls::Store (EngineCalls::Get().storedStarts, starts);
+}
+
+void DemoEngine::readStarts()
+{
+    if (host == nullptr)
+        return;
+
+    starts = (int) host->GetVarProperty (startsKey);
+    EngineCalls::Store (EngineCalls::Get().storedStarts, starts);
 }
 
 void DemoEngine::SetSampleRate (double rate)
@@ -191,6 +252,8 @@ void DemoEngine::TimerTick (int id)
     EngineCalls::RecordCall (entryTimer);
     EngineCalls::Increment (EngineCalls::Get().timerTicks);
     ++timerTicks;
+
+    recordWaveformUndo();
 }
 
 void DemoEngine::SetHostFeatureLevel (int level)
@@ -236,6 +299,7 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
         {
             const auto m = *event;
             synth.HandleMidi (m.data, m.numBytes);
+            handleWaveformController (m.data, m.numBytes);
             echoNoteOn (m.data, m.numBytes);
         }
 
@@ -251,9 +315,17 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
     {
         const auto m = *event;
         synth.HandleMidi (m.data, m.numBytes);
+        handleWaveformController (m.data, m.numBytes);
     }
 
     EngineCalls::Store (calls.activeVoices, synth.GetActiveVoiceCount());
+}
+
+void DemoEngine::handleWaveformController (const juce::uint8* data, int size)
+{
+    // The next block plays the new waveform; the timer makes it an undo step.
+    if (size >= 3 && (data[0] & 0xf0) == 0xb0 && data[1] == waveformController)
+        parameters.StoreWaveform ((SoundParameters::Waveform) ((data[2] & 0x7f) / 32));
 }
 
 void DemoEngine::echoNoteOn (const juce::uint8* data, int size)

@@ -31,6 +31,18 @@ public:
     static constexpr int messageRestoreEnds = 24;
     static constexpr int messageReset = 43;
     static constexpr int messageThemeChanged = 47;
+    static constexpr int messageStoreReloaded = 49;
+
+    /** The key under which the engine counts its starts in the framework's
+        key/value store (shared by every instance on the machine). */
+    static constexpr const char* startsKey = "DemoEngine.starts";
+
+    /** MIDI controller 70 (sound variation) picks the waveform: values 0-31
+        saw, 32-63 square, 64-95 triangle, 96-127 sine. The engine's timer
+        records each change as an undo step named undoWaveformName. */
+    static constexpr int waveformController = 70;
+    static constexpr const char* undoWaveformName = "waveform";
+    static constexpr const char* undoWaveformLabel = "Change Waveform";
 
     /** The output is written at five times the block's level (the framework
         scales port samples by 0.2). */
@@ -70,6 +82,9 @@ public:
 
     int GetTimerTicks() const noexcept { return timerTicks.load(); }
 
+    /** The start count as last written or read from the store. Message thread. */
+    int GetStarts() const noexcept { return starts; }
+
 protected:
     /** Deleted only as the exported final type (no virtual destructor: the
         module contract has none). */
@@ -80,6 +95,20 @@ protected:
     void Log (const char* text) const;
 
 private:
+    /** Adds this start to the count in the key/value store (host entries
+        235 and 239). Message thread. */
+    void countStart();
+
+    /** Reads the count again after another instance changed the store. Message thread. */
+    void readStarts();
+
+    /** Records a waveform changed by MIDI since the last step as one undo
+        step (host entry 9). Message thread. */
+    void recordWaveformUndo();
+
+    /** Controller 70 sets the waveform. Audio thread. */
+    void handleWaveformController (const juce::uint8* data, int size);
+
     /** Plays every note-on back an octave up through the host's MIDI output,
         at the current sample. Audio thread; a short message needs no heap. */
     void echoNoteOn (const juce::uint8* data, int size);
@@ -91,6 +120,10 @@ private:
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> timerTicks { 0 };
     int featureLevel = 0;
+    int starts = 0; // message thread
+
+    // Message thread: the waveform the undo history knows about.
+    SoundParameters::Waveform undoWaveform = SoundParameters::Waveform::saw;
 
     // Message thread: a restore between messages 23 and 24 takes effect at 24.
     bool restoring = false;

@@ -50,6 +50,10 @@ struct HaldenDemoEngineCallRecord
     char lastThemeName[32];      /* message 47's theme name, cut to 31 bytes */
     int callOrderCount;          /* how many calls were recorded in callOrder */
     int callOrder[HaldenDemoEngineCallOrderSize]; /* the first calls, in order */
+    int undoStepsRecorded;       /* host entry 9 calls the engine made */
+    double lastUndoValue;        /* entry 9's value argument, 0 before the first */
+    int storeReloadCount;        /* message 49: the key/value store was reloaded */
+    int storedStarts;            /* "DemoEngine.starts" as last written or read */
 };
 
 /* The exported function's type, for dlsym. */

@@ -8,6 +8,7 @@
 //   HALDEN_ENGINE_NULL_MODULE      "GetModule" makes nothing and returns null
 //   HALDEN_ENGINE_THROWING_INIT    initialisation throws a C++ exception
 
+#include "core/OxHost.h"
 #include "demo-engine/DemoEngine.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "demo-engine/EngineCalls.h"
@@ -77,4 +78,37 @@ HALDEN_ENGINE_EXPORT int GetAPIVersion()
 HALDEN_ENGINE_EXPORT HaldenDemoEngineCallRecord* HaldenDemoEngineCalls()
 {
     return &EngineCalls::Get();
+}
+
+/** TEST ONLY: stores values of every kind, made by this library's own JUCE,
+    in the host's key/value store through entry 239: "sample.text" ("Halden
+    demo"), "sample.emptyText", "sample.int64" (2^40 + 1), "sample.double"
+    (0.25), "sample.bool" (true), "sample.array" (["one", 2, {"name": "three"}]),
+    "sample.object" ({"text": "four", "list": [5, "six"]}), "sample.binary"
+    (the bytes 1, 2, 3, 255) and "sample.emptyBinary" (0 bytes). Every one of
+    them goes when this function returns; tests check that the store still
+    holds them after the library is unloaded. Message thread. */
+HALDEN_ENGINE_EXPORT void HaldenDemoEngineStoreSamples (OxHost* host)
+{
+    if (host == nullptr)
+        return;
+
+    host->SetVarProperty ("sample.text", juce::var ("Halden demo"));
+    host->SetVarProperty ("sample.emptyText", juce::var (juce::String()));
+    host->SetVarProperty ("sample.int64", juce::var ((juce::int64) (1LL << 40) + 1));
+    host->SetVarProperty ("sample.double", juce::var (0.25));
+    host->SetVarProperty ("sample.bool", juce::var (true));
+
+    juce::DynamicObject::Ptr three (new juce::DynamicObject());
+    three->setProperty ("name", "three");
+    host->SetVarProperty ("sample.array", juce::var (juce::Array<juce::var> { "one", 2, juce::var (three.get()) }));
+
+    juce::DynamicObject::Ptr object (new juce::DynamicObject());
+    object->setProperty ("text", "four");
+    object->setProperty ("list", juce::Array<juce::var> { 5, "six" });
+    host->SetVarProperty ("sample.object", juce::var (object.get()));
+
+    const unsigned char bytes[] = { 1, 2, 3, 255 };
+    host->SetVarProperty ("sample.binary", juce::var (juce::MemoryBlock (bytes, sizeof (bytes))));
+    host->SetVarProperty ("sample.emptyBinary", juce::var (juce::MemoryBlock()));
 }

@@ -1,10 +1,13 @@
 #include "editor/GuiManager.h"
 
+#include "core/ActionMessages.h"
 #include "core/ModuleInterface.h"
 #include "core/OxContainer.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "core/ProcessKind.h"
+#include "editor/AboutBox.h"
 #include "editor/OxToolbar.h"
 #include "mapping/ControlMappingManager.h"
 #include "presets/PresetManager.h"
@@ -20,6 +23,13 @@ bool isMessageThread()
 {
     return juce::MessageManager::existsAndIsCurrentThread();
 }
+
+// The module's answer to a question it asked (host entry 232).
+constexpr int messageQuestionAnswered = 48;
+constexpr int affirmativeButton = 3;
+
+// How much of the remaining way the view moves per tick while it scrolls.
+constexpr double viewStepFraction = 0.25;
 
 // A "failedState" tree holding deep copies of the given tree's properties and children.
 juce::ValueTree makeFailedState (const juce::ValueTree& state)
@@ -38,6 +48,7 @@ GuiManager::GuiManager (OxCore& c)
 GuiManager::~GuiManager()
 {
     cancelPendingUpdate();
+    stopTimer (viewTimerId);
 }
 
 void GuiManager::Init()
@@ -61,6 +72,8 @@ void GuiManager::OnShutDown()
     OxLookAndFeel::GetInstance();
 
     cancelPendingUpdate();
+    stopTimer (viewTimerId);
+    containerViewport.setViewedComponent (nullptr, false);
     removeAllChildren();
 
     // The module is freed through the container before anything it used goes.
@@ -70,6 +83,7 @@ void GuiManager::OnShutDown()
     presetManager.reset();
     container.reset();
     toolbar.reset();
+    tabPanel.reset();
 
     // The last instance takes the process-wide look and feel with it.
     if (OxPrefs::GetReferenceCount() == 1)
@@ -472,15 +486,220 @@ void GuiManager::resized()
 {
     shownZoom = GetZoom();
 
-    if (toolbar != nullptr)
-        toolbar->setBounds (0, 0, getWidth(), OxToolbar::height);
+    // A plug-in remembers its zoom once the editor has sized it.
+    if (editorSized && ! IsStandaloneProgram())
+    {
+        zoom = shownZoom.load();
+        OxPrefs::getInstance()->lastPluginZoom = zoom.load();
+    }
 
-    if (container != nullptr)
-        container->setBounds (0, OxToolbar::height, getWidth(), juce::jmax (0, getHeight() - OxToolbar::height));
+    const int top = HasToolbar() ? OxToolbar::height : 0;
+
+    if (toolbar != nullptr)
+    {
+        toolbar->setVisible (HasToolbar());
+        toolbar->setBounds (0, 0, getWidth(), OxToolbar::height);
+    }
+
+    const int left = HasTabPanel() ? tabPanelWidth : 0;
+
+    if (tabPanel != nullptr)
+        tabPanel->setBounds (0, top, tabPanelWidth, juce::jmax (0, getHeight() - top));
+
+    const juce::Rectangle<int> contentArea (left, top, juce::jmax (0, getWidth() - left), juce::jmax (0, getHeight() - top));
+
+    if (IsContainerInViewport())
+        containerViewport.setBounds (contentArea);
+    else if (container != nullptr)
+        container->setBounds (contentArea);
+}
+
+//==============================================================================
+void GuiManager::ShowTabWindow (bool show, int tab, bool broadcast)
+{
+    const bool changed = show != HasTabPanel();
+
+    if (show && tabPanel == nullptr)
+    {
+        tabPanel = std::make_unique<juce::Component> ("tabPanel");
+        addAndMakeVisible (*tabPanel);
+    }
+    else if (! show && tabPanel != nullptr)
+    {
+        removeChildComponent (tabPanel.get());
+        tabPanel.reset();
+    }
+
+    tabPanelShown = show;
+    lastTab = tab;
+    OxPrefs::getInstance()->lastTabShowing = tab;
+    resized();
+
+    // Announced only when the panel came or went: the editor adds or takes
+    // away the panel's width each time it hears the message.
+    if (broadcast && changed)
+        sendActionMessage (show ? ActionMessages::TabPanelShown : ActionMessages::TabPanelHidden);
+}
+
+bool GuiManager::HasToolbar() const noexcept
+{
+    return toolbar != nullptr && toolbarShown.load();
+}
+
+int GuiManager::GetDefaultWidth() const
+{
+    const int designWidth = container != nullptr ? container->GetDesignBounds().getWidth() : 0;
+    return designWidth + (HasTabPanel() ? tabPanelWidth : 0);
+}
+
+int GuiManager::GetDefaultHeight() const
+{
+    const int designHeight = container != nullptr ? container->GetDesignBounds().getHeight() : 0;
+    return designHeight + (HasToolbar() ? OxToolbar::height : 0);
+}
+
+double GuiManager::GetAspectRatio() const
+{
+    const int height = GetDefaultHeight();
+    return height > 0 ? (double) GetDefaultWidth() / (double) height : 0.0;
+}
+
+juce::Rectangle<int> GuiManager::GetEditorArea() const
+{
+    if (container == nullptr)
+        return {};
+
+    const auto maximum = container->GetMaximumSize();
+    return { 0, 0, maximum.x + tabPanelWidth, maximum.y + OxToolbar::height };
+}
+
+juce::Rectangle<int> GuiManager::GetContentArea() const
+{
+    if (container == nullptr)
+        return {};
+
+    const auto minimum = container->GetMinimumSize();
+    return { 0, 0, minimum.x, minimum.y };
 }
 
 void GuiManager::ShowTooltipForControl (OxComponent* control, bool mouseDown, bool doubleClick)
 {
     juce::ignoreUnused (control, mouseDown, doubleClick);
     ++tooltipRequests;
+}
+
+//==============================================================================
+void GuiManager::ShowDialog (const juce::String& dialogId, const juce::String& title, const juce::String& message,
+                             int iconType, bool question, const juce::String& payload, bool withDoNotShowAgain,
+                             const juce::String& doNotShowAgainText)
+{
+    // The in-editor boxes come with the editor shell; until then the request
+    // is kept, and OnDialogResult stands for the user's answer.
+    shownDialogs.add ({ dialogId, title, message, iconType, question, payload, withDoNotShowAgain, doNotShowAgainText });
+}
+
+bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::String& payload)
+{
+    if (dialogId == "ModuleQuestion" && core.module != nullptr)
+    {
+        const auto value = buttonNumber == affirmativeButton ? 1.0 : 0.0;
+
+        // The tag as zero-terminated UTF-8 owned by the framework, valid for
+        // the call; the module hears nothing while it is inside its process call.
+        const auto send = [this, value, &payload]
+        {
+            if (auto* module = core.module)
+                module->Message (nullptr, messageQuestionAnswered, value, 0, 0, 0,
+                                 const_cast<char*> (payload.toRawUTF8()));
+        };
+
+        if (auto* processor = core.GetProcessor())
+        {
+            const juce::ScopedLock sl (*processor);
+            send();
+        }
+        else
+        {
+            send();
+        }
+    }
+
+    return true;
+}
+
+void GuiManager::ShowAboutBox()
+{
+    if (aboutBox == nullptr)
+        aboutBox = std::make_unique<AboutBox> (*this);
+
+    aboutBox->Show();
+}
+
+//==============================================================================
+bool GuiManager::IsContainerInViewport() const noexcept
+{
+    return container != nullptr && containerViewport.getViewedComponent() == container.get();
+}
+
+void GuiManager::ShowContainerViewport (bool show)
+{
+    if (container == nullptr || show == IsContainerInViewport())
+        return;
+
+    if (show)
+    {
+        // The container keeps its size; the viewport takes its place.
+        const auto area = container->getBounds();
+        removeChildComponent (container.get());
+        containerViewport.setBounds (area);
+        containerViewport.setViewedComponent (container.get(), false);
+        addAndMakeVisible (containerViewport);
+    }
+    else
+    {
+        stopTimer (viewTimerId);
+        containerViewport.setViewedComponent (nullptr, false);
+        removeChildComponent (&containerViewport);
+        addAndMakeVisible (*container);
+        resized();
+    }
+}
+
+void GuiManager::MoveViewTo (juce::Point<int> target, bool smoothly)
+{
+    viewTarget = target;
+
+    if (smoothly)
+    {
+        startTimer (viewTimerId, viewTimerMs);
+        return;
+    }
+
+    stopTimer (viewTimerId);
+    containerViewport.setViewPosition (target);
+}
+
+void GuiManager::timerCallback (int timerId)
+{
+    if (timerId != viewTimerId)
+        return;
+
+    // Eases towards the target; the viewport keeps the view inside the
+    // content, so the move also ends when the view cannot go further.
+    const auto current = containerViewport.getViewPosition();
+    const auto remaining = viewTarget - current;
+
+    const auto stepTowards = [] (int distance)
+    {
+        if (distance == 0)
+            return 0;
+
+        const auto step = (int) (distance * viewStepFraction);
+        return step != 0 ? step : (distance > 0 ? 1 : -1);
+    };
+
+    containerViewport.setViewPosition (current + juce::Point<int> (stepTowards (remaining.x), stepTowards (remaining.y)));
+
+    if (containerViewport.getViewPosition() == current)
+        stopTimer (viewTimerId);
 }

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+class AboutBox;
 class OxCore;
 class OxComponent;
 class OxContainer;
@@ -20,7 +21,9 @@ class PresetManager;
     Message thread only, unless noted.
 */
 class GuiManager : public juce::Component,
-                   private juce::AsyncUpdater
+                   public juce::ActionBroadcaster,
+                   private juce::AsyncUpdater,
+                   private juce::MultiTimer
 {
 public:
     /** Width of the mapping tab panel at the editor's left. */
@@ -99,16 +102,114 @@ public:
     // The pending undo transaction (host entries 8 and 9, the widgets' drags).
     juce::String undoTransactionName;
     bool undoTransactionPending = false;
-    bool suspendControlUndo = false;
+    std::atomic<bool> suspendControlUndo { false }; // read by host entry 18 on any thread
     PresetManager* GetPresetManager() const noexcept { return presetManager.get(); }
     OxToolbar* GetToolbar() const noexcept { return toolbar.get(); }
+
+    //==============================================================================
+    // Dialogs. So far a stand-in for the shell's in-editor boxes: ShowDialog
+    // records what it was asked to show, and the answer is given by calling
+    // OnDialogResult (as the box will when the user closes it).
+
+    /** What one ShowDialog call asked for. */
+    struct ShownDialog
+    {
+        juce::String dialogId, title, message;
+        int iconType = 0;       // 1 question, 2 warning, 3 information, others none
+        bool question = false;
+        juce::String payload;   // comes back with the answer
+        bool withDoNotShowAgain = false;
+        juce::String doNotShowAgainText;
+    };
+
+    /** Message thread: shows a message, or a yes/no question, inside the editor. */
+    void ShowDialog (const juce::String& dialogId, const juce::String& title, const juce::String& message,
+                     int iconType, bool question, const juce::String& payload, bool withDoNotShowAgain,
+                     const juce::String& doNotShowAgainText = {});
+
+    /** Message thread: the user answered a dialog (button number; 3 is the
+        affirmative button of a question). "ModuleQuestion" tells a loaded
+        module (message 48: 1.0 for 3, 0.0 otherwise, the payload text as
+        zero-terminated UTF-8). Returns true. */
+    bool OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::String& payload);
+
+    /** Every dialog shown so far, in order. */
+    const juce::Array<ShownDialog>& GetShownDialogs() const noexcept { return shownDialogs; }
+
+    /** Message thread: creates the About box on first use and shows it. */
+    void ShowAboutBox();
+    AboutBox* GetAboutBox() const noexcept { return aboutBox.get(); }
+
+    //==============================================================================
+    // Zoom onto a control (host entry 12) and module controls in the toolbar
+    // (host entry 13). Message thread.
+
+    static constexpr int viewTimerId = 1;
+    static constexpr int viewTimerMs = 15;
+
+    /** Puts the container into the editor's viewport "ccview" (true) or
+        takes it out and back into the editor (false). */
+    void ShowContainerViewport (bool show);
+    bool IsContainerInViewport() const noexcept;
+    juce::Viewport& GetContainerViewport() noexcept { return containerViewport; }
+
+    /** Moves the viewport's view to the target: smoothly (the target is
+        stored and timer 1 moves the view towards it every 15 ms), or at once
+        (timer 1 stops). */
+    void MoveViewTo (juce::Point<int> target, bool smoothly);
+    juce::Point<int> GetViewTarget() const noexcept { return viewTarget; }
+    bool IsMovingView() const { return isTimerRunning (viewTimerId); }
+
+    /** The next id for a custom toolbar item (the first is 10000). */
+    int TakeNextCustomToolbarItemId() noexcept { return nextCustomToolbarItemId++; }
+
+    //==============================================================================
+    // Layout. The toolbar (37 px high, while shown) runs across the top, the
+    // mapping tab panel (390 px wide, while it exists) sits at the left under
+    // it, and the container takes the rest. The plug-in editor keeps the shell
+    // at its default size and scales it to the window. Message thread.
+
+    /** Creates (show) or deletes the mapping tab panel, selects the tab,
+        stores it as the setting "lastTabShowing" and lays the shell out
+        again. With broadcast, and only when the panel came or went, sends
+        "TAB_PANEL_SHOWN" or "TAB_PANEL_HIDDEN" (the editor then widens or
+        narrows its window by the panel's width). */
+    void ShowTabWindow (bool show, int tab, bool broadcast);
+
+    bool HasTabPanel() const noexcept { return tabPanel != nullptr; }
+    juce::Component* GetTabPanel() const noexcept { return tabPanel.get(); }
+
+    /** Whether the toolbar exists and shows. */
+    bool HasToolbar() const noexcept;
+
+    /** The container's design width, plus 390 while the tab panel exists. */
+    int GetDefaultWidth() const;
+
+    /** The container's design height, plus 37 while the toolbar shows. */
+    int GetDefaultHeight() const;
+
+    /** GetDefaultWidth / GetDefaultHeight; 0 when the height is not positive. */
+    double GetAspectRatio() const;
+
+    /** The container's maximum size grown by the tab panel's width and the
+        toolbar's height: the editor's largest size. */
+    juce::Rectangle<int> GetEditorArea() const;
+
+    /** The container's minimum size: the editor's smallest size. */
+    juce::Rectangle<int> GetContentArea() const;
+
+    /** Set once the plug-in editor has sized itself; from then on a plug-in's
+        shell records its zoom (per instance and as "lastPluginZoom") whenever
+        it is resized. */
+    bool editorSized = false;
 
     void resized() override;
 
     // Flags the processor and others read and write.
     std::atomic<bool> dirty { false };
     std::atomic<bool> justLoaded { false };
-    std::atomic<bool> tabPanelShown { false };  // per instance: the mapping tab panel shows (390 px wide)
+    std::atomic<bool> tabPanelShown { false };  // per instance: the mapping tab panel shows (set by ShowTabWindow;
+                                                // a restored value takes effect when the editor opens)
     std::atomic<bool> toolbarShown { true };    // per instance: the toolbar shows (37 px high)
     std::atomic<int> lastTab { 0 };             // per instance: its last selected tab
     std::atomic<double> zoom { 1.0 };           // per instance: applied by the editor when it shows
@@ -127,6 +228,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void timerCallback (int timerId) override;
 
     // Applies a state on the message thread (or holds it without a module).
     void loadPluginState (const juce::ValueTree& state);
@@ -144,6 +246,14 @@ private:
     std::unique_ptr<OxContainer> container;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<OxToolbar> toolbar;
+    std::unique_ptr<AboutBox> aboutBox;
+    std::unique_ptr<juce::Component> tabPanel; // stands in for the mapping tab panel
+    juce::Array<ShownDialog> shownDialogs;
+
+    // Declared after the container: it is emptied before the container goes.
+    juce::Viewport containerViewport { "ccview" };
+    juce::Point<int> viewTarget;
+    int nextCustomToolbarItemId = 10000;
 
     // Guards the held state and the host state waiting for the message thread.
     mutable juce::CriticalSection stateLock;

@@ -1,7 +1,64 @@
 #include "mapping/MPEManager.h"
 
+#include "core/OxContainer.h"
+#include "core/OxCore.h"
+#include "mapping/MPEAssignment.h"
+#include "widgets/OxComponent.h"
+
+#include <cmath>
+
+namespace
+{
+// The dimension that clears a channel on every assigned control.
+constexpr int resetDimension = 3;
+} // namespace
+
 MPEManager::MPEManager (OxCore& c)
     : core (c)
 {
-    juce::ignoreUnused (core);
+}
+
+double MPEManager::ShapeExpression (const MPEAssignment& assignment, double value, double bipolarValue) noexcept
+{
+    auto x = assignment.polarity == 1 && assignment.relativeMode == 0 ? bipolarValue : value;
+    const auto curve = (double) assignment.curve;
+
+    if (curve != 0.0 && x != 0.0)
+    {
+        const auto exponent = curve > 0.0 ? 1.0 / (curve + 1.0) : 1.0 - curve;
+        x = x > 0.0 ? std::pow (x, exponent) : -std::pow (-x, exponent);
+    }
+
+    return x;
+}
+
+void MPEManager::ApplyNoteExpression (int dimension, int channel, double value, double bipolarValue, bool force)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto* container = core.GetContainer();
+
+    if (container == nullptr)
+        return;
+
+    // Held while the controls are visited: none is deleted meanwhile.
+    const juce::ScopedLock registryLock (*container);
+
+    for (int i = 0;; ++i)
+    {
+        auto* control = container->GetControlAt (i).get();
+
+        if (control == nullptr)
+            break;
+
+        const auto* assignment = control->GetMPEAssignment();
+
+        if (assignment == nullptr)
+            continue;
+
+        if (dimension == resetDimension)
+            control->ApplyMPEValue (channel, 0.0, false, true);
+        else if (assignment->dimension == dimension)
+            control->ApplyMPEValue (channel, ShapeExpression (*assignment, value, bipolarValue), force, false);
+    }
 }

@@ -49,9 +49,11 @@ OxComponent::OxComponent (OxCore* o, juce::Component* c)
 OxComponent::~OxComponent()
 {
     // Nothing is called on these any more: the module is not told, and a
-    // parameter bound by the processor stays with it.
+    // parameter bound by the processor stays with it, without this control.
     if (ownsParameter)
         delete automationParameter;
+    else
+        DetachFromParameter();
 
     automationParameter = nullptr;
     moduleControl = nullptr;
@@ -517,7 +519,8 @@ void OxComponent::MakeAutomatable (int index)
     if (IsStandaloneProgram() || automatable)
         return;
 
-    automationParameter = new AutoParameter (controlDisplayName, controlDisplayName);
+    // The control owns its parameter until a processor publishes it.
+    automationParameter = new AutoParameter (controlDisplayName, controlDisplayName, this);
     ownsParameter = true;
     automatable = true;
 }
@@ -558,6 +561,12 @@ void OxComponent::PushValueToParameter (bool withGesture)
 
     if (withGesture)
         automationParameter->endChangeGesture();
+}
+
+void OxComponent::DetachFromParameter()
+{
+    if (automationParameter != nullptr)
+        automationParameter->ReleaseControl (this);
 }
 
 AutoParameter* OxComponent::ReleaseParameter()

@@ -171,6 +171,10 @@ public:
     /** Message thread: replaces the parameter; one the control still holds is deleted. */
     void SetParameter (AutoParameter* parameter);
 
+    /** Message thread, before the control is deleted: its parameter lets go
+        of it, once no host change through the parameter is still reaching it. */
+    void DetachFromParameter();
+
     AutoParameter* GetParameter() const noexcept { return automationParameter; }
     int GetAutomationIndex() const noexcept { return automationIndex; }
 

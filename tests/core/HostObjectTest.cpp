@@ -529,15 +529,28 @@ TEST (ModulePortsTest, InputSamplesAreScaledByFiveFromTheirBusChannels)
 //==============================================================================
 TEST_F (HostObjectTest, MidiOutputLandsAtTheCurrentSample)
 {
+    // As the module does it: the index written at offset 96, entry 230 called
+    // by position, the buffer read through the pointer at offset 104.
     const auto message = juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100);
-    host->currentSample = 96;
-    host->SendMidiOut (message);
+    const std::int64_t index = 37;
+    std::memcpy (reinterpret_cast<char*> (host) + 96, &index, sizeof (index));
+    callSlot<void, const juce::MidiMessage&> (host, 230, message);
 
-    ASSERT_EQ (host->midiOutput->getNumEvents(), 1);
-    const auto event = *host->midiOutput->begin();
-    EXPECT_EQ (event.samplePosition, 96);
+    auto* output = readAt<juce::MidiBuffer*> (*host, 104);
+    ASSERT_EQ (output, host->midiOutput);
+    ASSERT_EQ (output->getNumEvents(), 1);
+    const auto event = *output->begin();
+    EXPECT_EQ (event.samplePosition, 37);
     ASSERT_EQ (event.numBytes, message.getRawDataSize());
     EXPECT_EQ (std::memcmp (event.data, message.getRawData(), (size_t) event.numBytes), 0);
+
+    // Later sample indices come after it, in order.
+    host->currentSample = 96;
+    host->SendMidiOut (juce::MidiMessage::noteOff (3, 60));
+    ASSERT_EQ (output->getNumEvents(), 2);
+    EXPECT_EQ (output->getLastEventTime(), 96);
+    host->midiOutput->clear();
+    host->SendMidiOut (message);
 
     // Without a buffer nothing happens.
     auto* buffer = host->midiOutput;

@@ -74,6 +74,20 @@ INSTANTIATE_TEST_SUITE_P (Variants, BrokenModuleFile,
         BrokenModuleCase { "no-code.module", "Error: LoadCodeRezFile: Invalid codeblock." }),
     [] (const auto& info) { return juce::File::createLegalFileName (info.param.file).replace ("-", "_").replace (".", "_").toStdString(); });
 
+TEST (ModuleLoad, AModuleWhoseInitialiseThrowsIsFreedByItsLibrary)
+{
+    TempHome home;
+    installModuleFile (home, engineVariantFile ("throwing-init.module"));
+
+    auto processor = makeProcessor();
+    EXPECT_EQ (processor->GetCore()->module, nullptr);
+
+    auto* calls = engineCalls (*processor);
+    ASSERT_NE (calls, nullptr) << "the library stays loaded with the container";
+    EXPECT_EQ (calls->getModuleCount, 1);
+    EXPECT_EQ (calls->freeModuleCount, 1) << "the module object made before the failure is not leaked";
+}
+
 namespace
 {
 class DemoModule : public ::testing::Test
