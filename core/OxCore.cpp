@@ -37,10 +37,7 @@ OxCore::OxCore (OxpluginAudioProcessor* p)
 
     processor = p;
 
-    // The OpenGL texture manager exists only with the product's OpenGL
-    // feature and the "UseOpenGL" preference; this product has the feature off.
-    if (prefs->features.openGL && prefs->GetUseOpenGL (true))
-        glManager = std::make_unique<BrenmarkGLManager>();
+    CreateGLManager();
 
     soundManager = std::make_unique<OxSoundManager> (*this);
 
@@ -117,6 +114,16 @@ juce::String OxCore::GetInstanceDescription() const
         return {};
 
     return describeWrapper() + " ID:" + juce::String (instanceNumber);
+}
+
+void OxCore::CreateGLManager()
+{
+    // The OpenGL texture manager exists only with the product's OpenGL
+    // feature and the "UseOpenGL" preference; this product has the feature off.
+    auto* prefs = OxPrefs::getInstance();
+
+    if (glManager == nullptr && prefs->features.openGL && prefs->GetUseOpenGL (true))
+        glManager = std::make_unique<BrenmarkGLManager>();
 }
 
 void OxCore::DeleteGLManager()

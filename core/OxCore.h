@@ -65,6 +65,11 @@ public:
         and "UseOpenGL" were on at start-up. Message thread. */
     BrenmarkGLManager* GetGLManager() const noexcept { return glManager.get(); }
 
+    /** Creates the OpenGL texture manager when there is none and the
+        product's OpenGL feature and "UseOpenGL" (read from the file) are on;
+        the constructor calls it. Message thread. */
+    void CreateGLManager();
+
     /** Deletes the OpenGL texture manager (the editor's fallback when OpenGL
         fails; its context is detached first). Message thread. */
     void DeleteGLManager();

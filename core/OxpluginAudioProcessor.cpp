@@ -1,5 +1,6 @@
 #include "core/OxpluginAudioProcessor.h"
 
+#include "core/AutoParameter.h"
 #include "core/ModuleInterface.h"
 #include "core/OxContainer.h"
 #include "core/OxCore.h"
@@ -201,6 +202,11 @@ bool OxpluginAudioProcessor::Init()
 
     core->filterBankL = filterBankL;
     core->filterBankR = filterBankR;
+
+    // The standalone program starts at the tempo it last ran at (a last
+    // session preset with its own tempo, loaded later, replaces it).
+    if (standalone)
+        core->SetStandaloneTempo (prefs->LastStandaloneTempo);
 
     if (standalone && prefs->LastStandaloneQuality > 0)
     {
@@ -626,12 +632,26 @@ void OxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The chunk comes from the host: read it with the bounded reader.
-    const auto state = SafeValueTreeReader::ReadFromData (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
+    // The chunk comes from the host: read it with the bounded reader. Only
+    // the trees this processor writes ("savedState", or the "failedState"
+    // copy it hands back while no module is loaded) are states; any other
+    // tree counts as unreadable, so it cannot replace the sound.
+    auto state = SafeValueTreeReader::ReadFromData (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
+
+    if (state.isValid() && ! state.hasType ("savedState") && ! state.hasType ("failedState"))
+        state = {};
 
     if (core != nullptr)
         if (auto* gui = core->GetGuiManager())
             gui->LoadPluginStateFromValueTree (state);
+
+    // Parameters bound to no control carry nothing the state keeps: after a
+    // restore they are at their default, so every parameter value a host
+    // reads back follows from the state it restored.
+    for (auto* parameter : getParameters())
+        if (auto* automation = dynamic_cast<AutoParameter*> (parameter))
+            if (automation->GetControl() == nullptr)
+                automation->StoreValue (automation->getDefaultValue());
 }
 
 juce::AudioProcessorEditor* OxpluginAudioProcessor::createEditor()

@@ -1,5 +1,6 @@
 #include "editor/GuiManager.h"
 
+#include "app/OxStandaloneFilterApp.h"
 #include "core/ActionMessages.h"
 #include "core/ModuleInterface.h"
 #include "core/OxContainer.h"
@@ -10,6 +11,7 @@
 #include "editor/AboutBox.h"
 #include "editor/OxToolbar.h"
 #include "mapping/ControlMappingManager.h"
+#include "online/OxInternet.h"
 #include "presets/PresetManager.h"
 #include "widgets/OxLookAndFeel.h"
 
@@ -38,17 +40,32 @@ juce::ValueTree makeFailedState (const juce::ValueTree& state)
     held.copyPropertiesAndChildrenFrom (state, nullptr);
     return held;
 }
+
+// The standalone program's application object sends its command lines to
+// its action listeners; in plug-ins there is none.
+juce::ActionBroadcaster* getApplicationBroadcaster()
+{
+    return dynamic_cast<juce::ActionBroadcaster*> (juce::JUCEApplicationBase::getInstance());
+}
 } // namespace
 
 GuiManager::GuiManager (OxCore& c)
     : core (c)
 {
+    if (auto* application = getApplicationBroadcaster())
+        application->addActionListener (this);
+
+    startTimer (midiActivityTimerId, midiActivityTimerMs);
 }
 
 GuiManager::~GuiManager()
 {
+    if (auto* application = getApplicationBroadcaster())
+        application->removeActionListener (this);
+
     cancelPendingUpdate();
     stopTimer (viewTimerId);
+    stopTimer (midiActivityTimerId);
 }
 
 void GuiManager::Init()
@@ -118,10 +135,47 @@ void GuiManager::SaveLastSessionPreset()
     // Writing "LastSession.preset" comes with the preset subsystem.
 }
 
+std::function<bool (const juce::String&, const juce::String&)> GuiManager::askOkCancel;
+
+bool GuiManager::ConfirmQuitWithDownloads()
+{
+    auto* internet = OxInternet::GetInstance();
+
+    if (! IsStandaloneProgram() || ! internet->HasDownloadsInProgress())
+        return true;
+
+    const juce::String title ("Downloads In Progress");
+    const juce::String message ("One or more downloads are in progress. If you exit now, the downloads will be incomplete. "
+                                "Are you sure you want to exit?");
+
+    if (askOkCancel != nullptr)
+        return askOkCancel (title, message);
+
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    return juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, nullptr, nullptr);
+   #else
+    return true;
+   #endif
+}
+
+void GuiManager::actionListenerCallback (const juce::String& message)
+{
+    // What the command line asks for comes with the editor shell; so far it is kept.
+    if (message == ActionMessages::AppNewCommandLine)
+    {
+        if (auto* application = dynamic_cast<OxStandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance()))
+            receivedCommandLine = application->GetCommandLineTokens();
+
+        ++receivedCommandLines;
+    }
+}
+
 void GuiManager::NotifyMidiActivity()
 {
-    if (! midiActivityPending.exchange (true))
-        triggerAsyncUpdate();
+    // Only the flag: JUCE's asynchronous update posts a message, which on
+    // Linux locks the message queue and allocates. The message thread's
+    // timer picks the flag up, once per burst.
+    midiActivityPending = true;
 }
 
 void GuiManager::RequestProgramChange (int program)
@@ -681,6 +735,14 @@ void GuiManager::MoveViewTo (juce::Point<int> target, bool smoothly)
 
 void GuiManager::timerCallback (int timerId)
 {
+    if (timerId == midiActivityTimerId)
+    {
+        if (midiActivityPending.load())
+            handleAsyncUpdate();
+
+        return;
+    }
+
     if (timerId != viewTimerId)
         return;
 

@@ -22,6 +22,7 @@ class PresetManager;
 */
 class GuiManager : public juce::Component,
                    public juce::ActionBroadcaster,
+                   private juce::ActionListener,
                    private juce::AsyncUpdater,
                    private juce::MultiTimer
 {
@@ -44,7 +45,23 @@ public:
     /** Standalone program only: saves the current preset as the last session's. */
     void SaveLastSessionPreset();
 
-    /** Audio thread: once per burst of MIDI, shows MIDI activity later on the message thread. */
+    /** Whether the standalone program may quit now: true in plug-ins and while
+        no download runs; otherwise the user is asked (OK/Cancel, "Downloads
+        In Progress") and true only for OK. Message thread. */
+    bool ConfirmQuitWithDownloads();
+
+    /** Asks an OK/Cancel question and waits for the answer (true for OK).
+        The default shows the operating system's modal box; tests replace it.
+        Message thread. */
+    static std::function<bool (const juce::String& title, const juce::String& message)> askOkCancel;
+
+    /** The standalone program's latest command line as it reached this shell
+        ("APP_NEW_COMMAND_LINE"), and how many have. Message thread. */
+    juce::StringArray GetReceivedCommandLine() const { return receivedCommandLine; }
+    int GetReceivedCommandLineCount() const noexcept { return receivedCommandLines; }
+
+    /** Audio thread, lock-free and without heap: raises a flag that the
+        message thread's timer turns into the MIDI activity display. */
     void NotifyMidiActivity();
 
     /** Audio thread: asks for the preset with that number in the current category. */
@@ -147,6 +164,10 @@ public:
     static constexpr int viewTimerId = 1;
     static constexpr int viewTimerMs = 15;
 
+    /** The timer that looks for MIDI activity flagged by the audio thread. */
+    static constexpr int midiActivityTimerId = 2;
+    static constexpr int midiActivityTimerMs = 50;
+
     /** Puts the container into the editor's viewport "ccview" (true) or
         takes it out and back into the editor (false). */
     void ShowContainerViewport (bool show);
@@ -227,6 +248,7 @@ public:
     int GetServedProgramChangeCount() const noexcept { return servedProgramChanges; }
 
 private:
+    void actionListenerCallback (const juce::String& message) override;
     void handleAsyncUpdate() override;
     void timerCallback (int timerId) override;
 
@@ -268,6 +290,9 @@ private:
     std::atomic<bool> toolbarRefreshPending { false };
     int midiActivityShown = 0;
     int servedProgramChanges = 0;
+
+    juce::StringArray receivedCommandLine;
+    int receivedCommandLines = 0;
 
     JUCE_DECLARE_NON_COPYABLE (GuiManager)
 };

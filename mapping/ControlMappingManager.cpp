@@ -16,3 +16,9 @@ void ControlMappingManager::ClearMappings()
     const juce::ScopedLock sl (mappingLock);
     // The mapping list comes with the MIDI-learn subsystem.
 }
+
+bool ControlMappingManager::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    // Key mappings come with the MIDI-learn subsystem.
+    return false;
+}

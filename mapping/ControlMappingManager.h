@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 class OxCore;
 
@@ -9,7 +10,7 @@ class OxCore;
     So far it passes every event through; learning and mappings come with the
     MIDI-learn subsystem.
 */
-class ControlMappingManager
+class ControlMappingManager : private juce::KeyListener
 {
 public:
     explicit ControlMappingManager (OxCore& core);
@@ -22,10 +23,16 @@ public:
         reads the list). Message thread. */
     void ClearMappings();
 
+    /** The listener for computer-key mappings, which the plug-in editor adds
+        to itself while it is open. So far it lets every key pass. Message thread. */
+    juce::KeyListener* GetKeyListener() noexcept { return this; }
+
     /** On while MIDI learn is active. */
     std::atomic<bool> learning { false };
 
 private:
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
     OxCore& core;
     juce::CriticalSection mappingLock;
 

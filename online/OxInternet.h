@@ -46,6 +46,13 @@ public:
     /** Selects the staging web service instead of the production one. */
     std::atomic<bool> useTestServer { false };
 
+    /** Downloads running now. The download queue comes with the online
+        subsystem, which keeps this count; any thread may read it. */
+    std::atomic<int> downloadsInProgress { 0 };
+
+    /** True while at least one download runs. Any thread. */
+    bool HasDownloadsInProgress() const noexcept { return downloadsInProgress.load() > 0; }
+
 private:
     OxInternet();
     ~OxInternet();

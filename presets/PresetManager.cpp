@@ -8,6 +8,8 @@
 #include "editor/OxToolbar.h"
 #include "presets/PresetDB.h"
 
+#include <cstdlib>
+
 PresetSearchHeader::PresetSearchHeader()
 {
     allButton.setName ("All Button");
@@ -89,6 +91,77 @@ void PresetManager::SetCurrentPreset (const PresetInfo& info)
 {
     const juce::ScopedLock sl (presetLock);
     currentPreset = info;
+}
+
+juce::File PresetManager::GetWritableLocation() const
+{
+    const auto location = GetCurrentPreset().location;
+    return IsInsidePresetFolders (location) ? juce::File (location) : juce::File();
+}
+
+namespace
+{
+// The path with every symbolic link of its existing part resolved; the part
+// that does not exist yet is appended unchanged.
+juce::String resolvedPath (const juce::String& path)
+{
+    juce::File existing (path);
+    juce::StringArray missing;
+
+    while (! existing.exists() && existing.getParentDirectory() != existing)
+    {
+        missing.insert (0, existing.getFileName());
+        existing = existing.getParentDirectory();
+    }
+
+    juce::String result;
+
+    if (char* real = ::realpath (existing.getFullPathName().toRawUTF8(), nullptr))
+    {
+        result = juce::String::fromUTF8 (real);
+        std::free (real);
+    }
+    else
+    {
+        return {};
+    }
+
+    for (auto& part : missing)
+        result = juce::File (result).getChildFile (part).getFullPathName();
+
+    return result;
+}
+
+bool isInsideFolder (const juce::String& resolvedFile, const juce::File& folder)
+{
+    const auto resolvedFolder = resolvedPath (folder.getFullPathName());
+    return resolvedFolder.isNotEmpty() && juce::File (resolvedFile).isAChildOf (juce::File (resolvedFolder));
+}
+} // namespace
+
+bool PresetManager::IsInsidePresetFolders (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    juce::StringArray parts;
+    parts.addTokens (path, "/", {});
+
+    if (parts.contains (".") || parts.contains (".."))
+        return false;
+
+    const auto resolved = resolvedPath (path);
+
+    if (resolved.isEmpty())
+        return false;
+
+    auto* prefs = OxPrefs::getInstance();
+    const auto userFolder = PresetDB::GetInstance() != nullptr
+                          ? PresetDB::GetInstance()->GetUserPresetFolder()
+                          : juce::File (prefs->GetProductDataFolder ("User Presets", false));
+    const juce::File factoryFolder (prefs->GetProductDataFolder ("Factory Presets", prefs->IsSharedMachineMode()));
+
+    return isInsideFolder (resolved, userFolder) || isInsideFolder (resolved, factoryFolder);
 }
 
 //==============================================================================

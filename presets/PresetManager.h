@@ -56,6 +56,17 @@ public:
         there only when it lies inside the preset folders. Any thread. */
     void SetCurrentPreset (const PresetInfo& info);
 
+    /** The current preset's file as a place to save to or delete: its
+        location when that lies inside the preset folders, otherwise File().
+        Every write or delete at the current preset's location goes through
+        this. Message thread. */
+    juce::File GetWritableLocation() const;
+
+    /** True when the path is absolute, has no "." or ".." parts and, with
+        symbolic links resolved, lies inside the user preset folder or the
+        factory preset folder ("Factory Presets"). Message thread. */
+    static bool IsInsidePresetFolders (const juce::String& path);
+
     /** Fills a tree (of any type) as a preset file's tree: the properties
         "preset_File_Version", "presetName", "presetType", "optionalKeywords",
         "standaloneTempo" and the children "pd", "mpe", "cables" (only with a

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs everything needed to build Halden and run its tests on Debian 12.
-# Does nothing when every package is already installed.
+# Installs everything needed to build Halden and run its tests on Debian 12,
+# and any further packages named on the command line (tools/run-fuzz.sh names
+# clang's). Does nothing when every package is already installed.
+#   tools/setup-debian.sh [package...]
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,10 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     xvfb xauth fonts-liberation
+    # A real JACK server and its tools (jackd, jack_lsp, jack_connect,
+    # jack_rec, jack_wait) for the standalone program's audio tests.
+    jackd2
+    "$@"
 )
 
 missing=()

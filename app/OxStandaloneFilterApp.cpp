@@ -1,0 +1,201 @@
+#include "app/OxStandaloneFilterApp.h"
+
+#include "core/ActionMessages.h"
+#include "core/OxCore.h"
+#include "core/OxPrefs.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "online/OxInternet.h"
+
+#include <iostream>
+
+namespace
+{
+// How long a second start waits for the running copy to take its command line
+// (the running copy may itself be starting).
+constexpr int handOverTimeoutMs = 5000;
+
+constexpr int quitRetryDelayMs = 100;
+} // namespace
+
+OxStandaloneFilterApp::OxStandaloneFilterApp()
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+}
+
+OxStandaloneFilterApp::~OxStandaloneFilterApp() = default;
+
+OxStandaloneFilterApp* OxStandaloneFilterApp::GetInstance()
+{
+    return dynamic_cast<OxStandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance());
+}
+
+//==============================================================================
+void OxStandaloneFilterApp::initialise (const juce::String& commandLine)
+{
+    if (! becomeTheOnlyCopy (commandLine))
+    {
+        quit();
+        return;
+    }
+
+    handleCommandLine (commandLine);
+
+    mainWindow.reset (createWindow());
+
+    // The processor's start-up has read the settings.
+    auto* prefs = OxPrefs::getInstance();
+    mainWindow->PlaceAt (prefs->WindowX, prefs->WindowY);
+    mainWindow->setVisible (true);
+    UpdateWindowTitle();
+
+    if (instanceChannel != nullptr && instanceChannel->GetLastError().isNotEmpty())
+        juce::Logger::writeToLog ("Single instance check: " + instanceChannel->GetLastError());
+}
+
+bool OxStandaloneFilterApp::becomeTheOnlyCopy (const juce::String& commandLine)
+{
+    const auto name = getApplicationName();
+    instanceChannel = std::make_unique<SingleInstanceChannel> (SingleInstanceChannel::GetDefaultFolder (name),
+                                                               "Velmora-" + name);
+
+    switch (instanceChannel->Claim())
+    {
+        case SingleInstanceChannel::Role::owner:
+            // Command lines arrive on the channel's thread; the program takes
+            // them on the message thread.
+            instanceChannel->StartListening ([] (const juce::String& text)
+            {
+                juce::MessageManager::callAsync ([text]
+                {
+                    if (auto* app = GetInstance())
+                        app->anotherInstanceStarted (text);
+                });
+            });
+            return true;
+
+        case SingleInstanceChannel::Role::otherInstanceRunning:
+            if (instanceChannel->SendToRunningInstance (commandLine, handOverTimeoutMs))
+            {
+                instanceChannel = nullptr;
+                return false;
+            }
+
+            // A copy holds the lock but does not answer: this one does not run beside it.
+            std::cerr << name << " is already running but did not take the command line: "
+                      << instanceChannel->GetLastError() << std::endl;
+            setApplicationReturnValue (1);
+            instanceChannel = nullptr;
+            return false;
+
+        case SingleInstanceChannel::Role::unavailable:
+        default:
+            // Without a private folder the check cannot be made; the program
+            // runs (the reason goes to the log once it runs).
+            return true;
+    }
+}
+
+void OxStandaloneFilterApp::shutdown()
+{
+    if (mainWindow != nullptr)
+    {
+        auto* prefs = OxPrefs::getInstance();
+        prefs->WindowX = mainWindow->getX();
+        prefs->WindowY = mainWindow->getY();
+
+        // The tempo the program ran at is the one it starts with next time.
+        if (auto* processor = mainWindow->getPluginHolder()->GetProcessor())
+        {
+            if (auto* core = processor->GetCore())
+            {
+                const double tempo = core->standaloneTempo.load();
+
+                if (tempo >= 1.0 && tempo <= 450.0)
+                    prefs->LastStandaloneTempo = (float) tempo;
+            }
+        }
+    }
+
+    // The processor's destruction saves the settings (with the position) and ends the log.
+    mainWindow = nullptr;
+
+    // Released last: a new start meanwhile waits for this copy, not beside it.
+    instanceChannel = nullptr;
+}
+
+void OxStandaloneFilterApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    handleCommandLine (commandLine);
+}
+
+void OxStandaloneFilterApp::systemRequestedQuit()
+{
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        juce::Timer::callAfterDelay (quitRetryDelayMs, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+//==============================================================================
+void OxStandaloneFilterApp::handleCommandLine (const juce::String& commandLine)
+{
+    if (commandLine.isEmpty())
+        return;
+
+    commandLineTokens = SplitCommandLine (commandLine);
+
+    for (const auto& token : commandLineTokens)
+        juce::Logger::writeToLog ("Command line token: " + token);
+
+    sendActionMessage (ActionMessages::AppNewCommandLine);
+}
+
+juce::StringArray OxStandaloneFilterApp::SplitCommandLine (const juce::String& commandLine)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (commandLine, " \n\r\t", "\"");
+    return tokens;
+}
+
+//==============================================================================
+OxStandaloneFilterWindow* OxStandaloneFilterApp::createWindow()
+{
+    return new OxStandaloneFilterWindow (getApplicationName(),
+                                         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void OxStandaloneFilterApp::UpdateWindowTitle()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    const int revision = OxInternet::GetInstance()->GetCatalog().GetModuleProduct().revisionNumber;
+    const bool testServer = OxPrefs::getInstance()->UseTestServer;
+
+    mainWindow->setName (MakeWindowTitle (getApplicationName(), getApplicationVersion(), revision, testServer));
+}
+
+juce::String OxStandaloneFilterApp::MakeWindowTitle (const juce::String& name, const juce::String& version,
+                                                      int moduleRevision, bool testServer)
+{
+    auto title = name;
+
+    if (version.isNotEmpty())
+        title << " " << version;
+
+    if (moduleRevision > 0)
+        title << " (B" << moduleRevision << ")";
+
+    if (testServer)
+        title << " (TEST SERVER!)";
+
+    return title;
+}

@@ -1,0 +1,512 @@
+// The built standalone program, run as a child process with a private HOME
+// on an X server of the test's own: its window, title and position, its close
+// button, the hand-over of a second start's command line, the privacy of its
+// socket, and its audio through a real JACK server.
+#include "ChildProgram.h"
+#include "PrivateXServer.h"
+#include "X11Windows.h"
+
+#include "support/DemoEngine.h"
+#include "support/TempHome.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using halden::test::ChildProgram;
+using halden::test::PrivateXServer;
+using halden::test::TempHome;
+using halden::test::X11WindowInfo;
+using halden::test::X11Windows;
+
+namespace
+{
+constexpr int startTimeoutMs = 15000;
+constexpr int exitTimeoutMs = 10000;
+
+const juce::String windowTitle ("Halden 1.0.13");
+const juce::String tokenLinePrefix ("Command line token: ");
+
+juce::File findProgram (const juce::String& name)
+{
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+    folders.add ("/usr/sbin");
+
+    for (auto& folder : folders)
+    {
+        const auto candidate = juce::File (folder).getChildFile (name);
+
+        if (candidate.existsAsFile())
+            return candidate;
+    }
+
+    return {};
+}
+
+// Polls until the predicate holds or the time-out passes.
+bool waitUntil (const std::function<bool()>& predicate, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return predicate();
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
+int countTokenLines (const juce::StringArray& lines)
+{
+    int count = 0;
+
+    for (auto& line : lines)
+        if (line.startsWith (tokenLinePrefix))
+            ++count;
+
+    return count;
+}
+
+//==============================================================================
+class StandaloneProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (xServer.IsRunning() && x11.IsOpen()) << "Xvfb did not start (install xvfb: tools/setup-debian.sh)";
+        ASSERT_TRUE (program.existsAsFile()) << program.getFullPathName();
+    }
+
+    /** The program's environment: the private HOME and X server, no runtime
+        folder (the program then meets its other copies in the product
+        folder), and a JACK server name that no server has unless the test
+        starts one. */
+    ChildProgram::Environment environment (const TempHome& h) const
+    {
+        return { { "HOME", h.getHome().getFullPathName().toStdString() },
+                 { "DISPLAY", xServer.GetDisplayName().toStdString() },
+                 { "XDG_RUNTIME_DIR", std::nullopt },
+                 { "XDG_CONFIG_HOME", std::nullopt },
+                 { "JACK_DEFAULT_SERVER", jackServerName.toStdString() },
+                 { "JACK_NO_START_SERVER", "1" } };
+    }
+
+    std::unique_ptr<ChildProgram> start (const TempHome& h, const juce::StringArray& arguments = {})
+    {
+        auto child = std::make_unique<ChildProgram>();
+        juce::StringArray argv (program.getFullPathName());
+        argv.addArray (arguments);
+        EXPECT_TRUE (child->Start (argv, environment (h), h.getHome().getChildFile ("program-output.txt")));
+        return child;
+    }
+
+    /** The program's one window once its title is complete (it starts as the
+        bare product name). */
+    std::optional<X11WindowInfo> waitForWindow (ChildProgram& child)
+    {
+        std::optional<X11WindowInfo> window;
+
+        waitUntil ([&]
+        {
+            const auto windows = x11.WindowsOfProcess (child.GetPid());
+
+            if (windows.size() == 1 && juce::String (windows[0].title).startsWith (windowTitle))
+                window = windows[0];
+
+            return window.has_value() || ! child.IsRunning();
+        }, startTimeoutMs);
+
+        return window;
+    }
+
+    static void writeSettings (const TempHome& h, const juce::StringPairArray& values)
+    {
+        juce::XmlElement root ("PROPERTIES");
+
+        for (auto& key : values.getAllKeys())
+        {
+            auto* value = root.createNewChildElement ("VALUE");
+            value->setAttribute ("name", key);
+            value->setAttribute ("val", values[key]);
+        }
+
+        h.getSettingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (root.writeTo (h.getSettingsFile()));
+    }
+
+    static juce::StringPairArray readSettings (const TempHome& h)
+    {
+        juce::StringPairArray values;
+
+        if (auto xml = juce::XmlDocument::parse (h.getSettingsFile()))
+            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                values.set (value->getStringAttribute ("name"), value->getStringAttribute ("val"));
+
+        return values;
+    }
+
+    /** What the program printed and logged, for a failure message. */
+    static std::string describe (const TempHome& h)
+    {
+        return ("program output:\n" + h.getHome().getChildFile ("program-output.txt").loadFileAsString()
+                + "\nlog:\n" + halden::test::logTexts (h).joinIntoString ("\n")).toStdString();
+    }
+
+    static juce::File socketFile (const TempHome& h)
+    {
+        return h.getProductFolder().getChildFile ("Run").getChildFile ("Velmora-Halden.socket");
+    }
+
+    const juce::File program { HALDEN_STANDALONE_PROGRAM };
+    const juce::String jackServerName { "halden-test-" + juce::String (::getpid()) + "-"
+                                        + juce::String (juce::Random::getSystemRandom().nextInt (1000000)) };
+    PrivateXServer xServer;
+    X11Windows x11 { xServer.GetDisplayName().toStdString() };
+};
+
+//==============================================================================
+TEST_F (StandaloneProgramTest, TitleShowsVersionModuleBuildAndTestServer)
+{
+    struct Case
+    {
+        bool withModule;
+        const char* useTestServer;
+        juce::String expected;
+    };
+
+    const juce::String build (" (B" + juce::String (HALDEN_DEMO_BUILD_NUMBER) + ")");
+    const Case cases[] = {
+        { false, nullptr, windowTitle },
+        { true, nullptr, windowTitle + build },
+        { true, "1", windowTitle + build + " (TEST SERVER!)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        const TempHome h;
+
+        if (c.withModule)
+            halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+        if (c.useTestServer != nullptr)
+        {
+            juce::StringPairArray values;
+            values.set ("UseTestServer", c.useTestServer);
+            writeSettings (h, values);
+        }
+
+        auto child = start (h);
+        const auto window = waitForWindow (*child);
+        ASSERT_TRUE (window.has_value()) << describe (h);
+
+        // The title settles right after the window shows.
+        waitUntil ([&]
+        {
+            const auto windows = x11.WindowsOfProcess (child->GetPid());
+            return ! windows.empty() && juce::String (windows[0].title) == c.expected;
+        }, 2000);
+
+        const auto windows = x11.WindowsOfProcess (child->GetPid());
+        ASSERT_EQ (windows.size(), 1u);
+        EXPECT_EQ (juce::String (windows[0].title), c.expected);
+
+        child->Signal (SIGINT);
+        EXPECT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+    }
+}
+
+TEST_F (StandaloneProgramTest, CloseButtonQuitsAndTheWindowPositionIsKept)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::Point<int>> stored;
+        bool centred;
+    };
+
+    const Case cases[] = {
+        { "first start: centred", std::nullopt, true },
+        { "stored position", juce::Point<int> (30, 40), false },
+        { "x of -1: centred", juce::Point<int> (-1, 200), true },
+        { "beyond every screen: used as it is", juce::Point<int> (x11.GetScreenWidth() + 300, x11.GetScreenHeight() + 200), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempHome h;
+        halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+        if (c.stored.has_value())
+        {
+            juce::StringPairArray values;
+            values.set ("WindowX", juce::String (c.stored->x));
+            values.set ("WindowY", juce::String (c.stored->y));
+            writeSettings (h, values);
+        }
+
+        auto child = start (h);
+        const auto window = waitForWindow (*child);
+        ASSERT_TRUE (window.has_value()) << describe (h);
+
+        if (c.centred)
+        {
+            EXPECT_NEAR (window->x, (x11.GetScreenWidth() - window->width) / 2, 1);
+            EXPECT_NEAR (window->y, (x11.GetScreenHeight() - window->height) / 2, 1);
+        }
+        else
+        {
+            EXPECT_EQ (window->x, c.stored->x);
+            EXPECT_EQ (window->y, c.stored->y);
+        }
+
+        // No download runs: the close button quits at once.
+        x11.RequestClose (window->id);
+        waitUntil ([&]
+        {
+            x11.Nudge (window->id);
+            return child->WaitForExit (200).has_value();
+        }, exitTimeoutMs);
+
+        ASSERT_EQ (child->WaitForExit (0), std::optional<int> (0)) << describe (h);
+
+        const auto settings = readSettings (h);
+        EXPECT_EQ (settings["WindowX"], juce::String (window->x));
+        EXPECT_EQ (settings["WindowY"], juce::String (window->y));
+    }
+}
+
+TEST_F (StandaloneProgramTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
+{
+    const TempHome h;
+    halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+    auto first = start (h);
+    ASSERT_TRUE (waitForWindow (*first).has_value());
+
+    auto second = start (h, { "a", "b c" });
+    bool secondShowedAWindow = false;
+
+    const bool secondEnded = waitUntil ([&]
+    {
+        secondShowedAWindow = secondShowedAWindow || ! x11.WindowsOfProcess (second->GetPid()).empty();
+        return ! second->IsRunning();
+    }, exitTimeoutMs);
+
+    ASSERT_TRUE (secondEnded);
+    EXPECT_EQ (second->WaitForExit (0), std::optional<int> (0));
+    EXPECT_FALSE (secondShowedAWindow);
+    EXPECT_EQ (x11.WindowsOfProcess (first->GetPid()).size(), 1u);
+
+    // The first copy receives the tokens (the double-quoted part is one token, quotes included).
+    ASSERT_TRUE (waitUntil ([&] { return countTokenLines (halden::test::logTexts (h)) >= 2; }, 5000));
+    auto lines = halden::test::logTexts (h);
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + "a"));
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + "\"b c\""));
+    EXPECT_EQ (countTokenLines (lines), 2);
+
+    // A start without a command line also ends, and hands over nothing.
+    auto third = start (h);
+    EXPECT_EQ (third->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+    juce::Thread::sleep (300);
+    EXPECT_EQ (countTokenLines (halden::test::logTexts (h)), 2);
+
+    first->Signal (SIGINT);
+    EXPECT_EQ (first->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+
+    // Once the first has ended, a new start is the running copy again.
+    auto fourth = start (h, { "again" });
+    ASSERT_TRUE (waitForWindow (*fourth).has_value());
+    fourth->Signal (SIGINT);
+    EXPECT_EQ (fourth->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+}
+
+//==============================================================================
+// A process of another user tries the running copy's socket: the socket's
+// folder keeps it out; when the test opens folder and socket to everyone, the
+// program itself drops the connection (its peer is another user).
+namespace
+{
+enum AttemptResult
+{
+    attemptCouldNotConnect = 10,
+    attemptDropped = 11,
+    attemptAccepted = 12,
+    attemptFailed = 13
+};
+
+int tryAsAnotherUser (const sockaddr_un& address, const char* text)
+{
+    const pid_t child = ::fork();
+
+    if (child == 0)
+    {
+        // Only async-signal-safe calls from here on.
+        if (::setgid (65534) != 0 || ::setuid (65534) != 0)
+            ::_exit (attemptFailed);
+
+        const int handle = ::socket (AF_UNIX, SOCK_STREAM, 0);
+
+        if (handle < 0)
+            ::_exit (attemptFailed);
+
+        if (::connect (handle, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+            ::_exit (attemptCouldNotConnect);
+
+        const auto length = (unsigned int) ::strlen (text);
+        char answer = 0;
+
+        // The program may close the connection at once: no SIGPIPE then.
+        if (::send (handle, &length, sizeof (length), MSG_NOSIGNAL) != (ssize_t) sizeof (length)
+            || ::send (handle, text, length, MSG_NOSIGNAL) != (ssize_t) length)
+            ::_exit (attemptDropped);
+
+        ::_exit (::read (handle, &answer, 1) == 1 ? attemptAccepted : attemptDropped);
+    }
+
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+} // namespace
+
+TEST_F (StandaloneProgramTest, SocketIsClosedToOtherUsers)
+{
+    const TempHome h;
+    auto first = start (h);
+    ASSERT_TRUE (waitForWindow (*first).has_value());
+
+    const auto socket = socketFile (h);
+    const auto folder = socket.getParentDirectory();
+    struct stat socketInfo {}, folderInfo {};
+    ASSERT_EQ (::lstat (socket.getFullPathName().toRawUTF8(), &socketInfo), 0) << socket.getFullPathName();
+    ASSERT_EQ (::lstat (folder.getFullPathName().toRawUTF8(), &folderInfo), 0);
+
+    EXPECT_TRUE (S_ISSOCK (socketInfo.st_mode));
+    EXPECT_EQ (socketInfo.st_mode & 0777, 0600u);
+    EXPECT_EQ (socketInfo.st_uid, ::geteuid());
+    EXPECT_TRUE (S_ISDIR (folderInfo.st_mode));
+    EXPECT_EQ (folderInfo.st_mode & 0777, 0700u);
+    EXPECT_EQ (folderInfo.st_uid, ::geteuid());
+
+    if (::geteuid() == 0)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+
+        // The test's HOME is private too: let the other user reach the folder.
+        for (auto f = folder.getParentDirectory(); f != h.getHome().getParentDirectory(); f = f.getParentDirectory())
+            ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+
+        EXPECT_EQ (tryAsAnotherUser (address, "intruder"), attemptCouldNotConnect);
+
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0777);
+        ::chmod (socket.getFullPathName().toRawUTF8(), 0777);
+        EXPECT_EQ (tryAsAnotherUser (address, "intruder"), attemptDropped);
+
+        juce::Thread::sleep (300);
+        EXPECT_FALSE (halden::test::logTexts (h).contains (tokenLinePrefix + "intruder"));
+    }
+
+    first->Signal (SIGINT);
+    EXPECT_EQ (first->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+}
+
+//==============================================================================
+TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackAndIsSilentWithoutNotes)
+{
+    const auto jackd = findProgram ("jackd");
+    const auto jackWait = findProgram ("jack_wait");
+    const auto jackList = findProgram ("jack_lsp");
+    const auto jackRecord = findProgram ("jack_rec");
+    ASSERT_TRUE (jackd.existsAsFile() && jackWait.existsAsFile() && jackList.existsAsFile() && jackRecord.existsAsFile())
+        << "JACK's server and tools are missing: run tools/setup-debian.sh (jackd2)";
+
+    const TempHome h;
+    halden::test::installModuleFile (h, halden::test::demoModuleFile());
+    const ChildProgram::Environment jackEnvironment { { "JACK_DEFAULT_SERVER", jackServerName.toStdString() },
+                                                      { "JACK_NO_START_SERVER", "1" } };
+
+    // A JACK server of this test only, without realtime priority.
+    ChildProgram server;
+    ASSERT_TRUE (server.Start ({ jackd.getFullPathName(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" },
+                               jackEnvironment, h.getHome().getChildFile ("jackd-output.txt")));
+    ASSERT_EQ (ChildProgram::Run ({ jackWait.getFullPathName(), "-w", "-t", "10" }, jackEnvironment, 15000),
+               std::optional<int> (0));
+
+    auto child = start (h);
+    ASSERT_TRUE (waitForWindow (*child).has_value());
+
+    // Port names, each followed by its connections (indented).
+    const auto listing = h.getHome().getChildFile ("ports.txt");
+    std::map<juce::String, juce::StringArray> connections;
+
+    const bool connected = waitUntil ([&]
+    {
+        listing.deleteFile();
+        ChildProgram::Run ({ jackList.getFullPathName(), "-c" }, jackEnvironment, 5000, listing);
+        connections.clear();
+        juce::String port;
+
+        for (auto& line : juce::StringArray::fromLines (listing.loadFileAsString()))
+        {
+            if (line.trim().isEmpty())
+                continue;
+
+            if (line.startsWithChar (' '))
+                connections[port].add (line.trim());
+            else
+                port = line.trim();
+        }
+
+        return connections["Halden:out_1"].contains ("system:playback_1")
+            && connections["Halden:out_2"].contains ("system:playback_2");
+    }, 10000);
+
+    EXPECT_TRUE (connected) << listing.loadFileAsString();
+    EXPECT_EQ (connections["Halden:out_1"], juce::StringArray ("system:playback_1"));
+    EXPECT_EQ (connections["Halden:out_2"], juce::StringArray ("system:playback_2"));
+
+    // One second of the program's outputs while no note plays.
+    const auto recording = h.getHome().getChildFile ("outputs.wav");
+    ASSERT_EQ (ChildProgram::Run ({ jackRecord.getFullPathName(), "-f", recording.getFullPathName(), "-d", "1",
+                                    "Halden:out_1", "Halden:out_2" },
+                                  jackEnvironment, 15000, h.getHome().getChildFile ("jack_rec-output.txt")),
+               std::optional<int> (0));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    ASSERT_GE (reader->lengthInSamples, 40000);
+
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true));
+
+    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+        EXPECT_LT (samples.getMagnitude (channel, 0, samples.getNumSamples()), 1.0e-5f) << "channel " << channel;
+
+    child->Signal (SIGINT);
+    EXPECT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+
+    server.Signal (SIGTERM);
+    EXPECT_TRUE (server.WaitForExit (exitTimeoutMs).has_value());
+}
+} // namespace
