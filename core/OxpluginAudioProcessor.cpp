@@ -364,14 +364,14 @@ int OxpluginAudioProcessor::getModuleOversamplingArgument() const noexcept
     return effectiveFactor <= 1.0 ? 1 : (int) effectiveFactor;
 }
 
-void OxpluginAudioProcessor::updateTransport (int numSamples, bool singlePrecision)
+void OxpluginAudioProcessor::updateTransport (int numSamples, bool floatBlock)
 {
     auto& host = *core->GetHost();
     juce::AudioPlayHead::PositionInfo position;
     juce::Optional<juce::AudioPlayHead::PositionInfo> fromHost;
 
-    if (auto* playHead = getPlayHead())
-        fromHost = playHead->getPosition();
+    if (auto* hostPlayHead = getPlayHead())
+        fromHost = hostPlayHead->getPosition();
 
     // A play head that reports no tempo (the standalone program's) counts as none.
     if (fromHost.hasValue() && fromHost->getBpm().hasValue())
@@ -383,7 +383,7 @@ void OxpluginAudioProcessor::updateTransport (int numSamples, bool singlePrecisi
         {
             host.tempo = bpm;
 
-            if (singlePrecision)
+            if (floatBlock)
             {
                 core->standaloneTempo = bpm;
 
@@ -411,7 +411,7 @@ void OxpluginAudioProcessor::updateTransport (int numSamples, bool singlePrecisi
     host.isPlaying = true;
     host.tempo = core->standaloneTempo;
 
-    if (! singlePrecision)
+    if (! floatBlock)
         return;
 
     host.timeInSeconds = core->elapsedMilliseconds * 0.001;
@@ -435,7 +435,7 @@ void OxpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
 template <typename Sample>
 void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi)
 {
-    constexpr bool singlePrecision = std::is_same_v<Sample, float>;
+    constexpr bool floatBlock = std::is_same_v<Sample, float>;
     auto* host = core != nullptr ? core->GetHost() : nullptr;
 
     // Without a module nothing writes the output: silence.
@@ -462,12 +462,12 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
     core->ports.totalOutputChannels = host->numOutputChannels;
     const int channels = juce::jmax (host->numInputChannels, host->numOutputChannels);
 
-    if constexpr (singlePrecision)
+    if constexpr (floatBlock)
         core->currentFloatBuffer = &buffer;
     else
         core->currentDoubleBuffer = &buffer;
 
-    updateTransport (buffer.getNumSamples(), singlePrecision);
+    updateTransport (buffer.getNumSamples(), floatBlock);
 
     {
         const juce::ScopedLock sl (pendingMidiLock);

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <functional>
@@ -26,50 +25,6 @@ using namespace halden::test;
 
 namespace
 {
-// A bare X server (Xvfb without a window manager) lacks the window-manager
-// atoms that JUCE looks up without creating them, and the first desktop
-// window (here the menu window) then fails with BadAtom. They are interned
-// before JUCE connects (static initialisation, before the test main), and the
-// connection stays open so the server does not reset and drop them.
-struct WindowManagerAtoms
-{
-    WindowManagerAtoms()
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            return;
-
-        auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-
-        if (x11 == nullptr)
-            return;
-
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay"));
-        auto internAtom = reinterpret_cast<InternAtom> (::dlsym (x11, "XInternAtom"));
-
-        if (openDisplay == nullptr || internAtom == nullptr)
-            return;
-
-        display = openDisplay (nullptr);
-
-        if (display == nullptr)
-            return;
-
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-                            "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                            "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-            internAtom (display, name, 0);
-
-        if (auto sync = reinterpret_cast<int (*) (void*, int)> (::dlsym (x11, "XSync")))
-            sync (display, 0);
-    }
-
-    void* display = nullptr;
-};
-
-const WindowManagerAtoms windowManagerAtoms;
-
 //==============================================================================
 /** Answers menus without a person while it exists: records the menu and its
     target area and returns the id its answer function picks. */
