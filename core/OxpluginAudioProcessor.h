@@ -96,7 +96,7 @@ private:
     void hidePresetTypeChoice();
     template <typename Sample>
     void processSamples (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi);
-    void updateTransport (int numSamples, bool singlePrecision);
+    void updateTransport (int numSamples, bool floatBlock);
     int getModuleOversamplingArgument() const noexcept;
 
     std::unique_ptr<juce::DynamicLibrary> localModuleLibrary;
