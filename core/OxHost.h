@@ -34,7 +34,7 @@
 class OxCore;
 
 /** The module's own object for one control (made and owned by the module). */
-struct ModuleControl;
+class ModuleControl;
 
 /** A point handed to and from the module as two floats (the layout of a
     juce::Point<float>, which this header cannot name). */

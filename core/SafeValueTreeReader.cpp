@@ -43,6 +43,12 @@ public:
             if (name.isEmpty())
                 throw Corrupt();
 
+            // setProperty looks through the properties already there.
+            propertySearchSteps += tree.getNumProperties();
+
+            if (propertySearchSteps > SafeValueTreeReader::maxPropertySearchSteps)
+                throw Corrupt();
+
             tree.setProperty (juce::Identifier (name), readVar (depth + 1), nullptr);
         }
 
@@ -214,6 +220,7 @@ private:
 
     juce::InputStream& input;
     const int maxDepth;
+    juce::int64 propertySearchSteps = 0;
 };
 } // namespace
 

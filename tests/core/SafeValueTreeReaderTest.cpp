@@ -56,6 +56,31 @@ juce::MemoryBlock nested (int depth)
     out.writeCompressedInt (0);
     return out.getMemoryBlock();
 }
+// A root with the given children, each holding numProperties distinct
+// properties "p0", "p1", ... with no value; written by hand.
+juce::MemoryBlock withProperties (int numChildren, int numProperties)
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("root");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (numChildren);
+
+    for (int child = 0; child < numChildren; ++child)
+    {
+        out.writeString ("table");
+        out.writeCompressedInt (numProperties);
+
+        for (int i = 0; i < numProperties; ++i)
+        {
+            out.writeString ("p" + juce::String (i));
+            out.writeCompressedInt (0); // a value of no bytes
+        }
+
+        out.writeCompressedInt (0);
+    }
+
+    return out.getMemoryBlock();
+}
 } // namespace
 
 TEST (SafeValueTreeReader, ReadsWhatJuceWritesIdentically)
@@ -145,5 +170,33 @@ TEST (SafeValueTreeReader, RandomBytesAndMutationsNeverCrash)
         }
 
         (void) SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    }
+}
+
+TEST (SafeValueTreeReader, ManyDistinctPropertiesAreReadOrRefusedQuickly)
+{
+    // Each added property is looked for among those already there: 180,000 of
+    // them (a 1 MB host state) once took half a minute to read.
+    struct Case { const char* what; int numChildren, numProperties; bool valid; };
+    const Case cases[] = {
+        { "one tree of 16,000 properties", 1, 16000, true },
+        { "four trees of 8,000 properties", 4, 8000, true },
+        { "one tree of 17,000 properties", 1, 17000, false },
+        { "three trees of 10,000 properties (the limit is per read)", 3, 10000, false },
+        { "one tree of 180,000 properties", 1, 180000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = withProperties (c.numChildren, c.numProperties);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+        const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+        EXPECT_EQ (tree.isValid(), c.valid) << c.what;
+        EXPECT_LT (took, 5000.0) << c.what;
+
+        if (tree.isValid())
+            EXPECT_EQ (tree.getChild (c.numChildren - 1).getNumProperties(), c.numProperties) << c.what;
     }
 }

@@ -1,0 +1,134 @@
+# The VST3 wrapper with a bounded state reader.
+#
+# JUCE 7.0.5's VST3 wrapper (juce_VST3_Wrapper.cpp) splits the component state
+# a host hands to IComponent::setState into the plug-in's state and its own
+# "JUCEPrivateData" trailer, trusting the trailer's size field: a size beyond
+# the chunk makes it read private data and hand the plug-in a size far outside
+# the chunk, and the private ValueTree is read with the unbounded recursive
+# reader. A damaged or hostile project file then crashes the host before
+# the plug-in's own reader runs.
+#
+# The mend: the VST3 target compiles a copy of the wrapper generated here,
+# with only its setState path changed: the split is done by Vst3StateTrailer
+# (core/), which checks every size against the chunk, and the private tree is
+# read with the bounded SafeValueTreeReader. What the wrapper writes
+# (getState) is untouched, and every state JUCE writes is split exactly as
+# JUCE splits it, so hosts' saved projects load as before. A chunk whose
+# trailer lies is given to nobody. The plug-in cannot check the chunk before
+# JUCE parses it any other way: IComponent::setState is the wrapper's own, and
+# a factory of our own handing out proxies of every interface the wrapper
+# implements would be far larger than these few substitutions. Keeping a
+# whole edited copy of the wrapper in the tree would hide which lines differ
+# and silently go stale with JUCE updates. Configuration stops if the installed
+# wrapper's text differs from the one this was made for (another JUCE
+# version): the change must then be looked at again.
+#
+#   halden_use_bounded_vst3_wrapper(<VST3 target>)
+
+# Replaces the `count` occurrences of `from` in `text`, or stops when
+# there are not exactly that many.
+function(_halden_wrapper_replace from to count)
+    string(LENGTH "${text}" before_length)
+    string(REPLACE "${from}" "" without "${text}")
+    string(LENGTH "${without}" without_length)
+    string(LENGTH "${from}" from_length)
+    math(EXPR found "(${before_length} - ${without_length}) / ${from_length}")
+    if(NOT found EQUAL ${count})
+        message(FATAL_ERROR "${wrapper} is not the JUCE 7.0.5 wrapper this build patches "
+                            "(found ${found} instead of ${count} of:\n${from}\n)\n"
+                            "Review plugin/BoundedVst3Wrapper.cmake for this JUCE version.")
+    endif()
+    string(REPLACE "${from}" "${to}" text "${text}")
+    set(text "${text}" PARENT_SCOPE)
+endfunction()
+
+function(halden_use_bounded_vst3_wrapper vst3_target)
+    get_target_property(modules_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(client "${modules_path}/juce_audio_plugin_client")
+    set(original_unit "${client}/juce_audio_plugin_client_VST3.cpp")
+    set(wrapper "${client}/VST3/juce_VST3_Wrapper.cpp")
+    set(generated "${CMAKE_CURRENT_BINARY_DIR}/BoundedVst3Wrapper.cpp")
+
+    file(READ "${wrapper}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+
+    # The copy lives in the build folder: its includes name the module folder.
+    _halden_wrapper_replace("#include \"../utility/" "#include \"juce_audio_plugin_client/utility/" 5)
+
+    _halden_wrapper_replace(
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n#include \"core/Vst3StateTrailer.h\"\n"
+        1)
+
+    _halden_wrapper_replace(
+        "auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));"
+        "auto privateData = ::Vst3StateTrailer::readPrivateData (data, static_cast<size_t> (sizeInBytes));"
+        1)
+
+    _halden_wrapper_replace([==[
+        auto size = (uint64) sizeAsInt;
+
+        // Check if this data was written with a newer JUCE version
+        // and if it has the JUCE private data magic code at the end
+        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
+
+        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+        }
+
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+]==] [==[
+        // The trailer's sizes are checked against the chunk (Vst3StateTrailer).
+        const auto parts = ::Vst3StateTrailer::split (data, sizeAsInt > 0 ? (size_t) sizeAsInt : 0);
+
+        if (parts.privateDataSize > 0)
+            setJucePrivateStateInformation (parts.privateData, static_cast<int> (parts.privateDataSize));
+
+        if (parts.pluginStateSize > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (parts.pluginStateSize));
+]==]
+        1)
+
+    set(text "// Generated by plugin/BoundedVst3Wrapper.cmake from\n// ${wrapper}\n// with a bounded state reader; do not edit.\n\n${text}")
+
+    # Written only when it changes, so configuring again rebuilds nothing.
+    file(WRITE "${generated}.new" "${text}")
+    configure_file("${generated}.new" "${generated}" COPYONLY)
+    file(REMOVE "${generated}.new")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper}")
+
+    # JUCE's unit (which only includes the wrapper) leaves the VST3 client's
+    # sources; the generated copy takes its place in the VST3 target.
+    get_target_property(client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list(FIND client_sources "${original_unit}" index)
+    if(index EQUAL -1)
+        message(FATAL_ERROR "${original_unit} is not among the VST3 client's sources: "
+                            "review plugin/BoundedVst3Wrapper.cmake for this JUCE version.")
+    endif()
+    list(REMOVE_ITEM client_sources "${original_unit}")
+    set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${client_sources}")
+    target_sources(${vst3_target} PRIVATE "${generated}")
+endfunction()

@@ -1,0 +1,80 @@
+// Fuzz target: the bytes a host hands to IComponent::setState, taken the way
+// the plug-in's VST3 wrapper takes them: JUCE's trailer split off and its
+// private tree read (Vst3StateTrailer), the rest given to the processor's
+// setStateInformation. One processor instance serves the whole run; built
+// with HALDEN_FUZZ_WITH_ENGINE=1 it has the demo engine installed and loaded.
+// After each state the instance processes a block with a note, which must
+// come out finite.
+
+#include "FuzzProcess.h"
+
+#include "core/Vst3StateTrailer.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#ifndef HALDEN_FUZZ_WITH_ENGINE
+ #define HALDEN_FUZZ_WITH_ENGINE 0
+#endif
+
+namespace
+{
+halden::fuzz::FuzzProcess& process()
+{
+    return halden::fuzz::FuzzProcess::start (HALDEN_FUZZ_WITH_ENGINE ? halden::fuzz::demoModuleFile() : juce::File());
+}
+
+void processOneBlock (OxpluginAudioProcessor& processor)
+{
+    static juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), 64);
+    static juce::MidiBuffer midi;
+
+    buffer.clear();
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 32);
+    processor.processBlock (buffer, midi);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+            {
+                std::fprintf (stderr, "halden fuzz: non-finite output after this state\n");
+                std::abort();
+            }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    process();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    static int numRuns = 0;
+    auto& processor = process().getProcessor();
+
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return 0;
+
+    const auto parts = Vst3StateTrailer::split (data, size);
+
+    if (parts.privateDataSize > 0)
+        (void) Vst3StateTrailer::readPrivateData (parts.privateData, parts.privateDataSize);
+
+    if (parts.pluginStateSize > 0)
+        processor.setStateInformation (data, (int) parts.pluginStateSize);
+
+    processOneBlock (processor);
+
+    // Whatever the state queued for the message thread runs now and then.
+    if (++numRuns % 256 == 0)
+        halden::fuzz::FuzzProcess::pumpMessages (1);
+
+    return 0;
+}
