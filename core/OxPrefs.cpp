@@ -4,8 +4,42 @@
 #include "core/TimeStampLogger.h"
 #include "online/OxInternet.h"
 
+#if JUCE_LINUX
+ #include <clocale>
+ #include <langinfo.h>
+#endif
+
 namespace
 {
+// The user's language and region as JUCE's SystemStats::getDisplayLanguage
+// gives them ("en-GB"). On Linux JUCE 7.0.5 reads them by switching the
+// process's C locale to the environment's and never switches it back, which
+// in a plug-in changes the host's number formatting; here they are read from
+// a locale object of their own.
+juce::String getDisplayLanguage()
+{
+   #if JUCE_LINUX
+    auto locale = ::newlocale (LC_ALL_MASK, "", (locale_t) nullptr);
+
+    if (locale == (locale_t) nullptr)
+        locale = ::duplocale (LC_GLOBAL_LOCALE);
+
+    if (locale == (locale_t) nullptr)
+        return {};
+
+    auto result = juce::String::fromUTF8 (::nl_langinfo_l (_NL_IDENTIFICATION_LANGUAGE, locale));
+    const auto region = juce::String::fromUTF8 (::nl_langinfo_l (_NL_IDENTIFICATION_TERRITORY, locale));
+    ::freelocale (locale);
+
+    if (region.isNotEmpty())
+        result << "-" << region;
+
+    return result;
+   #else
+    return juce::SystemStats::getDisplayLanguage();
+   #endif
+}
+
 OxPrefs* instance = nullptr;
 int referenceCount = 0;
 
@@ -523,7 +557,7 @@ void OxPrefs::writeMachineReport()
     log ("Actual Computer Name = " + Stats::getComputerName());
     log ("Clean Computer Name = " + OxInternet::GetMachineName());
     log ("Host Name = " + Stats::getComputerName());
-    log ("Display Language = " + Stats::getDisplayLanguage());
+    log ("Display Language = " + getDisplayLanguage());
     log ("Num CPUS = " + juce::String (Stats::getNumCpus()) + " # Physical CPUS = " + juce::String (Stats::getNumPhysicalCpus()));
     log ("CPU Speed = " + juce::String (Stats::getCpuSpeedInMegahertz()) + " MegaHz");
     log ("RAM = " + juce::String (Stats::getMemorySizeInMegabytes()) + " MB");

@@ -56,6 +56,13 @@ constexpr int midiScratchBytes = 8192;
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     auto* processor = new OxpluginAudioProcessor();
+
+    // The start-up builds the instance's components and starts their timers,
+    // whose callbacks run on JUCE's message thread. A host may create the
+    // instance on another thread (on Linux the VST3 wrapper runs a message
+    // thread of its own until an editor is attached): that thread is held
+    // meanwhile. On the message thread itself this does nothing.
+    const juce::MessageManagerLock messageThreadHeld;
     processor->Init();
     return processor;
 }
@@ -72,6 +79,10 @@ OxpluginAudioProcessor::~OxpluginAudioProcessor()
 {
     if (! holdsPrefsReference)
         return;
+
+    // The components and timers go while JUCE's message thread is held (see
+    // createPluginFilter): no timer callback of theirs is running meanwhile.
+    const juce::MessageManagerLock messageThreadHeld;
 
     juce::Logger::writeToLog ("~OxpluginAudioProcessor Enter");
 

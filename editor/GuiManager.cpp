@@ -33,6 +33,12 @@ constexpr int affirmativeButton = 3;
 // How much of the remaining way the view moves per tick while it scrolls.
 constexpr double viewStepFraction = 0.25;
 
+// Whether applying the tree loads a patch (and so sets the sound).
+bool hasPatch (const juce::ValueTree& state)
+{
+    return state.getChildWithName ("pt").isValid();
+}
+
 // A "failedState" tree holding deep copies of the given tree's properties and children.
 juce::ValueTree makeFailedState (const juce::ValueTree& state)
 {
@@ -241,11 +247,17 @@ void GuiManager::handleAsyncUpdate()
         juce::ValueTree queued;
         bool hasQueued = false;
 
+        juce::ValueTree earlierPatch;
+
         {
             const juce::ScopedLock sl (stateLock);
             std::swap (queued, queuedHostState);
             std::swap (hasQueued, hasQueuedHostState);
+            std::swap (earlierPatch, queuedPatchState);
         }
+
+        if (earlierPatch.isValid())
+            loadPluginState (earlierPatch);
 
         if (hasQueued)
             loadPluginState (queued);
@@ -319,10 +331,22 @@ void GuiManager::SavePluginStateToValueTree (juce::ValueTree& state)
         const juce::ScopedLock sl (stateLock);
 
         // A tree still waiting for the message thread is the instance's state
-        // as far as the host is concerned.
-        if (hasQueuedHostState)
+        // as far as the host is concerned; with a module, the newest waiting
+        // tree that carries a patch is (without one the sound stays as it is,
+        // and the instance's own state is written).
+        if (hasQueuedHostState && ! core.HasModule())
         {
-            state = core.HasModule() ? queuedHostState.createCopy() : makeFailedState (queuedHostState);
+            state = makeFailedState (queuedHostState);
+            handedBack = true;
+        }
+        else if (hasQueuedHostState && hasPatch (queuedHostState))
+        {
+            state = queuedHostState.createCopy();
+            handedBack = true;
+        }
+        else if (hasQueuedHostState && queuedPatchState.isValid())
+        {
+            state = queuedPatchState.createCopy();
             handedBack = true;
         }
         else if (! core.HasModule())
@@ -395,6 +419,15 @@ void GuiManager::LoadPluginStateFromValueTree (const juce::ValueTree& state)
         // thread: hand it a copy and return at once.
         {
             const juce::ScopedLock sl (stateLock);
+
+            // A tree without a patch (an unreadable chunk reads as one) leaves
+            // the sound to the trees before it: a waiting tree that carries a
+            // patch is applied first rather than replaced.
+            if (hasPatch (state))
+                queuedPatchState = {};
+            else if (hasQueuedHostState && hasPatch (queuedHostState))
+                queuedPatchState = queuedHostState;
+
             queuedHostState = state.createCopy();
             hasQueuedHostState = true;
         }
@@ -403,12 +436,23 @@ void GuiManager::LoadPluginStateFromValueTree (const juce::ValueTree& state)
         return;
     }
 
-    // A tree still waiting from another thread is older than this one.
+    // A tree still waiting from another thread is older than this one; its
+    // patch still counts when this tree has none.
+    juce::ValueTree earlierPatch;
+
     {
         const juce::ScopedLock sl (stateLock);
+
+        if (! hasPatch (state))
+            earlierPatch = hasQueuedHostState && hasPatch (queuedHostState) ? queuedHostState : queuedPatchState;
+
         queuedHostState = {};
         hasQueuedHostState = false;
+        queuedPatchState = {};
     }
+
+    if (earlierPatch.isValid())
+        loadPluginState (earlierPatch);
 
     loadPluginState (state);
 }

@@ -282,6 +282,7 @@ private:
     juce::ValueTree heldState;
     juce::ValueTree queuedHostState;
     bool hasQueuedHostState = false;
+    juce::ValueTree queuedPatchState; // an earlier waiting tree with a patch, applied before a later one without
 
     std::atomic<bool> mpeMode { false };
     std::atomic<double> shownZoom { 1.0 }; // GetZoom at the last layout, for other threads

@@ -739,8 +739,13 @@ OxContainer* OxComponent::GetContainer() const noexcept
 
 bool OxComponent::IsMessageThread() noexcept
 {
+    // Asked on the audio thread for every automation change (AutoParameter),
+    // so without the mutex JUCE 7's isThisTheMessageThread takes. The id
+    // changes only when JUCE adopts another thread as its message thread (the
+    // Linux VST3 wrapper does when a host attaches an editor); a thread asking
+    // meanwhile gets the answer of just before or just after, as with the mutex.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return mm != nullptr && mm->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 
 //==============================================================================

@@ -217,6 +217,7 @@ public:
     void SetModuleTextValue (const juce::String& text) { moduleTextValue = text; }
     const juce::String& GetModuleTextValue() const noexcept { return moduleTextValue; }
 
+    /** Any thread, lock-free: whether the calling thread is JUCE's message thread. */
     static bool IsMessageThread() noexcept;
 
     //==============================================================================

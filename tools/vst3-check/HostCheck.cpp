@@ -1,5 +1,6 @@
 #include "HostCheck.h"
 
+#include "EngineSound.h"
 #include "StateChunks.h"
 #include "XErrorLog.h"
 
@@ -90,7 +91,36 @@ juce::String milliseconds (double ms)
 juce::String HostCheck::AudioResult::describe() const
 {
     return juce::String (numNonZero) + " non-zero, " + juce::String (numNonFinite)
-           + " NaN/Inf samples, peak " + juce::String (peak);
+           + " NaN/Inf" + (numSubnormal > 0 ? ", " + juce::String (numSubnormal) + " subnormal" : juce::String())
+           + " samples, peak " + juce::String (peak);
+}
+
+void HostCheck::AudioResult::add (const juce::AudioBuffer<float>& buffer, int numChannels, int samples)
+{
+    for (int channel = 0; channel < juce::jmin (numChannels, buffer.getNumChannels()); ++channel)
+    {
+        const auto* data = buffer.getReadPointer (channel);
+        numSamples += samples;
+
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto sample = data[i];
+
+            if (! std::isfinite (sample))
+            {
+                ++numNonFinite;
+            }
+            else if (sample != 0.0f)
+            {
+                if (std::fpclassify (sample) == FP_SUBNORMAL)
+                    ++numSubnormal;
+
+                sumOfSquares += (double) sample * sample;
+                ++numNonZero;
+                peak = juce::jmax (peak, std::abs (sample));
+            }
+        }
+    }
 }
 
 HostCheck::HostCheck (const juce::File& bundleToCheck, bool addLyingTrailers, bool engineInstalled)
@@ -99,24 +129,46 @@ HostCheck::HostCheck (const juce::File& bundleToCheck, bool addLyingTrailers, bo
       withEngine (engineInstalled)
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
+
+    // Under a sanitizer its own report (with the stack) says more.
+   #if ! (defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__))
     installCrashReport();
+   #endif
 }
 
 HostCheck::~HostCheck() = default;
 
 int HostCheck::run()
 {
-    if (checkDescription() && checkInstance())
+    if (checkDescription())
     {
-        checkParameters();
-        checkProcessing();
-        checkState();
+        // Before any other instance: the timing check's first is the process's cold one.
+        checkInstantiateTimes();
 
-        if (withEngine)
-            checkStateInNewInstance();
+        if (checkInstance())
+        {
+            checkParameters();
+            checkParameterTexts();
+            checkProcessing();
+            checkState();
 
-        checkEditor();
-        checkRelease();
+            if (withEngine)
+                checkStateInNewInstance();
+
+            checkHostileStates();
+            checkRatesAndBlockSizes();
+            checkAutomation();
+            checkBusLayouts();
+            checkParameterState();
+            checkEngineSound();
+            checkRealtime();
+            checkThreads();
+            checkEditor();
+            checkEditorLifecycle();
+            checkManyInstances();
+            checkOversizedBlock();
+            checkRelease();
+        }
     }
 
     setCrashContext ("shutdown");
@@ -538,24 +590,7 @@ HostCheck::AudioResult HostCheck::processBlocks (int numBlocks, bool withNotes, 
                 midi.addEvent (juce::MidiMessage::noteOff (1, 60), 100);
 
             instance->processBlock (buffer, midi);
-
-            for (int channel = 0; channel < instance->getTotalNumOutputChannels(); ++channel)
-            {
-                const auto* samples = buffer.getReadPointer (channel);
-                result.numSamples += blockSize;
-
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    if (! std::isfinite (samples[i]))
-                        ++result.numNonFinite;
-                    else if (samples[i] != 0.0f)
-                    {
-                        result.sumOfSquares += (double) samples[i] * samples[i];
-                        ++result.numNonZero;
-                        result.peak = juce::jmax (result.peak, std::abs (samples[i]));
-                    }
-                }
-            }
+            result.add (buffer, instance->getTotalNumOutputChannels(), blockSize);
         }
 
         finished = true;
@@ -606,6 +641,101 @@ juce::MemoryBlock HostCheck::getHostState()
     juce::MemoryBlock state;
     instance->getStateInformation (state);
     return state;
+}
+
+void HostCheck::runOnOtherThread (const juce::String& what, const std::function<void()>& work)
+{
+    std::atomic<bool> finished { false };
+
+    std::thread thread ([&work, &finished]
+    {
+        work();
+        finished = true;
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) audioTimeoutMs;
+
+    while (! finished.load())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            std::printf ("FAIL hang: %s did not finish within %d ms during %s\n",
+                         what.toRawUTF8(), audioTimeoutMs, crashContext);
+            std::fflush (stdout);
+            std::_Exit (4);
+        }
+
+        pumpMessages (1);
+    }
+
+    thread.join();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostCheck::createInstanceNow (double rate, int maximumBlockSize, juce::String& error)
+{
+    return formatManager.createPluginInstance (description, rate, maximumBlockSize, error);
+}
+
+std::vector<float> HostCheck::renderNote (juce::AudioPluginInstance& target, int numBlocks, int noteOffBlock,
+                                          int samplesPerBlock, AudioResult& result)
+{
+    const int numChannels = juce::jmax (1, target.getTotalNumInputChannels(), target.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (numChannels, samplesPerBlock);
+    juce::MidiBuffer midi;
+    std::vector<float> firstChannel;
+    firstChannel.reserve ((size_t) (numBlocks * samplesPerBlock));
+
+    runOnOtherThread ("rendering a note", [&]
+    {
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            buffer.clear();
+            midi.clear();
+
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+            if (block == noteOffBlock)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+            target.processBlock (buffer, midi);
+            result.add (buffer, target.getTotalNumOutputChannels(), samplesPerBlock);
+            firstChannel.insert (firstChannel.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + samplesPerBlock);
+        }
+    });
+
+    return firstChannel;
+}
+
+juce::MemoryBlock HostCheck::withEngineSound (const juce::MemoryBlock& hostState, const juce::MemoryBlock& soundBlob)
+{
+    juce::MemoryBlock pluginState, trailer;
+
+    if (! StateChunks::splitJuceTrailer (StateChunks::componentStateOf (hostState), pluginState, trailer))
+        return {};
+
+    auto changed = EngineSound::withBlob (pluginState, soundBlob);
+
+    if (changed.isEmpty())
+        return {};
+
+    changed.append (trailer.getData(), trailer.getSize());
+    return StateChunks::withComponentState (hostState, changed);
+}
+
+juce::MemoryBlock HostCheck::engineSoundOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock pluginState, trailer;
+
+    if (! StateChunks::splitJuceTrailer (StateChunks::componentStateOf (hostState), pluginState, trailer))
+        return {};
+
+    return EngineSound::blobOf (pluginState);
+}
+
+void HostCheck::setCrashContext (const juce::String& context)
+{
+    ::setCrashContext (context);
 }
 
 void HostCheck::pumpMessages (int ms)

@@ -4,19 +4,25 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 /** Loads a VST3 bundle through JUCE's own VST3 hosting and checks it the way a
-    host uses it: description, instance and buses, parameters, processing,
-    state chunks (including bad ones), the editor, release.
+    host uses it: description, instance times, buses and bus layouts,
+    parameters (through the state and through text), processing at every rate
+    and block size and under automation, state chunks (including bad and
+    hostile ones) and the engine's sound in them, heap calls and locks on the
+    audio thread, calls from several threads, the editor's life cycle, twenty
+    instances at once, release.
 
     Prints one line per check ("PASS"/"FAIL", the check's name, what was seen
-    and how long it took). Everything runs on the message thread, pumping the
+    and how long it took), "SKIP" for a check the build cannot run and
+    "INFO" for figures. Everything runs on the message thread, pumping the
     message loop between steps; audio runs on a separate thread as in a host.
 */
 class HostCheck
 {
 public:
-    /** withLyingTrailers adds state chunks that crash JUCE 7.0.5's own VST3
+    /** withLyingTrailers adds state chunks that crash JUCE 7.0.5's stock VST3
         wrapper (see StateChunks::makeLyingTrailerChunks). withEngine means a
         sound-engine module is installed: notes must sound and die away, and
         the state must carry the engine's sound into a new instance. */
@@ -36,9 +42,18 @@ private:
         double sumOfSquares = 0.0;
         juce::int64 numSamples = 0;
 
+        int numSubnormal = 0;
+
         double rms() const { return numSamples > 0 ? std::sqrt (sumOfSquares / (double) numSamples) : 0.0; }
 
         bool isSilent() const { return numNonZero == 0 && numNonFinite == 0; }
+
+        /** No NaN, no Inf and no subnormal sample. */
+        bool isClean() const { return numNonFinite == 0 && numSubnormal == 0; }
+
+        /** Adds numSamples samples of the first numChannels channels. */
+        void add (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
         juce::String describe() const;
     };
 
@@ -51,6 +66,63 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::String& error);
     void checkEditor();
     void checkRelease();
+
+    // HostCheckTiming.cpp: cold and warm instantiation.
+    void checkInstantiateTimes();
+
+    // HostCheckAudio.cpp: rates and block sizes, automation, bus layouts.
+    void checkRatesAndBlockSizes();
+    void checkAutomation();
+    void checkBusLayouts();
+
+    /** Last before release: JUCE 7.0.5's VST3 wrapper is only prepared for
+        the block size it was given, so a failure here may damage the heap. */
+    void checkOversizedBlock();
+
+    // HostCheckParameters.cpp: parameter state and texts, the engine's sound.
+    void checkParameterState();
+    void checkParameterTexts();
+    void checkEngineSound();
+
+    // HostCheckStates.cpp: hostile state chunks against an instance with its own sound.
+    void checkHostileStates();
+
+    // HostCheckRealtime.cpp: heap calls and locks on the audio thread.
+    void checkRealtime();
+
+    // HostCheckThreads.cpp: parameters and state from several threads.
+    void checkThreads();
+
+    // HostCheckEditor.cpp: the editor's life cycle.
+    void checkEditorLifecycle();
+
+    // HostCheckInstances.cpp: many instances in one process.
+    void checkManyInstances();
+
+    /** Runs work on a new thread, standing in for the host's audio or worker
+        thread, while this thread keeps the message loop going. Ends the
+        program when the work does not finish in time. */
+    void runOnOtherThread (const juce::String& what, const std::function<void()>& work);
+
+    /** Creates an instance at once (the synchronous form). Message thread. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstanceNow (double rate, int maximumBlockSize, juce::String& error);
+
+    /** Processes blocks on another thread: a note (60, velocity 100) starts
+        in the first block and ends at noteOffBlock (never when beyond
+        numBlocks). Returns the first output channel of every block. */
+    std::vector<float> renderNote (juce::AudioPluginInstance& target, int numBlocks, int noteOffBlock,
+                                   int samplesPerBlock, AudioResult& result);
+
+    /** A host state like hostState whose engine sound blob is replaced;
+        empty when the state carries no sound. */
+    static juce::MemoryBlock withEngineSound (const juce::MemoryBlock& hostState, const juce::MemoryBlock& soundBlob);
+
+    /** The engine sound blob inside a host state; empty when there is none. */
+    static juce::MemoryBlock engineSoundOf (const juce::MemoryBlock& hostState);
+
+    /** What the program is doing, for the line written when the plug-in
+        crashes it or a thread hangs. Any thread. */
+    static void setCrashContext (const juce::String& context);
 
     /** Runs numBlocks blocks on an audio thread while this thread keeps the
         message loop going. Output buffers start dirty, as hosts may hand them

@@ -3,7 +3,8 @@
 // when every check passed.
 //   halden_vst3_check <path to Halden.vst3> [--lying-trailers] [--with-engine]
 // --lying-trailers adds state chunks whose JUCE trailer lies about its size;
-// JUCE 7.0.5's VST3 wrapper crashes on them before the plug-in's own reader runs.
+// JUCE 7.0.5's stock VST3 wrapper crashes on them before the plug-in's own
+// reader runs (the product builds a copy of the wrapper that checks them).
 // --with-engine says a sound-engine module is installed in HOME.
 #include "HostCheck.h"
 #include "XErrorLog.h"

@@ -5,9 +5,9 @@ namespace
 // Marker bytes of JUCE's binary var form (juce_Variant.cpp).
 constexpr juce::uint8 varMarkerInt = 1;
 constexpr juce::uint8 varMarkerString = 5;
-constexpr juce::uint8 varMarkerBinary = 6;
+constexpr juce::uint8 varMarkerInt64 = 6;
 constexpr juce::uint8 varMarkerArray = 7;
-constexpr juce::uint8 varMarkerInt64 = 8;
+constexpr juce::uint8 varMarkerBinary = 8;
 
 constexpr const char* rootName = "savedState";
 constexpr const char* juceTrailerMagic = "JUCEPrivateData";

@@ -39,7 +39,8 @@ std::vector<Chunk> makeCraftedValueTreeChunks();
 /** Component states whose JUCE trailer lies: a private-data size beyond
     the chunk, and a private tree nested 100000 deep. JUCE 7.0.5's VST3
     wrapper trusts that size and reads the tree with ValueTree::readFromData
-    before the plug-in sees anything, so these test the wrapper itself. */
+    before the plug-in sees anything, so these test the wrapper itself (the
+    plug-in builds a copy of it that checks the trailer). */
 std::vector<Chunk> makeLyingTrailerChunks();
 
 /** A well-formed state with properties and nested children, written by

@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
 # Runs the VST3 host check with HOME set to a fresh temporary folder, so the
 # plug-in starts without settings, and without a sound-engine module unless
-# a module file is given, which is then installed there.
-#   run-check.sh <halden_vst3_check> <path to Halden.vst3> [module file]
+# a module file is given, which is then installed there. Arguments starting
+# with "--" are passed on to the check.
+#   run-check.sh <halden_vst3_check> <path to Halden.vst3> [module file] [--check-option...]
 set -u
 
-if [ $# -ne 2 ] && [ $# -ne 3 ]; then
-    echo "usage: $0 <halden_vst3_check> <path to Halden.vst3> [module file]" >&2
+usage="usage: $0 <halden_vst3_check> <path to Halden.vst3> [module file] [--check-option...]"
+if [ $# -lt 2 ]; then
+    echo "$usage" >&2
     exit 2
 fi
+
+check="$1"
+bundle="$2"
+shift 2
+module=""
+options=()
+
+for argument in "$@"; do
+    case "$argument" in
+        --*) options+=("$argument") ;;
+        *)
+            if [ -n "$module" ]; then
+                echo "$usage" >&2
+                exit 2
+            fi
+            module="$argument"
+            ;;
+    esac
+done
 
 home="$(mktemp -d "${TMPDIR:-/tmp}/halden-vst3-check.XXXXXX")"
 trap 'rm -rf "$home"' EXIT
 
-options=()
-if [ $# -eq 3 ]; then
+if [ -n "$module" ]; then
     mkdir -p "$home/.config/Velmora/Halden/Plugin"
-    cp "$3" "$home/.config/Velmora/Halden/Plugin/plugindatafile"
+    cp "$module" "$home/.config/Velmora/Halden/Plugin/plugindatafile"
     options+=(--with-engine)
 fi
 
-HOME="$home" "$1" "$2" "${options[@]}"
+HOME="$home" "$check" "$bundle" "${options[@]}"
 status=$?
 
 echo "INFO files the plug-in left in HOME:"

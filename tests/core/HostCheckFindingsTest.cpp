@@ -1,0 +1,219 @@
+// Faults the VST3 host check (tools/vst3-check) found in the processor, kept
+// here as cases at the processor's level: a chunk with another root, unbound
+// parameters after a restore, a hostile chunk right after a real one on a
+// host thread, MIDI activity from the audio thread, and the C locale.
+
+#include "core/AutoParameter.h"
+#include "core/ModuleInterface.h"
+#include "core/OxCore.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "core/SafeValueTreeReader.h"
+#include "editor/GuiManager.h"
+#include "support/AllocationCounter.h"
+#include "support/DemoEngine.h"
+#include "support/ProcessorFactory.h"
+#include "support/TempHome.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <thread>
+
+using namespace halden::test;
+
+namespace
+{
+juce::MemoryBlock chunkOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+void setState (OxpluginAudioProcessor& processor, const juce::MemoryBlock& chunk)
+{
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+
+// The demo engine's sound blob (version 1): waveform and cutoff as given.
+juce::MemoryBlock soundBlob (int waveform, float cutoff)
+{
+    juce::MemoryOutputStream out;
+    out.write ("HDSE", 4);
+    out.writeShort (1);
+    out.writeShort (32);
+    out.writeInt (waveform);
+
+    for (const float value : { cutoff, 0.2f, 0.005f, 0.3f, 0.7f, 0.3f, 0.7f })
+        out.writeFloat (value);
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor)
+{
+    int size = 0;
+    const void* data = processor.GetCore()->module->SaveState (&size);
+    return juce::MemoryBlock (data, (size_t) size);
+}
+
+juce::MemoryBlock soundInChunk (const juce::MemoryBlock& chunk)
+{
+    const auto state = SafeValueTreeReader::ReadFromData (chunk.getData(), chunk.getSize());
+    const auto* blob = state.getChildWithName ("pt").getChildWithName ("pd")["ModuleStateData"].getBinaryData();
+    return blob != nullptr ? *blob : juce::MemoryBlock();
+}
+
+// A tree of the given root type with a patch that carries the sound.
+juce::ValueTree stateWithSound (const juce::String& rootType, const juce::MemoryBlock& blob)
+{
+    juce::ValueTree state (rootType);
+    juce::ValueTree patch ("pt");
+    juce::ValueTree panel ("pd");
+    panel.setProperty ("ModuleStateData", juce::var (blob), nullptr);
+    patch.appendChild (panel, nullptr);
+    state.appendChild (patch, nullptr);
+    return state;
+}
+
+class HostCheckFindingsTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<OxpluginAudioProcessor> makeWithEngine()
+    {
+        installModuleFile (home, demoModuleFile());
+        auto processor = makeProcessor();
+
+        if (processor->GetCore()->module == nullptr)
+            ADD_FAILURE() << "the demo engine did not load";
+
+        return processor;
+    }
+
+    TempHome home;
+};
+} // namespace
+
+TEST_F (HostCheckFindingsTest, OnlyThePluginsOwnRootTypesAreStates)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    const auto kept = soundBlob (2, 900.0f);
+    setState (*processor, chunkOf (stateWithSound ("savedState", kept)));
+    ASSERT_EQ (moduleSound (*processor), kept);
+
+    for (auto* type : { "preset", "SAVEDSTATE", "pt", "PARAMETERS" })
+    {
+        setState (*processor, chunkOf (stateWithSound (type, soundBlob (1, 3000.0f))));
+        EXPECT_EQ (moduleSound (*processor), kept) << type;
+    }
+
+    // The copy an instance without a module hands back is a state.
+    const auto held = soundBlob (3, 1500.0f);
+    setState (*processor, chunkOf (stateWithSound ("failedState", held)));
+    EXPECT_EQ (moduleSound (*processor), held);
+}
+
+TEST_F (HostCheckFindingsTest, UnboundParametersAreAtTheirDefaultAfterARestore)
+{
+    auto processor = makeProcessor();
+    ASSERT_EQ (processor->GetCore()->module, nullptr);
+    const auto& parameters = processor->getParameters();
+    ASSERT_EQ (parameters.size(), 512);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    for (auto* parameter : parameters)
+        parameter->setValue (0.7f);
+
+    setState (*processor, saved);
+
+    for (auto* parameter : parameters)
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getParameterIndex();
+}
+
+TEST_F (HostCheckFindingsTest, AnUnreadableChunkRightAfterARealOneOnAHostThreadKeepsItsSound)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    const auto wanted = soundBlob (1, 2500.0f);
+    const auto real = chunkOf (stateWithSound ("savedState", wanted));
+    const juce::MemoryBlock unreadable ("\x01\x02\x03\x04", 4);
+    juce::MemoryBlock handedBack;
+
+    // The message thread (this one) applies neither before both have arrived.
+    std::thread host ([&]
+    {
+        setState (*processor, real);
+        setState (*processor, unreadable);
+        processor->getStateInformation (handedBack);
+    });
+    host.join();
+
+    EXPECT_EQ (soundInChunk (handedBack), wanted) << "read back before the message thread ran";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return moduleSound (*processor) == wanted; }));
+
+    juce::MemoryBlock after;
+    processor->getStateInformation (after);
+    EXPECT_EQ (soundInChunk (after), wanted);
+}
+
+TEST_F (HostCheckFindingsTest, MidiActivityFromTheAudioThreadNeedsNoHeapAndStillShows)
+{
+    auto processor = makeWithEngine();
+    auto* gui = processor->GetCore()->GetGuiManager();
+
+    // Bursts of blocks with MIDI, each shown before the next begins.
+    for (int burst = 0; burst < 5; ++burst)
+    {
+        const int shownBefore = gui->GetMidiActivityCount();
+        long allocations = 0, frees = 0;
+
+        std::thread audio ([&]
+        {
+            const ScopedAllocationCount count;
+
+            for (int block = 0; block < 3; ++block)
+                gui->NotifyMidiActivity();
+
+            allocations = count.allocations();
+            frees = count.frees();
+        });
+        audio.join();
+
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (allocations, 0) << burst;
+            EXPECT_EQ (frees, 0) << burst;
+        }
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return gui->GetMidiActivityCount() == shownBefore + 1; }))
+            << "burst " << burst << " shown once";
+        pumpMessagesFor (60);
+        EXPECT_EQ (gui->GetMidiActivityCount(), shownBefore + 1) << burst;
+    }
+}
+
+TEST_F (HostCheckFindingsTest, StartingAnInstanceLeavesTheCLocaleAlone)
+{
+    // The environment names a locale of its own; the host runs in "C".
+    const juce::String language (std::getenv ("LANG") != nullptr ? std::getenv ("LANG") : "");
+    ::setenv ("LANG", "C.UTF-8", 1);
+    const juce::String before (std::setlocale (LC_ALL, "C"));
+
+    {
+        auto processor = makeProcessor(); // the first instance writes the machine report
+    }
+
+    const juce::String after (std::setlocale (LC_ALL, nullptr));
+
+    if (language.isEmpty())
+        ::unsetenv ("LANG");
+    else
+        ::setenv ("LANG", language.toRawUTF8(), 1);
+
+    EXPECT_EQ (after, before);
+}

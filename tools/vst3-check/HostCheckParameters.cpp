@@ -1,0 +1,244 @@
+// HostCheck: parameters through the state and through text, and the
+// engine's own sound through the state.
+
+#include "HostCheck.h"
+
+#include "EngineSound.h"
+
+namespace
+{
+constexpr juce::int64 parameterSeed = 0x506172616dLL;
+constexpr float stateTolerance = 1.0e-6f;
+
+juce::String parameterLabel (juce::AudioProcessorParameter& parameter)
+{
+    const auto name = parameter.getName (64);
+    return "#" + juce::String (parameter.getParameterIndex()) + (name.isEmpty() ? juce::String() : " \"" + name + "\"");
+}
+
+// Greatest difference between two renderings of the same length.
+float greatestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<float>::infinity();
+
+    float most = 0.0f;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        most = juce::jmax (most, std::abs (a[i] - b[i]));
+
+    return most;
+}
+} // namespace
+
+void HostCheck::checkParameterState()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("parameters through the state");
+
+    // The parameters a host automates and restores: the MIDI controllers the
+    // VST3 wrapper adds are not automatable and not part of any state.
+    juce::Array<juce::AudioProcessorParameter*> automatable;
+
+    for (auto* parameter : instance->getParameters())
+        if (parameter->isAutomatable())
+            automatable.add (parameter);
+
+    const auto saved = getHostState();
+    juce::Array<float> before;
+
+    for (auto* parameter : automatable)
+        before.add (parameter->getValue());
+
+    // What a host reloading its project sees: a new instance given the state.
+    // Parameters bound to nothing (unnamed placeholders) carry nothing in the
+    // state; everything else must have its value at the save.
+    juce::Array<float> expected;
+    juce::String error;
+
+    if (auto fresh = createInstanceNow (sampleRate, blockSize, error))
+    {
+        fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+        pumpMessages (20);
+
+        for (auto* parameter : fresh->getParameters())
+            if (parameter->isAutomatable())
+                expected.add (parameter->getValue());
+    }
+
+    if (expected.size() != automatable.size())
+    {
+        report (false, "parameters through the state", "a new instance given the state has "
+                    + juce::String (expected.size()) + " automatable parameters, not " + juce::String (automatable.size())
+                    + (error.isEmpty() ? juce::String() : " (" + error + ")"));
+        return;
+    }
+
+    juce::Random random (parameterSeed);
+
+    for (auto* parameter : automatable)
+        parameter->setValue (random.nextFloat());
+
+    // The new values reach the plug-in through its controller at once and
+    // through the next block.
+    pumpMessages (20);
+    processBlocks (1, false);
+
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (20);
+
+    int numPlaceholders = 0, numPlaceholdersReset = 0;
+
+    for (int i = 0; i < automatable.size(); ++i)
+    {
+        if (automatable[i]->getName (64).isEmpty() && automatable[i] != instance->getBypassParameter())
+        {
+            ++numPlaceholders;
+            numPlaceholdersReset += std::abs (expected[i] - before[i]) > stateTolerance ? 1 : 0;
+        }
+    }
+
+    const auto compare = [&] (juce::StringArray& wrong)
+    {
+        for (int i = 0; i < automatable.size(); ++i)
+        {
+            const bool named = automatable[i]->getName (64).isNotEmpty();
+            const auto value = automatable[i]->getValue();
+
+            if (! (std::abs (value - expected[i]) <= stateTolerance))
+                wrong.add (parameterLabel (*automatable[i]) + " " + juce::String (value, 6) + " instead of " + juce::String (expected[i], 6));
+            else if (named && ! (std::abs (value - before[i]) <= stateTolerance))
+                wrong.add (parameterLabel (*automatable[i]) + " " + juce::String (value, 6) + " instead of its saved " + juce::String (before[i], 6));
+        }
+    };
+
+    juce::StringArray wrongAfterRestore, wrongAfterBlock;
+    compare (wrongAfterRestore);
+
+    // The restored values must also be what the plug-in processes with.
+    processBlocks (1, false);
+    pumpMessages (20);
+    compare (wrongAfterBlock);
+
+    const auto savedAgain = getHostState();
+    const bool sameBytes = savedAgain == saved;
+
+    const auto describeWrong = [] (const juce::StringArray& wrong)
+    {
+        auto shown = wrong;
+
+        if (shown.size() > 4)
+        {
+            shown.removeRange (4, shown.size());
+            shown.add ("...");
+        }
+
+        return juce::String (wrong.size()) + " wrong (" + shown.joinIntoString (", ") + ")";
+    };
+
+    report (wrongAfterRestore.isEmpty() && wrongAfterBlock.isEmpty() && sameBytes, "parameters through the state",
+            juce::String (automatable.size()) + " automatable parameters randomised, the saved state restored: "
+                + (wrongAfterRestore.isEmpty() ? juce::String ("each within 1e-6 of what a new instance given the state has")
+                                               : describeWrong (wrongAfterRestore))
+                + (wrongAfterBlock.isEmpty() ? juce::String() : "; after a block " + describeWrong (wrongAfterBlock))
+                + (numPlaceholders > 0 ? "; " + juce::String (numPlaceholders) + " of them placeholders bound to no control (back at their default, "
+                                             + juce::String (numPlaceholdersReset) + " had another value at the save)"
+                                       : juce::String())
+                + "; saved again: " + juce::String ((int) savedAgain.getSize()) + " bytes, "
+                + (sameBytes ? "identical" : "different from the " + juce::String ((int) saved.getSize()) + " saved"));
+}
+
+void HostCheck::checkParameterTexts()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("parameter names and texts");
+
+    const auto& parameters = instance->getParameters();
+    juce::Random random (parameterSeed + 1);
+    juce::StringArray faults;
+    int numNamed = 0, numRoundTrips = 0, numExact = 0;
+
+    for (auto* parameter : parameters)
+    {
+        numNamed += parameter->getName (128).isNotEmpty() ? 1 : 0;
+        parameter->getLabel();
+        parameter->getCurrentValueAsText();
+
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto value = random.nextFloat();
+            const auto text = parameter->getText (value, 64);
+            const auto back = parameter->getValueForText (text);
+            ++numRoundTrips;
+
+            if (! std::isfinite (back) || back < 0.0f || back > 1.0f)
+                faults.add (parameterLabel (*parameter) + ": \"" + text + "\" gives " + juce::String (back));
+            else if (parameter->getText (back, 64) == text)
+                ++numExact;
+        }
+    }
+
+    // The product's own parameters take no text entry (their value for any
+    // text is 0); what counts is that every call answers sensibly.
+    report (faults.isEmpty(), "parameter names and texts",
+            juce::String (parameters.size()) + " parameters (" + juce::String (numNamed) + " named): name, label and text read; "
+                + juce::String (numRoundTrips) + " values through text and back, " + juce::String (numExact)
+                + " giving the same text again, every value for a text inside 0 to 1"
+                + (faults.isEmpty() ? juce::String() : "; " + faults.joinIntoString ("; ")));
+}
+
+void HostCheck::checkEngineSound()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("the engine's sound through the state");
+
+    const auto saved = getHostState();
+    const auto savedSound = engineSoundOf (saved);
+
+    if (! withEngine)
+    {
+        report (savedSound.isEmpty(), "engine sound through the state",
+                "no engine installed: the state carries " + (savedSound.isEmpty() ? juce::String ("no sound") : "a sound blob"));
+        return;
+    }
+
+    // The automation check may have changed the waveform (MIDI controller 70).
+    SoundParameters savedParameters;
+    const bool savedIsSound = EngineSound::fromBlob (savedSound, savedParameters);
+
+    AudioResult savedResult;
+    const auto savedRendering = renderNote (*instance, 8, 100, blockSize, savedResult);
+    processBlocks (1, true, 0);
+    processBlocks (200, false);
+
+    // Another sound in the same state: it is played and saved again as given.
+    auto otherSound = EngineSound::toBlob (EngineSound::makeSound (7));
+
+    if (otherSound == savedSound)
+        otherSound = EngineSound::toBlob (EngineSound::makeSound (8));
+
+    const auto otherState = withEngineSound (saved, otherSound);
+    instance->setStateInformation (otherState.getData(), (int) otherState.getSize());
+    pumpMessages (20);
+
+    const auto readBack = engineSoundOf (getHostState());
+    AudioResult otherResult;
+    const auto otherRendering = renderNote (*instance, 8, 100, blockSize, otherResult);
+    const auto difference = greatestDifference (savedRendering, otherRendering);
+    processBlocks (1, true, 0);
+    processBlocks (200, false);
+
+    // The original state brings the saved sound back.
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (20);
+    const auto restored = engineSoundOf (getHostState());
+
+    const bool passed = savedIsSound && readBack == otherSound && difference > 1.0e-3f && otherResult.isClean()
+                        && restored == savedSound;
+
+    report (passed, "engine sound through the state",
+            "saved: " + EngineSound::describe (savedSound) + "; set: " + EngineSound::describe (otherSound) + ", read back "
+                + (readBack == otherSound ? "the same" : EngineSound::describe (readBack))
+                + ", output differs from the saved sound's by up to " + juce::String (difference, 4)
+                + "; the saved state again: " + (restored == savedSound ? "the saved sound" : EngineSound::describe (restored)));
+}

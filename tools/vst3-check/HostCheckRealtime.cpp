@@ -1,0 +1,343 @@
+// HostCheck: what the audio thread does inside processBlock, counted by
+// AudioThreadProbe: heap calls and lock acquisitions, with their callers.
+//
+// Heap calls made by code of the plug-in (its library and the engine
+// library it loads) fail the check. Locks taken by the product's own code
+// fail it unless they are the ones the product's design names for the audio
+// path: in the processor's block the host object's transport lock, the
+// pending-MIDI lock and the processor lock; the controller mappings' lock
+// while MIDI is filtered; and JUCE's message-queue lock behind the
+// asynchronous update that GuiManager::NotifyMidiActivity triggers once per
+// burst of MIDI. Locks inside JUCE's VST3 wrapper and host code are listed.
+
+#include "HostCheck.h"
+
+#include "AudioThreadProbe.h"
+#include "EngineSound.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace
+{
+constexpr int numCountedBlocks = 10000;
+constexpr int numWarmUpBlocks = 500;
+constexpr int blocksBetweenRestores = 1000;
+constexpr juce::int64 realtimeSeed = 0x5265616c74LL;
+
+// Functions of the product allowed to lock on the audio thread.
+const char* const allowedLockers[] = {
+    "OxpluginAudioProcessor::processSamples",
+    "ControlMappingManager::HandleIncomingMidi",
+    "GuiManager::NotifyMidiActivity",
+};
+
+bool isProductSource (const juce::String& file)
+{
+    return file.startsWith (HALDEN_SOURCE_DIR "/") && ! file.contains ("/tools/vst3-check/");
+}
+
+bool isSystemObject (const juce::String& file)
+{
+    return file.startsWith ("/lib/") || file.startsWith ("/usr/lib/") || file.startsWith ("/lib64/");
+}
+
+// JUCE's and the standard library's lock wrappers say nothing about who locks.
+bool isLockWrapper (const juce::String& function)
+{
+    return function.startsWith ("juce::CriticalSection::") || function.startsWith ("juce::GenericScopedLock")
+           || function.startsWith ("juce::GenericScopedTryLock") || function.startsWith ("std::")
+           || function.startsWith ("__gthread") || function.startsWith ("pthread_") || function == "?"
+           || function.startsWith ("??");
+}
+
+juce::String sourceLine (const AudioThreadProbe::Frame& frame)
+{
+    juce::StringArray lines;
+    juce::File (frame.sourceFile).readLines (lines);
+    return juce::isPositiveAndNotGreaterThan (frame.line, lines.size()) ? lines[frame.line - 1].trim() : juce::String();
+}
+
+juce::String shortFunction (const juce::String& function)
+{
+    return function.upToFirstOccurrenceOf ("(", false, false);
+}
+
+juce::String place (const AudioThreadProbe::Frame& frame)
+{
+    return shortFunction (frame.function) + " (" + juce::File (frame.sourceFile).getFileName() + ":" + juce::String (frame.line) + ")";
+}
+
+const AudioThreadProbe::Frame* firstProductFrame (const std::vector<AudioThreadProbe::Frame>& frames)
+{
+    for (const auto& frame : frames)
+        if (isProductSource (frame.sourceFile))
+            return &frame;
+
+    return nullptr;
+}
+
+// The frame that says what a site is: the product's own code when it is on
+// the stack, else the first frame past the lock and heap wrappers.
+juce::String describeSite (const std::vector<AudioThreadProbe::Frame>& frames)
+{
+    if (const auto* product = firstProductFrame (frames))
+    {
+        const auto text = sourceLine (*product);
+        return (text.isEmpty() ? juce::String() : "`" + text + "` in ") + place (*product);
+    }
+
+    juce::StringArray chain;
+
+    for (const auto& frame : frames)
+    {
+        if (isLockWrapper (frame.function) || frame.function.startsWith ("operator new")
+            || frame.function.startsWith ("juce::HeapBlock"))
+            continue;
+
+        chain.add (place (frame) + (isSystemObject (frame.objectFile) ? " [system]" : ""));
+
+        if (chain.size() == 3)
+            break;
+    }
+
+    return chain.joinIntoString (" < ");
+}
+
+bool isInPlugin (const std::vector<AudioThreadProbe::Frame>& frames, const juce::String& hostProgram)
+{
+    for (const auto& frame : frames)
+        if (frame.objectFile.isNotEmpty() && frame.objectFile != hostProgram && ! isSystemObject (frame.objectFile))
+            return true;
+
+    return false;
+}
+} // namespace
+
+void HostCheck::checkRealtime()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("counting heap calls and locks on the audio thread");
+
+    if (! AudioThreadProbe::isAvailable())
+    {
+        std::printf ("SKIP realtime: heap and lock counting needs the program's own malloc, which sanitizer builds replace\n");
+        return;
+    }
+
+    AudioThreadProbe::warmUp();
+
+    // Two states to alternate between: with the engine, two different sounds.
+    const auto saved = getHostState();
+    auto other = withEngine ? withEngineSound (saved, EngineSound::toBlob (EngineSound::makeSound (3))) : saved;
+
+    if (other.isEmpty())
+        other = saved;
+
+    juce::Array<juce::AudioProcessorParameter*> automated;
+
+    for (auto* parameter : instance->getParameters())
+        if (parameter != instance->getBypassParameter())
+            automated.add (parameter);
+
+    const int numChannels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    juce::Random random (realtimeSeed);
+    AudioResult result;
+    int note = -1, numChanges = 0, numRestores = 0;
+    double slowestBlockMs = 0.0, totalBlockMs = 0.0;
+
+    // One audio thread for all blocks, as in a host: the plug-in's
+    // thread-local data is set up during the warm-up, not in counted blocks.
+    // Every blocksBetweenRestores blocks it waits while the message thread
+    // restores a state, as hosts restore a project or preset while playing.
+    constexpr int totalBlocks = 2 * numWarmUpBlocks + numCountedBlocks;
+    std::atomic<int> restoreRequest { -1 };
+    std::atomic<bool> finished { false };
+
+    std::thread audioThread ([&]
+    {
+        for (int block = 0; block < totalBlocks; ++block)
+        {
+            const bool counted = block >= 2 * numWarmUpBlocks;
+            const int sinceStart = counted ? block - 2 * numWarmUpBlocks : block;
+
+            if (block == numWarmUpBlocks || (counted && sinceStart > 0 && sinceStart % blocksBetweenRestores == 0)
+                || block == 2 * numWarmUpBlocks)
+            {
+                restoreRequest = block;
+
+                while (restoreRequest.load() >= 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            // The host's part, outside the counted call: automation and notes.
+            const int changes = automated.isEmpty() ? 0 : random.nextInt (11);
+
+            for (int i = 0; i < changes; ++i)
+                automated[random.nextInt (automated.size())]->setValue (random.nextFloat());
+
+            numChanges += counted ? changes : 0;
+            midi.clear();
+
+            if (block % 20 == 0)
+            {
+                if (note >= 0)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), random.nextInt (blockSize));
+
+                note = random.nextInt ({ 36, 96 });
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) random.nextInt ({ 1, 128 })),
+                               random.nextInt (blockSize));
+            }
+
+            buffer.clear();
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+
+            if (counted)
+            {
+                const AudioThreadProbe::ScopedArm arm;
+                instance->processBlock (buffer, midi);
+            }
+            else
+            {
+                instance->processBlock (buffer, midi);
+            }
+
+            const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+            if (counted)
+            {
+                slowestBlockMs = juce::jmax (slowestBlockMs, took);
+                totalBlockMs += took;
+                result.add (buffer, instance->getTotalNumOutputChannels(), blockSize);
+            }
+        }
+
+        finished = true;
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    int restoreIndex = 0;
+
+    while (! finished.load() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (const int block = restoreRequest.load(); block >= 0)
+        {
+            // The counted restores start with the second warm-up's end.
+            if (block == 2 * numWarmUpBlocks)
+            {
+                numRestores = 0;
+                AudioThreadProbe::reset();
+            }
+
+            const auto& state = (restoreIndex++ % 2) == 0 ? other : saved;
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            numRestores += block > 2 * numWarmUpBlocks ? 1 : 0;
+            pumpMessages (2);
+            restoreRequest = -1;
+        }
+
+        pumpMessages (1);
+    }
+
+    if (! finished.load())
+    {
+        std::printf ("FAIL hang: the counted blocks did not finish within 60 s\n");
+        std::fflush (stdout);
+        std::_Exit (4);
+    }
+
+    audioThread.join();
+
+    // Back to the state the checks started with, every note ended.
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    processBlocks (1, true, 0);
+    processBlocks (200, false);
+
+    // Who did what, read from the callers' debug information.
+    const auto sites = AudioThreadProbe::getSites();
+    const auto stacks = AudioThreadProbe::describe (sites);
+    const auto hostProgram = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    long pluginHeapCalls = 0, hostHeapCalls = 0, totalLocks = 0, disallowedLocks = 0;
+    juce::StringArray heapSites;
+
+    struct LockRecord
+    {
+        juce::String name;
+        long count = 0;
+        bool allowed = true;
+        bool product = false;
+        bool inPlugin = false;
+        std::set<const void*> objects;
+    };
+
+    std::map<juce::String, LockRecord> locks; // by the place that takes them
+
+    for (size_t i = 0; i < sites.size(); ++i)
+    {
+        const auto& site = sites[i];
+        const auto& frames = stacks[i];
+
+        if (site.kind != AudioThreadProbe::Kind::lock)
+        {
+            const bool plugin = isInPlugin (frames, hostProgram);
+            (plugin ? pluginHeapCalls : hostHeapCalls) += site.count;
+            heapSites.add ((site.kind == AudioThreadProbe::Kind::allocation ? "allocation" : "free") + juce::String (" x")
+                           + juce::String (site.count) + (plugin ? " in the plug-in: " : " in the host: ") + describeSite (frames));
+            continue;
+        }
+
+        totalLocks += site.count;
+        const auto name = describeSite (frames);
+        const bool inPlugin = isInPlugin (frames, hostProgram);
+        auto& record = locks[(inPlugin ? "plug-in " : "host ") + name];
+        record.name = name;
+        record.count += site.count;
+        record.objects.insert (site.object);
+        record.inPlugin = inPlugin;
+
+        if (const auto* product = firstProductFrame (frames))
+        {
+            record.product = true;
+            record.allowed = false;
+
+            for (auto* allowed : allowedLockers)
+                if (shortFunction (product->function).contains (allowed))
+                    record.allowed = true;
+        }
+
+        if (! record.allowed)
+            disallowedLocks += site.count;
+    }
+
+    const auto perBlock = [] (long count) { return juce::String ((double) count / numCountedBlocks, 2); };
+    const bool passed = pluginHeapCalls == 0 && disallowedLocks == 0 && result.isClean()
+                        && AudioThreadProbe::getNumUnrecorded() == 0;
+
+    report (passed, "realtime",
+            juce::String (numCountedBlocks) + " blocks of " + juce::String (blockSize) + " with notes, "
+                + juce::String (numChanges) + " parameter changes and " + juce::String (numRestores)
+                + " state restores between them: " + juce::String (pluginHeapCalls) + " heap calls by the plug-in ("
+                + juce::String (hostHeapCalls) + " by the host's own code), " + perBlock (totalLocks)
+                + " locks per block (" + perBlock (disallowedLocks) + " not named for the audio path); block time mean "
+                + juce::String (totalBlockMs / numCountedBlocks, 3) + " ms, slowest " + juce::String (slowestBlockMs, 3)
+                + " ms; output " + result.describe());
+
+    for (const auto& [key, record] : locks)
+        std::printf ("INFO realtime lock: %s per block (%d lock%s), %s%s\n", perBlock (record.count).toRawUTF8(),
+                     (int) record.objects.size(), record.objects.size() == 1 ? "" : "s",
+                     record.product ? (record.allowed ? "" : "NOT NAMED FOR THE AUDIO PATH: ")
+                                    : (record.inPlugin ? "JUCE in the plug-in: " : "JUCE in the host: "),
+                     record.name.toRawUTF8());
+
+    for (const auto& line : heapSites)
+        std::printf ("INFO realtime heap: %s\n", line.toRawUTF8());
+
+    std::fflush (stdout);
+}
