@@ -37,7 +37,10 @@ const char* const allowedLockers[] = {
 
 bool isProductSource (const juce::String& file)
 {
-    return file.startsWith (HALDEN_SOURCE_DIR "/") && ! file.contains ("/tools/vst3-check/");
+    // Files generated into the build folder (which may lie inside the source
+    // tree) are JUCE's: the plug-in's copy of JUCE's VST3 wrapper.
+    return file.startsWith (HALDEN_SOURCE_DIR "/") && ! file.startsWith (HALDEN_BUILD_DIR "/")
+           && ! file.contains ("/tools/vst3-check/");
 }
 
 bool isSystemObject (const juce::String& file)
