@@ -10,6 +10,7 @@
 #include "core/OxHost.h"
 #include "editor/GuiManager.h"
 #include "online/OxInternet.h"
+#include "support/NeutralModule.h"
 #include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
@@ -72,7 +73,7 @@ public:
 };
 
 /** A module object that records its undo calls. */
-class RecordingModule : public OxModule
+class RecordingModule : public halden::test::NeutralModule
 {
 public:
     struct UndoCall
@@ -83,25 +84,6 @@ public:
         std::vector<char> bytes; // the first bytes the data held
     };
 
-    void Reserved0() override {}
-    void Initialise() override {}
-    void ShutDown() override {}
-    void* Message (ModuleControl*, int, double, int, int, int, void*) override { return nullptr; }
-    const char* GetControlText (ModuleControl*) override { return ""; }
-    const void* SaveState (int* size) override { *size = 0; return nullptr; }
-    void RestoreState (const void*, int) override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void ControlValueText (ModuleControl*, double, const char*) override {}
-    void Process (int, juce::MidiBuffer*, int) override {}
-    void Reserved12() override {}
-    void* CreateCable (int) override { return nullptr; }
-    void DestroyCable (void*) override {}
-    void SetSampleRate (double) override {}
-    void JacksConnected (ModuleControl*, ModuleControl*) override {}
-    void JackDisconnected (ModuleControl*) override {}
-    void TimerTick (int) override {}
-    void SetHostFeatureLevel (int) override {}
 
     void ApplyUndo (const char* name, double value, const void* data) override
     {

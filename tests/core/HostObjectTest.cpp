@@ -7,6 +7,7 @@
 #include "core/OxHost.h"
 #include "core/OxResources.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "support/NeutralModule.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
@@ -58,27 +59,9 @@ T readAt (const OxHost& host, int offset)
 
 //==============================================================================
 /** A module that records its timer ticks. */
-class RecordingModule final : public OxModule
+class RecordingModule final : public halden::test::NeutralModule
 {
 public:
-    void Reserved0() override {}
-    void Initialise() override {}
-    void ShutDown() override {}
-    void* Message (ModuleControl*, int, double, int, int, int, void*) override { return nullptr; }
-    const char* GetControlText (ModuleControl*) override { return nullptr; }
-    const void* SaveState (int*) override { return nullptr; }
-    void RestoreState (const void*, int) override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void ApplyUndo (const char*, double, const void*) override {}
-    void ControlValueText (ModuleControl*, double, const char*) override {}
-    void Process (int, juce::MidiBuffer*, int) override {}
-    void Reserved12() override {}
-    void* CreateCable (int) override { return nullptr; }
-    void DestroyCable (void*) override {}
-    void SetSampleRate (double) override {}
-    void JacksConnected (ModuleControl*, ModuleControl*) override {}
-    void JackDisconnected (ModuleControl*) override {}
 
     void TimerTick (int timerId) override
     {
@@ -86,7 +69,6 @@ public:
         allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
     }
 
-    void SetHostFeatureLevel (int) override {}
 
     int countTicks (int timerId) const
     {

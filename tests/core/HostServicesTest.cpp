@@ -13,6 +13,7 @@
 #include "editor/GuiManager.h"
 #include "editor/OxToolbar.h"
 #include "mapping/MPEAssignment.h"
+#include "support/NeutralModule.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestControl.h"
@@ -55,7 +56,7 @@ public:
 };
 
 /** A module that records the messages it receives. */
-class MessageModule final : public OxModule
+class MessageModule final : public halden::test::NeutralModule
 {
 public:
     struct Received
@@ -65,9 +66,6 @@ public:
         std::string text;
     };
 
-    void Reserved0() override {}
-    void Initialise() override {}
-    void ShutDown() override {}
 
     void* Message (ModuleControl*, int code, double value, int, int, int, void* data) override
     {
@@ -75,22 +73,6 @@ public:
         return nullptr;
     }
 
-    const char* GetControlText (ModuleControl*) override { return nullptr; }
-    const void* SaveState (int*) override { return nullptr; }
-    void RestoreState (const void*, int) override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void ApplyUndo (const char*, double, const void*) override {}
-    void ControlValueText (ModuleControl*, double, const char*) override {}
-    void Process (int, juce::MidiBuffer*, int) override {}
-    void Reserved12() override {}
-    void* CreateCable (int) override { return nullptr; }
-    void DestroyCable (void*) override {}
-    void SetSampleRate (double) override {}
-    void JacksConnected (ModuleControl*, ModuleControl*) override {}
-    void JackDisconnected (ModuleControl*) override {}
-    void TimerTick (int) override {}
-    void SetHostFeatureLevel (int) override {}
 
     std::vector<Received> received;
 };
