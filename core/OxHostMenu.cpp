@@ -42,7 +42,7 @@ juce::Point<int> menuPosition (OxCore* core, int controlId)
 
 int OxHost::ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int controlId)  // 229
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! OxComponent::IsMessageThread())
         return -1;
 
     // Copied first: the module's texts need not outlive the menu's modal loop.

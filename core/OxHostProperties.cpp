@@ -12,6 +12,7 @@
 
 #include "core/OxContainer.h"
 #include "core/OxCore.h"
+#include "widgets/OxComponent.h"
 
 #include <cstring>
 
@@ -19,7 +20,7 @@ namespace
 {
 OxContainer* storeContainer (OxCore* core)
 {
-    if (core == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (core == nullptr || ! OxComponent::IsMessageThread())
         return nullptr;
 
     return core->GetContainer();

@@ -13,6 +13,7 @@
 #include "mapping/ControlMappingManager.h"
 #include "online/OxInternet.h"
 #include "presets/PresetManager.h"
+#include "widgets/OxComponent.h"
 #include "widgets/OxLookAndFeel.h"
 
 namespace
@@ -20,11 +21,6 @@ namespace
 // The toolbar offers oversampling up to 4x; a host chunk asking for more is
 // not applied (the module would run that many times per sample).
 constexpr int maxQualityFactor = 4;
-
-bool isMessageThread()
-{
-    return juce::MessageManager::existsAndIsCurrentThread();
-}
 
 // The module's answer to a question it asked (host entry 232).
 constexpr int messageQuestionAnswered = 48;
@@ -372,7 +368,7 @@ void GuiManager::writePluginState (juce::ValueTree& state)
 
     // Off the message thread the container's transform is not read: the zoom
     // of the last layout stands for it.
-    const double currentZoom = isMessageThread() ? GetZoom() : shownZoom.load();
+    const double currentZoom = OxComponent::IsMessageThread() ? GetZoom() : shownZoom.load();
 
     state.setProperty ("showingTab", prefs->bShowingTab.load(), nullptr);
     state.setProperty ("currentTab", prefs->lastTabShowing.load(), nullptr);
@@ -413,7 +409,7 @@ void GuiManager::writePluginState (juce::ValueTree& state)
 
 void GuiManager::LoadPluginStateFromValueTree (const juce::ValueTree& state)
 {
-    if (! isMessageThread())
+    if (! OxComponent::IsMessageThread())
     {
         // Components, presets and the module's restore belong to the message
         // thread: hand it a copy and return at once.
