@@ -37,28 +37,6 @@ void setState (OxpluginAudioProcessor& processor, const juce::MemoryBlock& chunk
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
 }
 
-// The demo engine's sound blob (version 1): waveform and cutoff as given.
-juce::MemoryBlock soundBlob (int waveform, float cutoff)
-{
-    juce::MemoryOutputStream out;
-    out.write ("HDSE", 4);
-    out.writeShort (1);
-    out.writeShort (32);
-    out.writeInt (waveform);
-
-    for (const float value : { cutoff, 0.2f, 0.005f, 0.3f, 0.7f, 0.3f, 0.7f })
-        out.writeFloat (value);
-
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor)
-{
-    int size = 0;
-    const void* data = processor.GetCore()->module->SaveState (&size);
-    return juce::MemoryBlock (data, (size_t) size);
-}
-
 juce::MemoryBlock soundInChunk (const juce::MemoryBlock& chunk)
 {
     const auto state = SafeValueTreeReader::ReadFromData (chunk.getData(), chunk.getSize());

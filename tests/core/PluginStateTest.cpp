@@ -52,34 +52,6 @@ juce::ValueTree getState (OxpluginAudioProcessor& processor)
     return readChunk (chunk);
 }
 
-/** The demo engine's sound blob (version 1, little-endian): waveform and
-    cutoff as given, the other values the engine's defaults. */
-juce::MemoryBlock soundBlob (int waveform, float cutoff)
-{
-    juce::MemoryOutputStream out;
-    out.write ("HDSE", 4);
-    out.writeShort (1);
-    out.writeShort (32);
-    out.writeInt (waveform);
-
-    for (const float value : { cutoff, 0.2f, 0.005f, 0.3f, 0.7f, 0.3f, 0.7f })
-        out.writeFloat (value);
-
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor)
-{
-    auto* module = processor.GetCore()->module;
-
-    if (module == nullptr)
-        return {};
-
-    int size = 0;
-    const void* data = module->SaveState (&size);
-    return data != nullptr && size > 0 ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
-}
-
 /** A host state as a module-loaded instance writes it, with the given sound. */
 juce::ValueTree stateWithSound (const juce::MemoryBlock& blob, const juce::String& presetName = "Bells")
 {

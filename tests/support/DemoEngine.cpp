@@ -1,5 +1,6 @@
 #include "support/DemoEngine.h"
 
+#include "core/ModuleInterface.h"
 #include "core/OxContainer.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
@@ -45,4 +46,30 @@ HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor)
     dlclose (handle);
     return record;
 }
+juce::MemoryBlock soundBlob (int waveform, float cutoff)
+{
+    juce::MemoryOutputStream out;
+    out.write ("HDSE", 4);
+    out.writeShort (1);
+    out.writeShort (32);
+    out.writeInt (waveform);
+
+    for (const float value : { cutoff, 0.2f, 0.005f, 0.3f, 0.7f, 0.3f, 0.7f })
+        out.writeFloat (value);
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor)
+{
+    auto* module = processor.GetCore()->module;
+
+    if (module == nullptr)
+        return {};
+
+    int size = 0;
+    const void* data = module->SaveState (&size);
+    return data != nullptr && size > 0 ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
+}
+
 } // namespace halden::test
