@@ -250,6 +250,9 @@ void GuiManager::handleAsyncUpdate()
             std::swap (queued, queuedHostState);
             std::swap (hasQueued, hasQueuedHostState);
             std::swap (earlierPatch, queuedPatchState);
+
+            // Until it is applied, the host reads this tree back as the state.
+            applyingPatchState = hasQueued && hasPatch (queued) ? queued : earlierPatch;
         }
 
         if (earlierPatch.isValid())
@@ -257,6 +260,9 @@ void GuiManager::handleAsyncUpdate()
 
         if (hasQueued)
             loadPluginState (queued);
+
+        const juce::ScopedLock sl (stateLock);
+        applyingPatchState = {};
     }
 
     if (delayedZoomRequested.exchange (false))
@@ -343,6 +349,13 @@ void GuiManager::SavePluginStateToValueTree (juce::ValueTree& state)
         else if (hasQueuedHostState && queuedPatchState.isValid())
         {
             state = queuedPatchState.createCopy();
+            handedBack = true;
+        }
+        else if (applyingPatchState.isValid() && core.HasModule())
+        {
+            // The message thread is applying it: the module's sound may not
+            // be there yet.
+            state = applyingPatchState.createCopy();
             handedBack = true;
         }
         else if (! core.HasModule())

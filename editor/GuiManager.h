@@ -283,6 +283,7 @@ private:
     juce::ValueTree queuedHostState;
     bool hasQueuedHostState = false;
     juce::ValueTree queuedPatchState; // an earlier waiting tree with a patch, applied before a later one without
+    juce::ValueTree applyingPatchState; // the newest tree with a patch the message thread is applying now
 
     std::atomic<bool> mpeMode { false };
     std::atomic<double> shownZoom { 1.0 }; // GetZoom at the last layout, for other threads

@@ -195,3 +195,50 @@ TEST_F (HostCheckFindingsTest, StartingAnInstanceLeavesTheCLocaleAlone)
 
     EXPECT_EQ (after, before);
 }
+
+TEST_F (HostCheckFindingsTest, AStateReadWhileTheMessageThreadAppliesOneIsTheOneBeingApplied)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    const auto wanted = soundBlob (1, 2500.0f);
+    const auto real = chunkOf (stateWithSound ("savedState", wanted));
+    const juce::MemoryBlock unreadable ("\x01\x02\x03\x04", 4);
+
+    // A host thread reads the state back at the moment the message thread
+    // starts restoring the patch, before the module has the new sound.
+    struct ReadWhileApplying : public juce::Logger
+    {
+        explicit ReadWhileApplying (OxpluginAudioProcessor& p) : processor (p) {}
+
+        void logMessage (const juce::String& message) override
+        {
+            if (! message.contains ("LoadPreset() ENTER") || read)
+                return;
+
+            read = true;
+            std::thread host ([this] { processor.getStateInformation (handedBack); });
+            host.join();
+        }
+
+        OxpluginAudioProcessor& processor;
+        bool read = false;
+        juce::MemoryBlock handedBack;
+    };
+
+    std::thread host ([&]
+    {
+        setState (*processor, real);
+        setState (*processor, unreadable);
+    });
+    host.join();
+
+    ReadWhileApplying reader (*processor);
+    auto* previous = juce::Logger::getCurrentLogger();
+    juce::Logger::setCurrentLogger (&reader);
+    const bool applied = pumpMessagesUntil ([&] { return moduleSound (*processor) == wanted; });
+    juce::Logger::setCurrentLogger (previous);
+
+    ASSERT_TRUE (applied);
+    ASSERT_TRUE (reader.read);
+    EXPECT_EQ (soundInChunk (reader.handedBack), wanted) << "read back while the message thread applied it";
+}
