@@ -182,9 +182,10 @@ void GuiManager::NotifyMidiActivity()
 
 void GuiManager::RequestProgramChange (int program)
 {
+    // Called on the audio thread: flags only, read by the same timer as the
+    // MIDI activity.
     pendingProgramChange = program;
     programChangeRequested = true;
-    triggerAsyncUpdate();
 }
 
 void GuiManager::RequestToolbarRefresh()
@@ -790,7 +791,7 @@ void GuiManager::timerCallback (int timerId)
 {
     if (timerId == midiActivityTimerId)
     {
-        if (midiActivityPending.load())
+        if (midiActivityPending.load() || programChangeRequested.load())
             handleAsyncUpdate();
 
         return;

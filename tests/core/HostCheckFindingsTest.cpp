@@ -1,7 +1,8 @@
 // Faults the VST3 host check (tools/vst3-check) found in the processor, kept
 // here as cases at the processor's level: a chunk with another root, unbound
 // parameters after a restore, a hostile chunk right after a real one on a
-// host thread, MIDI activity from the audio thread, and the C locale.
+// host thread, MIDI activity and program changes from the audio thread, and
+// the C locale.
 
 #include "core/AutoParameter.h"
 #include "core/ModuleInterface.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -139,39 +141,54 @@ TEST_F (HostCheckFindingsTest, AnUnreadableChunkRightAfterARealOneOnAHostThreadK
     EXPECT_EQ (soundInChunk (after), wanted);
 }
 
-TEST_F (HostCheckFindingsTest, MidiActivityFromTheAudioThreadNeedsNoHeapAndStillShows)
+TEST_F (HostCheckFindingsTest, RequestsFromTheAudioThreadNeedNoHeapAndAreServedOncePerBurst)
 {
     auto processor = makeWithEngine();
     auto* gui = processor->GetCore()->GetGuiManager();
 
-    // Bursts of blocks with MIDI, each shown before the next begins.
-    for (int burst = 0; burst < 5; ++burst)
+    struct Request
     {
-        const int shownBefore = gui->GetMidiActivityCount();
-        long allocations = 0, frees = 0;
+        const char* name;
+        std::function<void()> make;
+        std::function<int()> served;
+    };
 
-        std::thread audio ([&]
+    const Request requests[] = {
+        { "MIDI activity", [gui] { gui->NotifyMidiActivity(); }, [gui] { return gui->GetMidiActivityCount(); } },
+        { "program change", [gui] { gui->RequestProgramChange (5); }, [gui] { return gui->GetServedProgramChangeCount(); } },
+    };
+
+    for (const auto& request : requests)
+    {
+        // Bursts of blocks, each served before the next begins.
+        for (int burst = 0; burst < 5; ++burst)
         {
-            const ScopedAllocationCount count;
+            const int servedBefore = request.served();
+            long allocations = 0, frees = 0;
 
-            for (int block = 0; block < 3; ++block)
-                gui->NotifyMidiActivity();
+            std::thread audio ([&]
+            {
+                const ScopedAllocationCount count;
 
-            allocations = count.allocations();
-            frees = count.frees();
-        });
-        audio.join();
+                for (int block = 0; block < 3; ++block)
+                    request.make();
 
-        if (ScopedAllocationCount::isAvailable())
-        {
-            EXPECT_EQ (allocations, 0) << burst;
-            EXPECT_EQ (frees, 0) << burst;
+                allocations = count.allocations();
+                frees = count.frees();
+            });
+            audio.join();
+
+            if (ScopedAllocationCount::isAvailable())
+            {
+                EXPECT_EQ (allocations, 0) << request.name << ", burst " << burst;
+                EXPECT_EQ (frees, 0) << request.name << ", burst " << burst;
+            }
+
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return request.served() == servedBefore + 1; }))
+                << request.name << ", burst " << burst << " served once";
+            pumpMessagesFor (60);
+            EXPECT_EQ (request.served(), servedBefore + 1) << request.name << ", burst " << burst;
         }
-
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return gui->GetMidiActivityCount() == shownBefore + 1; }))
-            << "burst " << burst << " shown once";
-        pumpMessagesFor (60);
-        EXPECT_EQ (gui->GetMidiActivityCount(), shownBefore + 1) << burst;
     }
 }
 
