@@ -8,7 +8,6 @@
 #include "core/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
-#include "core/SafeValueTreeReader.h"
 #include "editor/GuiManager.h"
 #include "support/AllocationCounter.h"
 #include "support/DemoEngine.h"
@@ -19,29 +18,17 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 using namespace halden::test;
 
 namespace
 {
-juce::MemoryBlock chunkOf (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-void setState (OxpluginAudioProcessor& processor, const juce::MemoryBlock& chunk)
-{
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-}
-
 juce::MemoryBlock soundInChunk (const juce::MemoryBlock& chunk)
 {
-    const auto state = SafeValueTreeReader::ReadFromData (chunk.getData(), chunk.getSize());
+    const auto state = readChunk (chunk);
     const auto* blob = state.getChildWithName ("pt").getChildWithName ("pd")["ModuleStateData"].getBinaryData();
     return blob != nullptr ? *blob : juce::MemoryBlock();
 }

@@ -6,7 +6,6 @@
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
-#include "core/SafeValueTreeReader.h"
 #include "editor/GuiManager.h"
 #include "online/OxInternet.h"
 #include "presets/PresetManager.h"
@@ -23,35 +22,6 @@ using namespace halden::test;
 
 namespace
 {
-juce::MemoryBlock chunkOf (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-void setState (OxpluginAudioProcessor& processor, const juce::MemoryBlock& chunk)
-{
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-}
-
-void setState (OxpluginAudioProcessor& processor, const juce::ValueTree& tree)
-{
-    setState (processor, chunkOf (tree));
-}
-
-juce::ValueTree readChunk (const juce::MemoryBlock& chunk)
-{
-    return SafeValueTreeReader::ReadFromData (chunk.getData(), chunk.getSize());
-}
-
-juce::ValueTree getState (OxpluginAudioProcessor& processor)
-{
-    juce::MemoryBlock chunk;
-    processor.getStateInformation (chunk);
-    return readChunk (chunk);
-}
-
 /** A host state as a module-loaded instance writes it, with the given sound. */
 juce::ValueTree stateWithSound (const juce::MemoryBlock& blob, const juce::String& presetName = "Bells")
 {

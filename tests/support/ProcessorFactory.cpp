@@ -1,5 +1,7 @@
 #include "support/ProcessorFactory.h"
 
+#include "core/SafeValueTreeReader.h"
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace halden::test
@@ -17,5 +19,34 @@ std::unique_ptr<OxpluginAudioProcessor> makeProcessor (juce::AudioProcessor::Wra
 
     instance.release();
     return std::unique_ptr<OxpluginAudioProcessor> (processor);
+}
+
+juce::MemoryBlock chunkOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+void setState (OxpluginAudioProcessor& processor, const juce::MemoryBlock& chunk)
+{
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+
+void setState (OxpluginAudioProcessor& processor, const juce::ValueTree& tree)
+{
+    setState (processor, chunkOf (tree));
+}
+
+juce::ValueTree readChunk (const juce::MemoryBlock& chunk)
+{
+    return SafeValueTreeReader::ReadFromData (chunk.getData(), chunk.getSize());
+}
+
+juce::ValueTree getState (OxpluginAudioProcessor& processor)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return readChunk (chunk);
 }
 } // namespace halden::test

@@ -11,4 +11,17 @@ namespace halden::test
     settings, log and module live. Message thread. */
 std::unique_ptr<OxpluginAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType type
                                                           = juce::AudioProcessor::wrapperType_VST3);
+
+/** A tree as a host keeps it: JUCE's binary ValueTree form. */
+juce::MemoryBlock chunkOf (const juce::ValueTree& tree);
+
+/** Hands a host's chunk (or a tree written as one) to the processor. */
+void setState (OxpluginAudioProcessor& processor, const juce::MemoryBlock& chunk);
+void setState (OxpluginAudioProcessor& processor, const juce::ValueTree& tree);
+
+/** Reads a chunk with the bounded reader; invalid when it is no tree. */
+juce::ValueTree readChunk (const juce::MemoryBlock& chunk);
+
+/** The processor's state as a host would read it, read back as a tree. */
+juce::ValueTree getState (OxpluginAudioProcessor& processor);
 } // namespace halden::test
