@@ -78,6 +78,24 @@ std::string readTitle (::Display* d, ::Window w)
 
     return title;
 }
+
+// A client message of the given type to a window, as a window manager or a
+// test driver sends it.
+void sendClientMessage (::Display* d, unsigned long window, const char* type, long data0, long data1)
+{
+    const ScopedErrorsIgnored errorsIgnored (d);
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (d, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = data0;
+    event.xclient.data.l[1] = data1;
+
+    XSendEvent (d, window, False, NoEventMask, &event);
+    XSync (d, False);
+}
 } // namespace
 
 X11Windows::X11Windows (const std::string& displayName)
@@ -155,40 +173,17 @@ std::vector<X11WindowInfo> X11Windows::WindowsOfProcess (long pid)
 
 void X11Windows::RequestClose (unsigned long window)
 {
-    if (display == nullptr)
-        return;
-
-    auto* d = asDisplay (display);
-    const ScopedErrorsIgnored errorsIgnored (d);
-
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (d, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (d, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-
-    XSendEvent (d, window, False, NoEventMask, &event);
-    XSync (d, False);
+    if (display != nullptr)
+    {
+        auto* d = asDisplay (display);
+        sendClientMessage (d, window, "WM_PROTOCOLS", (long) XInternAtom (d, "WM_DELETE_WINDOW", False), CurrentTime);
+    }
 }
 
 void X11Windows::Nudge (unsigned long window)
 {
-    if (display == nullptr)
-        return;
-
-    auto* d = asDisplay (display);
-    const ScopedErrorsIgnored errorsIgnored (d);
-
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (d, "HALDEN_TEST_NUDGE", False);
-    event.xclient.format = 32;
-
-    XSendEvent (d, window, False, NoEventMask, &event);
-    XSync (d, False);
+    if (display != nullptr)
+        sendClientMessage (asDisplay (display), window, "HALDEN_TEST_NUDGE", 0, 0);
 }
 
 int X11Windows::GetScreenWidth() const
