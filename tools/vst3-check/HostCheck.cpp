@@ -52,8 +52,12 @@ void installCrashReport()
         std::signal (s, reportCrash);
 }
 
-// The same properties and children, whatever the root's type: without an
-// engine the plug-in hands a state back as its held "failedState" copy.
+juce::String milliseconds (double ms)
+{
+    return juce::String (ms, 1) + " ms";
+}
+} // namespace
+
 bool sameStateContent (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
     if (a == b)
@@ -81,11 +85,18 @@ bool sameStateContent (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
     return true;
 }
 
-juce::String milliseconds (double ms)
+float greatestDifference (const std::vector<float>& a, const std::vector<float>& b)
 {
-    return juce::String (ms, 1) + " ms";
+    if (a.size() != b.size())
+        return std::numeric_limits<float>::infinity();
+
+    float most = 0.0f;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        most = juce::jmax (most, std::abs (a[i] - b[i]));
+
+    return most;
 }
-} // namespace
 
 //==============================================================================
 juce::String HostCheck::AudioResult::describe() const

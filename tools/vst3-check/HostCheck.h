@@ -156,3 +156,10 @@ private:
     int numFailures = 0;
     int numXErrorsReported = 0;
 };
+
+/** The same properties and children, whatever the root's type: without an
+    engine the plug-in hands a state back as its held "failedState" copy. */
+bool sameStateContent (const juce::MemoryBlock& a, const juce::MemoryBlock& b);
+
+/** Greatest difference between two renderings; infinite when their lengths differ. */
+float greatestDifference (const std::vector<float>& a, const std::vector<float>& b);

@@ -11,41 +11,6 @@ namespace
 constexpr int numInstances = 20;
 constexpr int numRenderBlocks = 8;
 
-float greatestDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return std::numeric_limits<float>::infinity();
-
-    float most = 0.0f;
-
-    for (size_t i = 0; i < a.size(); ++i)
-        most = juce::jmax (most, std::abs (a[i] - b[i]));
-
-    return most;
-}
-
-// Without an engine the instance holds what it was given and hands back a
-// copy of it (another root type, the same properties and children).
-bool sameContent (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-{
-    const auto ta = juce::ValueTree::readFromData (a.getData(), a.getSize());
-    const auto tb = juce::ValueTree::readFromData (b.getData(), b.getSize());
-
-    if (! ta.isValid() || ! tb.isValid() || ta.getNumProperties() != tb.getNumProperties()
-        || ta.getNumChildren() != tb.getNumChildren())
-        return false;
-
-    for (int i = 0; i < ta.getNumProperties(); ++i)
-        if (! (ta[ta.getPropertyName (i)] == tb[ta.getPropertyName (i)]))
-            return false;
-
-    for (int i = 0; i < ta.getNumChildren(); ++i)
-        if (! ta.getChild (i).isEquivalentTo (tb.getChild (i)))
-            return false;
-
-    return true;
-}
-
 // A state of the kind the plug-in writes, different for every index.
 juce::MemoryBlock makeNumberedState (int index)
 {
@@ -152,7 +117,7 @@ void HostCheck::checkManyInstances()
             juce::MemoryBlock plugin, ownTrailer;
             StateChunks::splitJuceTrailer (StateChunks::componentStateOf (state), plugin, ownTrailer);
 
-            if (sameContent (plugin, entry.given))
+            if (sameStateContent (plugin, entry.given))
                 ++numOwn;
             else
                 faults.add ("instance " + juce::String ((int) i + 1) + " handed back another state");

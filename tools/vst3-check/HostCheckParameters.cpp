@@ -15,20 +15,6 @@ juce::String parameterLabel (juce::AudioProcessorParameter& parameter)
     const auto name = parameter.getName (64);
     return "#" + juce::String (parameter.getParameterIndex()) + (name.isEmpty() ? juce::String() : " \"" + name + "\"");
 }
-
-// Greatest difference between two renderings of the same length.
-float greatestDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return std::numeric_limits<float>::infinity();
-
-    float most = 0.0f;
-
-    for (size_t i = 0; i < a.size(); ++i)
-        most = juce::jmax (most, std::abs (a[i] - b[i]));
-
-    return most;
-}
 } // namespace
 
 void HostCheck::checkParameterState()
