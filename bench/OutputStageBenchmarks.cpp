@@ -2,8 +2,8 @@
 
 #include "BenchContext.h"
 #include "core/ChannelLevelFilter.h"
+#include "core/module/OxHost.h"
 #include "core/OxCore.h"
-#include "core/OxHost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #include "ProcessBenchmarks.h"
 
 #include "BenchContext.h"
-#include "core/ModuleInterface.h"
+#include "core/module/ModuleInterface.h"
+#include "core/module/OxHost.h"
 #include "core/OxCore.h"
-#include "core/OxHost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "core/OxUtils.h"
 
-#include "core/SafeImageReader.h"
-#include "core/SafeSvgReader.h"
+#include "core/formats/SafeImageReader.h"
+#include "core/formats/SafeSvgReader.h"
 
 namespace
 {

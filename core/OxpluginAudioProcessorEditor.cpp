@@ -1,10 +1,10 @@
 #include "core/OxpluginAudioProcessorEditor.h"
 
 #include "core/ActionMessages.h"
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
-#include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "core/OxPrefs.h"
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"

@@ -1,6 +1,6 @@
 #include "demo-engine/DemoEngine.h"
 
-#include "core/OxHost.h"
+#include "core/module/OxHost.h"
 #include "demo-engine/EngineCalls.h"
 
 #include <algorithm>

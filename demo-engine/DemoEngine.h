@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ModuleInterface.h"
+#include "core/module/ModuleInterface.h"
 #include "demo-engine/AtomicSoundParameters.h"
 #include "demo-engine/DemoSynth.h"
 

@@ -8,7 +8,7 @@
 //   HALDEN_ENGINE_NULL_MODULE      "GetModule" makes nothing and returns null
 //   HALDEN_ENGINE_THROWING_INIT    initialisation throws a C++ exception
 
-#include "core/OxHost.h"
+#include "core/module/OxHost.h"
 #include "demo-engine/DemoEngine.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "demo-engine/EngineCalls.h"

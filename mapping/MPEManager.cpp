@@ -1,6 +1,6 @@
 #include "mapping/MPEManager.h"
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
 #include "mapping/MPEAssignment.h"
 #include "widgets/OxComponent.h"

@@ -62,7 +62,7 @@ function(halden_use_bounded_vst3_wrapper vst3_target)
 
     _halden_wrapper_replace(
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
-        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n#include \"core/Vst3StateTrailer.h\"\n"
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n#include \"core/formats/Vst3StateTrailer.h\"\n"
         1)
 
     _halden_wrapper_replace(

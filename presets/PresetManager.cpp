@@ -1,6 +1,6 @@
 #include "presets/PresetManager.h"
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "core/ProcessKind.h"

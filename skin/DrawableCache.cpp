@@ -1,6 +1,6 @@
 #include "skin/DrawableCache.h"
 
-#include "core/SafeSvgReader.h"
+#include "core/formats/SafeSvgReader.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "skin/ResourceManager.h"
 
-#include "core/SafeValueTreeReader.h"
+#include "core/formats/SafeValueTreeReader.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

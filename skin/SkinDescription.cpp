@@ -1,6 +1,6 @@
 #include "skin/SkinDescription.h"
 
-#include "core/SafeValueTreeReader.h"
+#include "core/formats/SafeValueTreeReader.h"
 #include "skin/ResourceManager.h"
 
 #include <limits>

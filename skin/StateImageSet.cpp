@@ -1,10 +1,10 @@
 #include "skin/StateImageSet.h"
 
+#include "core/formats/BmpReader.h"
+#include "core/formats/SafeImageReader.h"
 #include "core/OxUtils.h"
-#include "core/SafeImageReader.h"
-#include "core/BmpReader.h"
-#include "skin/BrenResource.h"
 #include "skin/BrenmarkGLManager.h"
+#include "skin/BrenResource.h"
 #include "skin/BuiltInArt.h"
 #include "skin/DrawableCache.h"
 #include "skin/ResourceManager.h"

@@ -1,8 +1,8 @@
 #include "widgets/OxComponent.h"
 
 #include "core/AutoParameter.h"
-#include "core/ModuleInterface.h"
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
+#include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"

@@ -4,8 +4,8 @@
 // the processor at the stored tempo through JUCE's player.
 #include "app/OxStandaloneFilterApp.h"
 #include "app/OxStandalonePluginHolder.h"
+#include "core/module/OxHost.h"
 #include "core/OxCore.h"
-#include "core/OxHost.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "editor/GuiManager.h"
 #include "online/OxInternet.h"

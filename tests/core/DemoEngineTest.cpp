@@ -6,11 +6,11 @@
 // Every test loads its own copy of the library under a new file name, so each
 // gets a fresh image and a fresh call record.
 
-#include "core/ModuleInterface.h"
+#include "core/formats/SafeValueTreeReader.h"
+#include "core/module/ModuleInterface.h"
+#include "core/module/OxHost.h"
 #include "core/OxCore.h"
-#include "core/OxHost.h"
 #include "core/OxpluginAudioProcessor.h"
-#include "core/SafeValueTreeReader.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorFactory.h"

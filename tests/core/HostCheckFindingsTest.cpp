@@ -5,7 +5,7 @@
 // the C locale.
 
 #include "core/AutoParameter.h"
-#include "core/ModuleInterface.h"
+#include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "editor/GuiManager.h"

@@ -1,10 +1,10 @@
 // Loading the installed module file at start-up: the demo engine across the
 // real library boundary, and every kind of broken module file.
 
-#include "core/ModuleInterface.h"
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
+#include "core/module/ModuleInterface.h"
+#include "core/module/OxHost.h"
 #include "core/OxCore.h"
-#include "core/OxHost.h"
 #include "online/OxInternet.h"
 #include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"

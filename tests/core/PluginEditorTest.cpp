@@ -2,11 +2,11 @@
 // resize limits and aspect ratio, the tab panel and initial-size messages,
 // the OpenGL fallback and the window settings it leaves behind.
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
-#include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/OxpluginAudioProcessorEditor.h"
+#include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
 #include "editor/OxToolbar.h"
 #include "skin/BrenmarkGLManager.h"

@@ -1,11 +1,11 @@
 // The plug-in state chunk: what the host gets and gives back, with and
 // without a module, bad chunks, and chunks arriving on a host thread.
 
-#include "core/ModuleInterface.h"
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
+#include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
-#include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
 #include "online/OxInternet.h"
 #include "presets/PresetManager.h"

@@ -1,10 +1,10 @@
 // The audio processor without a module: start-up and shut-down, the block,
 // oversampling filters, buses, the parameter pool and the host state.
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
-#include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "core/OxPrefs.h"
 #include "presets/PresetManager.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"

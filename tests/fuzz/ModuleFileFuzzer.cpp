@@ -8,9 +8,9 @@
 
 #include "FuzzProcess.h"
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
+#include "core/formats/SafeValueTreeReader.h"
 #include "core/OxCore.h"
-#include "core/SafeValueTreeReader.h"
 #include "skin/ResourceManager.h"
 #include "skin/SkinDescription.h"
 #include "skin/StateImageSet.h"

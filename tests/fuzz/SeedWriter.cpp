@@ -12,10 +12,10 @@
 
 #include "FuzzProcess.h"
 
-#include "core/ModuleInterface.h"
+#include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/Vst3StateTrailer.h"
+#include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
-#include "core/SafeValueTreeReader.h"
-#include "core/Vst3StateTrailer.h"
 #include "support/ProcessorFactory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

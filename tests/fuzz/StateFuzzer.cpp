@@ -8,7 +8,7 @@
 
 #include "FuzzProcess.h"
 
-#include "core/Vst3StateTrailer.h"
+#include "core/formats/Vst3StateTrailer.h"
 
 #include <cmath>
 #include <cstdint>

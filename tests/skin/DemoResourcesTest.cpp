@@ -2,12 +2,12 @@
 // packer: the file's rez tree holds them, and an instance that loads the
 // module imports them into the resource store without complaint.
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
+#include "core/formats/SafeImageReader.h"
+#include "core/formats/SafeValueTreeReader.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/OxUtils.h"
-#include "core/SafeImageReader.h"
-#include "core/SafeValueTreeReader.h"
 #include "skin/DrawableCache.h"
 #include "skin/ResourceManager.h"
 #include "skin/SkinDescription.h"

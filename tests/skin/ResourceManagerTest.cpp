@@ -2,10 +2,10 @@
 // instances and import/unload cycles, image file names, embedded fonts, and
 // broken resources.
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
+#include "core/formats/SafeValueTreeReader.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
-#include "core/SafeValueTreeReader.h"
 #include "skin/ResourceManager.h"
 #include "support/DemoEngine.h"
 #include "support/LogCapture.h"

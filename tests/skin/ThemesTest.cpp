@@ -1,6 +1,6 @@
 // The module's themes read from its "info" tree.
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
 #include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"

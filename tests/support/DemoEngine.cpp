@@ -1,7 +1,7 @@
 #include "support/DemoEngine.h"
 
-#include "core/ModuleInterface.h"
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
+#include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 

@@ -1,6 +1,6 @@
 #include "support/PeImageBuilder.h"
 
-#include "core/PeImage.h"
+#include "core/module/PeImage.h"
 
 #include <algorithm>
 #include <map>

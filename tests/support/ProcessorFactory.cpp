@@ -1,6 +1,6 @@
 #include "support/ProcessorFactory.h"
 
-#include "core/SafeValueTreeReader.h"
+#include "core/formats/SafeValueTreeReader.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 

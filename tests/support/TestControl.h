@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ModuleInterface.h"
+#include "core/module/ModuleInterface.h"
 #include "widgets/OxComponent.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // The control base: ids, the thread-safe setters and their queue, mouse
 // forwarding, undo steps and MPE writes into a module control object.
 
-#include "core/OxContainer.h"
+#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
 #include "editor/GuiManager.h"
 #include "mapping/MPEAssignment.h"

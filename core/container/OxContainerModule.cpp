@@ -1,0 +1,394 @@
+// OxContainer: reading the module file and loading, unloading and freeing
+// the module.
+//
+// Module file: a binary ValueTree (any root type) with
+//   "BuildNum"  int, optional   build number of the module
+//   "code"      binary          the engine library image
+//   "rez"       binary          a binary ValueTree: "apiVersion" (must be 8) and
+//                               the children "resources", "resourceLookup", "info"
+
+#include "core/container/OxContainer.h"
+
+#include "core/formats/SafeValueTreeReader.h"
+#include "core/module/ModuleInterface.h"
+#include "core/module/OxHost.h"
+#include "core/module/TempFileLoader.h"
+#include "core/OxCore.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "core/OxPrefs.h"
+#include "core/ProcessKind.h"
+#include "editor/GuiManager.h"
+#include "editor/OxToolbar.h"
+#include "online/OxInternet.h"
+#include "widgets/EightiesAnimation.h"
+
+namespace
+{
+using GetModuleFunction = OxModule* (*) (OxHost*);
+using FreeModuleFunction = void (*) (OxModule*);
+using GetApiVersionFunction = int (*)();
+
+// The module file's "code" is native code that gets run: only the product's
+// own "Plugin" folder (per user, or machine-wide in shared mode) may hold it.
+bool isInModuleFolder (const juce::File& file)
+{
+    auto* prefs = OxPrefs::getInstance();
+
+    for (const bool common : { false, true })
+        if (file.isAChildOf (juce::File (prefs->GetProductDataFolder ("Plugin", common))))
+            return true;
+
+    return false;
+}
+} // namespace
+
+bool OxContainer::IsModuleFilePresent() const
+{
+    const auto path = OxInternet::GetInstance()->GetCatalog().GetModuleFilePath();
+    return path.isNotEmpty() && juce::File (path).existsAsFile();
+}
+
+bool OxContainer::LoadModule()
+{
+    const auto path = OxInternet::GetInstance()->GetCatalog().GetModuleFilePath();
+
+    if (path.isEmpty() || ! juce::File (path).existsAsFile())
+        return false;
+
+    return LoadCodeRezFile (path);
+}
+
+bool OxContainer::LoadCodeRezFile (const juce::String& path)
+{
+    // The container's own theme skins go first; themes come with the controls.
+    bool result = false;
+    bool hasBuildNumber = false;
+    const juce::File file (path);
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! file.existsAsFile() || ! isInModuleFolder (file))
+    {
+        juce::Logger::writeToLog ("Unable to load " + path);
+        finishLoad (false, false);
+        return false;
+    }
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+    {
+        finishLoad (false, false);
+        return false;
+    }
+
+    const auto tree = SafeValueTreeReader::ReadFromStream (in);
+
+    if (! tree.isValid())
+    {
+        juce::Logger::writeToLog ("Unable to read file " + path);
+    }
+    else
+    {
+        hasBuildNumber = tree.hasProperty ("BuildNum");
+        buildNumber = (int) tree.getProperty ("BuildNum", 0);
+        const auto& code = tree["code"];
+        const auto& rez = tree["rez"];
+
+        if (! code.isBinaryData())
+        {
+            juce::Logger::writeToLog ("Error: LoadCodeRezFile: Invalid codeblock.");
+        }
+        else if (! rez.isBinaryData())
+        {
+            juce::Logger::writeToLog ("Error: LoadCodeRezFile: Invalid rez block.");
+        }
+        else
+        {
+            const auto* rezBytes = rez.getBinaryData();
+            const auto rezTree = SafeValueTreeReader::ReadFromData (rezBytes->getData(), rezBytes->getSize());
+
+            if (! rezTree.isValid())
+            {
+                juce::Logger::writeToLog ("Error: LoadCodeRezFile: Invalid rez block 2.");
+            }
+            else if (ParseRez (rezTree))
+            {
+                juce::Logger::writeToLog ("Loading module code.");
+                result = LoadModuleCode (*code.getBinaryData());
+                juce::Logger::writeToLog ("Result: " + juce::String (result ? 1 : 0));
+            }
+        }
+    }
+
+    finishLoad (result, hasBuildNumber);
+    return result;
+}
+
+void OxContainer::finishLoad (bool result, bool hasBuildNumber)
+{
+    if (auto* gui = core.GetGuiManager())
+    {
+        gui->justLoaded = true;
+
+        if (gui->dirty.exchange (false))
+            if (auto* toolbar = gui->GetToolbar())
+                toolbar->UpdateItemStates();
+    }
+
+    if (! result)
+        return;
+
+    ResetToDefaultState();
+
+    auto* processor = core.GetProcessor();
+
+    if (processor != nullptr && ! IsStandaloneProgram())
+        BindAutomationParameters (*processor);
+
+    if (hasBuildNumber)
+    {
+        auto& catalog = OxInternet::GetInstance()->GetCatalog();
+        auto product = catalog.GetModuleProduct();
+
+        if (product.revisionNumber != buildNumber)
+        {
+            juce::Logger::writeToLog ("Build loaded was not the same as what was in the file. File was " + juce::String (buildNumber)
+                                      + " and db was " + juce::String (product.revisionNumber) + " this has been corrected.");
+            product.revisionNumber = buildNumber;
+            catalog.SetProduct (product);
+        }
+    }
+
+    juce::Logger::writeToLog ("Module " + OxPrefs::getInstance()->productName + " Build: " + juce::String (buildNumber));
+
+    // The module runs at the device rate times the oversampling factor; the
+    // host object's rate says the same (it is what the module reads).
+    if (auto* host = core.GetHost())
+    {
+        const double factor = juce::jmax (1.0, processor != nullptr ? processor->GetEffectiveFactor() : 1.0);
+        host->sampleRate = core.deviceSampleRate * factor;
+
+        if (core.module != nullptr && core.moduleApiLevel > 0)
+            core.module->SetSampleRate (factor * core.deviceSampleRate);
+    }
+
+    // The module's panel replaces the loading scene.
+    loadingAnimation.reset();
+}
+
+bool OxContainer::ParseRez (const juce::ValueTree& rez)
+{
+    rezApiLevel = (int) rez.getProperty ("apiVersion", 0);
+
+    if (rezApiLevel != hostApiLevel)
+    {
+        juce::Logger::writeToLog ("Module API Level " + juce::String (rezApiLevel) + " does not match Host API Level "
+                                  + juce::String (hostApiLevel));
+        return false;
+    }
+
+    const bool result = core.CreateHost (rezApiLevel);
+
+    if (core.GetHost() != nullptr)
+    {
+        if (auto resources = rez.getChildWithName ("resources"); resources.isValid())
+            ImportResources (resources);
+
+        if (auto lookup = rez.getChildWithName ("resourceLookup"); lookup.isValid())
+            ImportLookupTables (lookup);
+
+        // A deep copy: nothing kept here points into the file's tree.
+        if (auto info = rez.getChildWithName ("info"); info.isValid())
+        {
+            importedInfo = info.createCopy();
+            ImportThemes (importedInfo);
+        }
+    }
+
+    return result;
+}
+
+bool OxContainer::LoadModuleCode (const juce::MemoryBlock& code)
+{
+    juce::String error;
+    bool result = false;
+
+    loader.reset();
+    loader = std::make_unique<TempFileLoader> ("VQ");
+
+    bool loaded = false;
+
+    try
+    {
+        loaded = loader->Load (code.getData(), (int) code.getSize());
+
+        if (! loaded)
+        {
+            const juce::String loaderError (loader->GetLastError());
+            error = loaderError.isNotEmpty() ? loaderError : juce::String ("Failed to load library from memory");
+        }
+    }
+    catch (...)
+    {
+        loaded = false;
+        error = "Exception loading module into memory";
+    }
+
+    if (loaded)
+    {
+        auto getModule = reinterpret_cast<GetModuleFunction> (loader->GetProcAddress ("GetModule"));
+        auto freeModule = reinterpret_cast<FreeModuleFunction> (loader->GetProcAddress ("FreeModule"));
+        OxModule* module = nullptr;
+
+        if (getModule == nullptr)
+        {
+            error = "Failed to find GetModule() function";
+        }
+        else if (freeModule == nullptr)
+        {
+            error = "Failed to find FreeModule() function";
+        }
+        else
+        {
+            bool created = false;
+
+            try
+            {
+                module = getModule (core.GetHost());
+                created = true;
+            }
+            catch (...)
+            {
+                error = "Exception creating module instance";
+            }
+
+            if (created && module == nullptr)
+                error = "Failed to create new module";
+        }
+
+        if (module != nullptr)
+        {
+            try
+            {
+                auto getApiVersion = reinterpret_cast<GetApiVersionFunction> (loader->GetProcAddress ("GetAPIVersion"));
+                core.moduleApiLevel = getApiVersion != nullptr ? getApiVersion() : 0;
+
+                if (core.moduleApiLevel > 2)
+                    module->SetHostFeatureLevel (2);
+
+                core.module = module;
+                module->Initialise();
+
+                // Per-control themes need the controls, which initialise has just created.
+                ApplyControlThemes();
+
+                if (auto* host = core.GetHost())
+                    host->reloading = false;
+
+                result = true;
+            }
+            catch (...)
+            {
+                error = "Exception initializing module instance";
+                result = false;
+
+                if (auto* processor = core.GetProcessor())
+                {
+                    const juce::ScopedLock sl (*processor);
+                    core.module = nullptr;
+                }
+                else
+                {
+                    core.module = nullptr;
+                }
+
+                // The module object is still the library's to free; controls it
+                // made before it failed point into it and go first.
+                core.StopModuleTimers();
+                DeleteAllControls();
+
+                try
+                {
+                    freeModule (module);
+                }
+                catch (...)
+                {
+                }
+            }
+        }
+    }
+
+    if (error.isNotEmpty())
+        juce::Logger::writeToLog (error);
+
+    return result;
+}
+
+bool OxContainer::LoadRezFile (const juce::String& path)
+{
+    juce::Logger::writeToLog ("Loading module from file: " + path);
+
+    const juce::File file (path);
+
+    if (! juce::File::isAbsolutePath (path) || ! file.existsAsFile())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    if (! ParseRez (SafeValueTreeReader::ReadFromStream (in)))
+        return false;
+
+    loadingAnimation.reset();
+    return true;
+}
+
+void OxContainer::UnloadModule()
+{
+    // The controls point into the module's memory: they go before it does.
+    DeleteAllControls();
+
+    if (loader != nullptr)
+        FreeModuleInstance();
+    else
+        ReleaseResources();
+
+    // The module's art goes with it: the tile shows again.
+    if (background.IsLoaded())
+        background.Clear();
+
+    GetSkin().Clear();
+    repaint();
+}
+
+void OxContainer::FreeModuleInstance()
+{
+    if (loader == nullptr || core.module == nullptr)
+        return;
+
+    // No timer of this module may tick once it is gone.
+    core.StopModuleTimers();
+    ReleaseResources();
+
+    auto* module = core.module;
+
+    // Host state calls on other threads check the module under the processor lock.
+    if (auto* processor = core.GetProcessor())
+    {
+        const juce::ScopedLock sl (*processor);
+        core.module = nullptr;
+    }
+    else
+    {
+        core.module = nullptr;
+    }
+
+    if (auto freeModule = reinterpret_cast<FreeModuleFunction> (loader->GetProcAddress ("FreeModule")))
+        freeModule (module);
+}
+
+juce::String OxContainer::GetLoadedLibraryFile() const
+{
+    return loader != nullptr ? loader->GetTemporaryFile().getFullPathName() : juce::String();
+}

@@ -1,0 +1,143 @@
+// OxContainer: saving and restoring the panel state.
+//
+// Panel state tree (type chosen by the caller: "pd" in presets and in the
+// host state, "default" for the default state):
+//   one property per stateful control, named after the control (a response
+//   curve writes four: the name followed by ".ctrl1.x", ".ctrl1.y", ".ctrl2.x", ".ctrl2.y")
+//   "ModuleStateData"  binary  the module's own state blob (module entries 5 and 6)
+
+#include "core/container/OxContainer.h"
+
+#include "core/module/ModuleInterface.h"
+#include "core/OxCore.h"
+#include "core/OxpluginAudioProcessor.h"
+
+#include <limits>
+
+namespace
+{
+// Module messages around a state restore.
+constexpr int messageRestoreBegins = 23;
+constexpr int messageRestoreEnds = 24;
+
+const juce::Identifier moduleStateData ("ModuleStateData");
+
+// The module's state calls must not run while the audio thread is inside its
+// process call: both hold the processor lock. Nothing here takes the host
+// object's transport lock (that lock comes first where both are held).
+template <typename Function>
+void withProcessorLock (OxCore& core, Function&& function)
+{
+    if (auto* processor = core.GetProcessor())
+    {
+        const juce::ScopedLock sl (*processor);
+        function();
+    }
+    else
+    {
+        function();
+    }
+}
+
+void sendMessage (OxCore& core, int code)
+{
+    withProcessorLock (core, [&core, code]
+    {
+        if (core.module != nullptr)
+            core.module->Message (nullptr, code, 0.0, 0, 0, 0, nullptr);
+    });
+}
+} // namespace
+
+void OxContainer::SaveState (juce::ValueTree& tree)
+{
+    {
+        // Held while the controls write: none is removed meanwhile.
+        const juce::ScopedLock sl (*this);
+
+        for (auto* control : controls)
+            if (control->SavesState())
+                control->SaveState (tree);
+    }
+
+    juce::MemoryBlock blob;
+
+    // The module keeps its blob in its own memory: copied before the lock goes.
+    withProcessorLock (core, [this, &blob]
+    {
+        if (core.module == nullptr)
+            return;
+
+        int size = 0;
+        const void* data = core.module->SaveState (&size);
+
+        if (data != nullptr && size > 0)
+            blob.append (data, (size_t) size);
+    });
+
+    if (blob.getSize() > 0)
+        tree.setProperty (moduleStateData, juce::var (blob), nullptr);
+}
+
+void OxContainer::RestoreState (const juce::ValueTree& tree)
+{
+    const bool hasModule = core.module != nullptr;
+
+    if (hasModule)
+        sendMessage (core, messageRestoreBegins);
+
+    // A control whose state the tree lacks takes it from the default state.
+    const bool isDefaultTree = tree == defaultState;
+
+    for (int i = 0;; ++i)
+    {
+        auto control = GetControlAt (i);
+
+        if (control == nullptr)
+            break;
+
+        if (! control->SavesState())
+            continue;
+
+        if (isDefaultTree || control->HasSavedState (tree))
+        {
+            control->RestoreState (tree);
+        }
+        else
+        {
+            juce::Logger::writeToLog ("Loading default state for control '" + control->GetName() + "' missing in preset.");
+            control->RestoreState (defaultState);
+        }
+    }
+
+    if (! hasModule)
+        return;
+
+    if (const auto* blob = tree[moduleStateData].getBinaryData())
+    {
+        if (blob->getSize() <= (size_t) std::numeric_limits<int>::max())
+        {
+            withProcessorLock (core, [this, blob]
+            {
+                if (core.module != nullptr)
+                    core.module->RestoreState (blob->getData(), (int) blob->getSize());
+            });
+        }
+    }
+
+    sendMessage (core, messageRestoreEnds);
+}
+
+void OxContainer::RestoreDefaultState()
+{
+    RestoreState (defaultState);
+}
+
+void OxContainer::ResetToDefaultState()
+{
+    // A fresh tree: nothing of a module loaded earlier stays in the defaults.
+    defaultState = juce::ValueTree ("default");
+    SaveState (defaultState);
+    RestoreState (defaultState);
+    RefreshControlTexts();
+}

@@ -1,0 +1,254 @@
+#include "core/formats/SafeValueTreeReader.h"
+
+namespace
+{
+// Type markers of JUCE's binary var form.
+enum VarMarker
+{
+    markerInt = 1,
+    markerBoolTrue = 2,
+    markerBoolFalse = 3,
+    markerDouble = 4,
+    markerString = 5,
+    markerInt64 = 6,
+    markerArray = 7,
+    markerBinary = 8,
+    markerUndefined = 9
+};
+
+struct Corrupt {};
+
+class Reader
+{
+public:
+    Reader (juce::InputStream& in, int depthLimit) : input (in), maxDepth (depthLimit) {}
+
+    juce::ValueTree readTree (int depth)
+    {
+        if (depth > maxDepth)
+            throw Corrupt();
+
+        auto type = readString();
+
+        if (type.isEmpty())
+            return {};
+
+        juce::ValueTree tree (type);
+        const int numProps = readCount();
+
+        for (int i = 0; i < numProps; ++i)
+        {
+            auto name = readString();
+
+            if (name.isEmpty())
+                throw Corrupt();
+
+            // setProperty looks through the properties already there.
+            propertySearchSteps += tree.getNumProperties();
+
+            if (propertySearchSteps > SafeValueTreeReader::maxPropertySearchSteps)
+                throw Corrupt();
+
+            tree.setProperty (juce::Identifier (name), readVar (depth + 1), nullptr);
+        }
+
+        const int numChildren = readCount();
+
+        for (int i = 0; i < numChildren; ++i)
+        {
+            auto child = readTree (depth + 1);
+
+            if (! child.isValid())
+                throw Corrupt();
+
+            tree.appendChild (child, nullptr);
+        }
+
+        return tree;
+    }
+
+private:
+    juce::int64 bytesLeft() const
+    {
+        const auto total = input.getTotalLength();
+        return total < 0 ? std::numeric_limits<int>::max() : total - input.getPosition();
+    }
+
+    // A zero-terminated UTF-8 string, as OutputStream::writeString writes it.
+    juce::String readString()
+    {
+        juce::MemoryOutputStream bytes;
+
+        for (;;)
+        {
+            if (input.isExhausted())
+                break;
+
+            const char c = input.readByte();
+
+            if (c == 0)
+                break;
+
+            bytes.writeByte (c);
+        }
+
+        return bytes.toUTF8();
+    }
+
+    int readCompressedInt()
+    {
+        if (input.isExhausted())
+            throw Corrupt();
+
+        const auto sizeByte = (juce::uint8) input.readByte();
+
+        if (sizeByte == 0)
+            return 0;
+
+        const int numBytes = sizeByte & 0x7f;
+
+        if (numBytes > 4)
+            throw Corrupt();
+
+        char bytes[4] = {};
+
+        if (input.read (bytes, numBytes) != numBytes)
+            throw Corrupt();
+
+        const auto value = (int) juce::ByteOrder::littleEndianInt (bytes);
+        return (sizeByte >> 7) != 0 ? -value : value;
+    }
+
+    // A count of items, each of which takes at least one byte.
+    int readCount()
+    {
+        const int count = readCompressedInt();
+
+        if (count < 0 || count > bytesLeft())
+            throw Corrupt();
+
+        return count;
+    }
+
+    void readExactly (void* dest, int numBytes)
+    {
+        if (input.read (dest, numBytes) != numBytes)
+            throw Corrupt();
+    }
+
+    juce::var readVar (int depth)
+    {
+        if (depth > maxDepth)
+            throw Corrupt();
+
+        const int numBytes = readCompressedInt();
+
+        if (numBytes < 0 || numBytes > bytesLeft())
+            throw Corrupt();
+
+        if (numBytes == 0)
+            return {};
+
+        const auto marker = (juce::uint8) input.readByte();
+        const int payload = numBytes - 1;
+
+        switch (marker)
+        {
+            case markerInt:
+            {
+                if (payload < 4) throw Corrupt();
+                const int v = input.readInt();
+                input.skipNextBytes (payload - 4);
+                return v;
+            }
+            case markerInt64:
+            {
+                if (payload < 8) throw Corrupt();
+                const auto v = input.readInt64();
+                input.skipNextBytes (payload - 8);
+                return v;
+            }
+            case markerDouble:
+            {
+                if (payload < 8) throw Corrupt();
+                const double v = input.readDouble();
+                input.skipNextBytes (payload - 8);
+                return v;
+            }
+            case markerBoolTrue:
+                input.skipNextBytes (payload);
+                return true;
+            case markerBoolFalse:
+                input.skipNextBytes (payload);
+                return false;
+            case markerString:
+            {
+                juce::MemoryBlock text ((size_t) payload);
+                readExactly (text.getData(), payload);
+                return juce::String::fromUTF8 (static_cast<const char*> (text.getData()),
+                                               (int) strnlen (static_cast<const char*> (text.getData()), (size_t) payload));
+            }
+            case markerBinary:
+            {
+                juce::MemoryBlock block ((size_t) payload);
+                readExactly (block.getData(), payload);
+                return block;
+            }
+            case markerArray:
+            {
+                const auto end = input.getPosition() + payload;
+                const int count = readCount();
+                juce::Array<juce::var> items;
+
+                for (int i = 0; i < count; ++i)
+                    items.add (readVar (depth + 1));
+
+                if (input.getPosition() > end)
+                    throw Corrupt();
+
+                input.setPosition (end);
+                return items;
+            }
+            case markerUndefined:
+                input.skipNextBytes (payload);
+                return juce::var::undefined();
+            default:
+                input.skipNextBytes (payload);
+                return {};
+        }
+    }
+
+    juce::InputStream& input;
+    const int maxDepth;
+    juce::int64 propertySearchSteps = 0;
+};
+} // namespace
+
+namespace SafeValueTreeReader
+{
+juce::ValueTree ReadFromStream (juce::InputStream& input, int maxDepth)
+{
+    try
+    {
+        Reader reader (input, maxDepth);
+        return reader.readTree (0);
+    }
+    catch (const Corrupt&)
+    {
+        return {};
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+juce::ValueTree ReadFromData (const void* data, size_t numBytes, int maxDepth)
+{
+    if (data == nullptr || numBytes == 0)
+        return {};
+
+    juce::MemoryInputStream in (data, numBytes, false);
+    return ReadFromStream (in, maxDepth);
+}
+} // namespace SafeValueTreeReader

@@ -1,0 +1,61 @@
+// The host object: the popup menu (entry 229).
+
+#include "core/module/OxHost.h"
+
+#include "core/container/OxContainer.h"
+#include "core/module/MenuPresenter.h"
+#include "core/module/PopupMenuBuilder.h"
+#include "core/OxCore.h"
+#include "editor/GuiManager.h"
+#include "widgets/OxComponent.h"
+
+namespace
+{
+// Where the menu opens: the centre of the control on screen, or the mouse
+// position when the id names no control with a component.
+juce::Point<int> menuPosition (OxCore* core, int controlId)
+{
+    auto* container = core != nullptr ? core->GetContainer() : nullptr;
+    const auto control = container != nullptr ? container->FindControlById (controlId)
+                                              : juce::WeakReference<OxComponent>();
+
+    if (control != nullptr)
+    {
+        if (auto* component = control->GetComponent())
+        {
+            auto position = component->getPosition().toFloat();
+
+            if (auto* parent = component->getParentComponent())
+                position = parent->localPointToGlobal (position);
+
+            auto* gui = core->GetGuiManager();
+            const auto zoom = (float) (gui != nullptr ? gui->GetZoom() : 1.0);
+
+            return (position + juce::Point<float> ((float) component->getWidth() * 0.5f * zoom,
+                                                   (float) component->getHeight() * 0.5f * zoom)).roundToInt();
+        }
+    }
+
+    return juce::Desktop::getMousePosition();
+}
+} // namespace
+
+int OxHost::ShowPopupMenu (const char* const* texts, int count, int tickedIndex, int controlId)  // 229
+{
+    if (! OxComponent::IsMessageThread())
+        return -1;
+
+    // Copied first: the module's texts need not outlive the menu's modal loop.
+    // A null text adds nothing, as "{skip}" does.
+    juce::StringArray items;
+
+    if (texts != nullptr)
+        for (int i = 0; i < count; ++i)
+            items.add (texts[i] != nullptr ? juce::String::fromUTF8 (texts[i]) : juce::String ("{skip}"));
+
+    const PopupMenuBuilder builder (items, tickedIndex);
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetScreenArea (juce::Rectangle<int>().withPosition (menuPosition (core, controlId)));
+
+    return builder.IndexForResult (MenuPresenter::GetCurrent().ShowModal (builder.CreateMenu(), options));
+}
