@@ -4,6 +4,7 @@
 #include "core/container/OxContainer.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
+#include "core/OxpluginAudioProcessor.h"
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"
 #include "mapping/MPEAssignment.h"
@@ -735,6 +736,26 @@ OxContainer* OxComponent::GetContainer() const noexcept
 {
     auto* gui = GetGuiManager();
     return gui != nullptr ? gui->GetContainer() : nullptr;
+}
+
+BrenmarkGLManager* OxComponent::GetGLManager() const
+{
+    return owner != nullptr ? owner->GetGLManager() : nullptr;
+}
+
+bool OxComponent::HasEditor() const
+{
+    auto* processor = owner != nullptr ? owner->GetProcessor() : nullptr;
+    return processor != nullptr && processor->getActiveEditor() != nullptr;
+}
+
+float OxComponent::GetEditorScale() const
+{
+    auto* gui = GetGuiManager();
+    auto* container = GetContainer();
+    const float containerScale = container != nullptr ? StateImageSet::TransformScale (container->getTransform()) : 1.0f;
+    const float shellScale = gui != nullptr ? StateImageSet::TransformScale (gui->getTransform()) : 1.0f;
+    return containerScale * shellScale;
 }
 
 bool OxComponent::IsMessageThread() noexcept

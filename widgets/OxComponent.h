@@ -1,6 +1,7 @@
 #pragma once
 
 #include "skin/SkinDescription.h"
+#include "skin/StateImageSet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,8 +39,13 @@ struct TSControlUpdates;
     off the message thread they touch no component and post to the owner's
     update queue instead. ApplyMPEValue writes the module control's memory on
     the caller's thread.
+
+    It is the owner control of the image sets its component shows: they reach
+    the instance's OpenGL texture manager, the editor's presence and its zoom
+    through it.
 */
-class OxComponent : public juce::AsyncUpdater
+class OxComponent : public juce::AsyncUpdater,
+                    public StateImageSet::OwnerControl
 {
 public:
     static constexpr int firstControlId = 100;
@@ -219,6 +225,19 @@ public:
 
     /** Any thread, lock-free: whether the calling thread is JUCE's message thread. */
     static bool IsMessageThread() noexcept;
+
+    //==============================================================================
+    // What the image sets shown by this control ask of it. Message thread, or
+    // the OpenGL render thread while it holds the message manager's lock.
+
+    /** The instance's texture manager; null unless it renders through OpenGL. */
+    BrenmarkGLManager* GetGLManager() const override;
+
+    /** Whether the instance's processor has an editor open. */
+    bool HasEditor() const override;
+
+    /** The scale of the container's transform times that of the editor shell's. */
+    float GetEditorScale() const override;
 
     //==============================================================================
     // Flags the widgets, the container and the host object read and write.
