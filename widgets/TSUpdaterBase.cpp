@@ -17,20 +17,10 @@ OxComponent* TSUpdaterBase::GetTarget() const
 //==============================================================================
 bool TSUpdateSkin::Apply()
 {
-    auto* control = GetTarget();
-
-    if (control == nullptr || control->GetComponent() == nullptr)
-        return true;
-
-    auto& skin = control->GetSkin();
-
-    if (skin.LoadById (latched))
-        control->LoadImages (skin);
-
-    // Loading the images may have deleted the control.
-    if (auto* stillThere = GetTarget())
-        if (auto* component = stillThere->GetComponent(); component != nullptr && component->isShowing())
-            component->repaint();
+    // The message-thread form of the request: the same store check and the
+    // same reload, so an id the store does not hold keeps the current skin.
+    if (auto* control = GetTarget(); control != nullptr && control->GetComponent() != nullptr)
+        control->ApplySkinId (latched);
 
     return true;
 }

@@ -6,7 +6,9 @@
 #include "editor/GuiManager.h"
 #include "mapping/MPEAssignment.h"
 #include "support/AllocationCounter.h"
+#include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"
+#include "support/Singletons.h"
 #include "support/TempHome.h"
 #include "support/TestControl.h"
 #include "support/TestHelpers.h"
@@ -694,4 +696,50 @@ TEST (ColorComponent, FillsWithItsColour)
     juce::Graphics g (image);
     colour.paintEntireComponent (g, false);
     EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), 0xff336699u);
+}
+
+//==============================================================================
+// A skin id the store does not hold is refused alike, whichever thread asks:
+// the control keeps the skin it shows.
+TEST (ControlSkins, AnUnknownSkinIdKeepsTheCurrentSkinOnEveryThread)
+{
+    TempHome home;
+    installModuleFile (home, demoModuleFile());
+
+    {
+        auto processor = makeProcessor();
+        auto* core = processor->GetCore();
+        ASSERT_TRUE (core->HasModule());
+        auto* container = core->GetContainer();
+        auto& queue = core->GetGuiManager()->GetUpdateQueue();
+        queue.stopTimer();
+
+        auto* control = new TestControl (core);
+        container->AddControl (control);
+        container->addAndMakeVisible (control);
+
+        const auto panelSkin = container->GetSkin().GetId();
+        ASSERT_FALSE (panelSkin.isNull());
+        ASSERT_TRUE (control->ApplySkinId (panelSkin));
+        ASSERT_EQ (control->GetSkin().GetId(), panelSkin);
+
+        const juce::Uuid unknown;
+        EXPECT_FALSE (control->ApplySkinId (unknown));
+        EXPECT_EQ (control->GetSkin().GetId(), panelSkin);
+
+        onOtherThread ([&] { control->ApplySkinId (unknown); });
+        queue.timerCallback();
+        EXPECT_EQ (control->GetSkin().GetId(), panelSkin);
+
+        // A known id posted from another thread is applied.
+        container->DeleteControl (control);
+        control = new TestControl (core);
+        container->AddControl (control);
+        onOtherThread ([&] { control->ApplySkinId (panelSkin); });
+        EXPECT_TRUE (control->GetSkin().GetId().isNull());
+        queue.timerCallback();
+        EXPECT_EQ (control->GetSkin().GetId(), panelSkin);
+    }
+
+    resetProcessSingletons();
 }
