@@ -49,19 +49,22 @@ juce::String textOf (const char* text)
 }
 
 // Entry 12 on the message thread.
-void zoomToControl (OxContainer& container, int id, double scale)
+void zoomToControl (OxContainer& container, int id, double requestedScale)
 {
     auto* gui = guiOf (container);
 
     if (gui == nullptr)
         return;
 
-    if (! ControlZoom::IsZoomRequest (id, scale))
+    if (! ControlZoom::IsZoomRequest (id, requestedScale))
     {
         gui->ShowContainerViewport (false);
         container.setTransform ({});
         return;
     }
+
+    // Scales like 1e-300 would make a zero transform, 1e300 positions beyond int.
+    const auto scale = ControlZoom::ClampScale (requestedScale);
 
     const auto control = container.FindControlById (id);
     auto* component = control != nullptr ? control->GetComponent() : nullptr;

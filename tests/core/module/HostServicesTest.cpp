@@ -180,6 +180,46 @@ TEST (ControlZoomTest, OnlyAControlAndAPositiveScaleOtherThanOneZoom)
         EXPECT_EQ (ControlZoom::IsZoomRequest (c.id, c.scale), c.zooms) << c.id << " " << c.scale;
 }
 
+TEST (ControlZoomTest, ScalesAreKeptInsideTheZoomRange)
+{
+    struct Case
+    {
+        double scale, expected;
+    };
+
+    const Case cases[] =
+    {
+        { 2.0, 2.0 }, { 0.5, 0.5 },
+        { ControlZoom::minScale, ControlZoom::minScale }, { ControlZoom::maxScale, ControlZoom::maxScale },
+        { 1e-300, ControlZoom::minScale }, { 1e300, ControlZoom::maxScale },
+        { std::numeric_limits<double>::denorm_min(), ControlZoom::minScale },
+        { std::numeric_limits<double>::max(), ControlZoom::maxScale },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ControlZoom::ClampScale (c.scale), c.expected) << c.scale;
+
+    // Positions far outside int range saturate instead of wrapping.
+    const juce::Rectangle<int> huge { std::numeric_limits<int>::max() - 10, std::numeric_limits<int>::min() + 10, 5, 5 };
+    const auto position = ControlZoom::ViewPosition (huge, { 0, 0, 700, 450 }, ControlZoom::maxScale);
+    EXPECT_EQ (position.x, std::numeric_limits<int>::max());
+    EXPECT_EQ (position.y, std::numeric_limits<int>::min());
+}
+
+TEST_F (HostServicesTest, ExtremeZoomScalesAreClampedToTheZoomRange)
+{
+    auto* control = addControl ({ 300, 200, 100, 50 });
+
+    for (auto [scale, expected] : { std::pair<double, double> { 1e300, ControlZoom::maxScale },
+                                    { 1e-300, ControlZoom::minScale } })
+    {
+        host->ZoomToControl (control->GetId(), scale);
+        EXPECT_TRUE (gui->IsContainerInViewport()) << scale;
+        EXPECT_NEAR (container->GetScale(), expected, 1e-6) << scale;
+        EXPECT_FALSE (container->getTransform().isSingularity()) << scale;
+    }
+}
+
 TEST_F (HostServicesTest, ZoomPutsThePanelIntoTheViewportAndResetsIt)
 {
     auto* first = addControl ({ 300, 200, 100, 50 });
