@@ -268,8 +268,15 @@ void GuiManager::handleAsyncUpdate()
 
     if (delayedZoomRequested.exchange (false))
     {
-        // The per-instance zoom is what the editor applies when it lays itself out.
-        juce::Logger::writeToLog ("Doing delayed zoom of " + juce::String (zoom.load()));
+        // A state restored while the editor was open but not on screen: its
+        // side panel and zoom are applied now.
+        // The zoom is read first: laying the shell out records the one shown.
+        // The side panel comes without its message, whose asynchronous widening
+        // would land after the zoom has sized the window for the panel.
+        const double restoredZoom = zoom.load();
+        juce::Logger::writeToLog ("Doing delayed zoom of " + juce::String (restoredZoom));
+        ShowTabWindow (tabPanelShown.load(), lastTab.load(), false);
+        SetZoom (restoredZoom, false);
     }
 
     // Loading the mapping file of new instances comes with the MIDI-learn subsystem.
@@ -670,6 +677,58 @@ double GuiManager::GetAspectRatio() const
 {
     const int height = GetDefaultHeight();
     return height > 0 ? (double) GetDefaultWidth() / (double) height : 0.0;
+}
+
+void GuiManager::SetZoom (double newZoom, bool remember)
+{
+    // The zoom may come from a host's state: anything but a positive number
+    // counts as none, and a side stays within what a window can be.
+    constexpr double largestSide = 32768.0;
+    const double z = std::isfinite (newZoom) && newZoom > 0.0 ? newZoom : 1.0;
+
+    juce::Logger::writeToLog ("GuiManager::SetZoom(" + juce::String (z) + "," + (remember ? "true" : "false") + ")");
+
+    const double aspectRatio = GetAspectRatio();
+    double width = z * GetDefaultWidth();
+    double height = aspectRatio > 0.0 ? width / aspectRatio : z * GetDefaultHeight();
+
+    if (z >= 0.99 && z <= 1.01)
+    {
+        width = GetDefaultWidth();
+        height = GetDefaultHeight();
+    }
+
+    width = juce::jlimit (0.0, largestSide, width);
+    height = juce::jlimit (0.0, largestSide, height);
+
+    juce::Logger::writeToLog ("GuiManager::SetZoom updated zoom size = " + juce::String (z));
+
+    auto* processor = core.GetProcessor();
+
+    if (processor != nullptr && processor->getActiveEditor() != nullptr)
+    {
+        juce::Component* window = findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+        if (window == nullptr)
+            window = findParentComponentOfClass<juce::DocumentWindow>();
+
+        auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (window);
+        auto* limits = editor != nullptr ? editor->getConstrainer() : nullptr;
+
+        if (limits != nullptr)
+            limits->setFixedAspectRatio (0.0);
+
+        if (window != nullptr)
+            window->setBounds (window->getX(), window->getY(), (int) (width + 0.5), (int) (height + 0.5));
+
+        if (limits != nullptr && core.HasModule())
+            limits->setFixedAspectRatio (juce::jmax (GetAspectRatio(), 0.0));
+    }
+
+    if (remember && ! IsStandaloneProgram())
+        OxPrefs::getInstance()->lastPluginZoom = z;
+
+    juce::Logger::writeToLog ("GuiManager::SetZoom() Exit");
 }
 
 juce::Rectangle<int> GuiManager::GetEditorArea() const

@@ -212,6 +212,13 @@ public:
     /** GetDefaultWidth / GetDefaultHeight; 0 when the height is not positive. */
     double GetAspectRatio() const;
 
+    /** Sizes the window that shows the shell (the plug-in editor, else a
+        document window) to the default size times the zoom, keeping its
+        position; zooms within 1 % of 1 give the default size exactly. With
+        remember, a plug-in stores the zoom as "lastPluginZoom". A zoom that
+        is not a positive number counts as 1. */
+    void SetZoom (double zoom, bool remember);
+
     /** The container's maximum size grown by the tab panel's width and the
         toolbar's height: the editor's largest size. */
     juce::Rectangle<int> GetEditorArea() const;

@@ -704,3 +704,32 @@ TEST_F (PluginEditorTest, OpenGLFailureWhileRenderingStopsTheRenderThreadBeforeT
     pumpMessagesFor (50);
     e.removeFromDesktop();
 }
+
+TEST_F (PluginEditorTest, SetZoomSizesTheEditorFromTheDefaultSize)
+{
+    makeWithEngine (800, 500);
+    auto& e = openEditor();
+    const int w = gui()->GetDefaultWidth(), h = gui()->GetDefaultHeight();
+
+    struct Case
+    {
+        double zoom;
+        int width, height;
+    };
+
+    const Case cases[] =
+    {
+        { 0.5, (int) (0.5 * w + 0.5), (int) (0.5 * h + 0.5) },
+        { 1.005, w, h },   // within 1 % of 1: exactly the default size
+        { 1.25, (int) (1.25 * w + 0.5), (int) (1.25 * h + 0.5) },
+        { std::numeric_limits<double>::quiet_NaN(), w, h },
+        { -2.0, w, h },
+    };
+
+    for (const auto& c : cases)
+    {
+        gui()->SetZoom (c.zoom, false);
+        EXPECT_EQ (e.getWidth(), c.width) << c.zoom;
+        EXPECT_NEAR (e.getHeight(), c.height, 1) << c.zoom;
+    }
+}

@@ -374,7 +374,7 @@ TEST_F (PluginStateTest, AnEmptyOrUnreadableChunkAppliesTheDefaults)
     }
 }
 
-TEST_F (PluginStateTest, ZoomRestoredWhileTheEditorIsHiddenIsKeptForLater)
+TEST_F (PluginStateTest, ZoomRestoredWhileTheEditorIsHiddenResizesItLater)
 {
     auto processor = makeWithEngine();
     auto* gui = processor->GetCore()->GetGuiManager();
@@ -385,15 +385,31 @@ TEST_F (PluginStateTest, ZoomRestoredWhileTheEditorIsHiddenIsKeptForLater)
     EXPECT_EQ (gui->zoom.load(), 1.5);
     EXPECT_FALSE (gui->delayedZoomRequested.load());
 
-    // An editor that is not on screen: the zoom waits for the asynchronous update.
+    // An editor that is not on screen: the zoom waits for the asynchronous
+    // update, which resizes the editor.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+    const auto width = [&] (double zoom) { return (int) (zoom * gui->GetDefaultWidth() + 0.5); };
+    const auto height = [&] (double zoom) { return (int) (zoom * gui->GetDefaultHeight() + 0.5); };
+    ASSERT_EQ (editor->getWidth(), width (1.5));
+
     state.setProperty ("zoom", 1.25, nullptr);
     setState (*processor, state);
     EXPECT_TRUE (gui->delayedZoomRequested.load());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return logTexts (home).contains ("Doing delayed zoom of 1.25"); }));
-    EXPECT_EQ (gui->zoom.load(), 1.25);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor->getWidth() == width (1.25); }))
+        << editor->getWidth() << " x " << editor->getHeight();
+    EXPECT_NEAR (editor->getHeight(), height (1.25), 1);
+    EXPECT_TRUE (logTexts (home).contains ("Doing delayed zoom of 1.25"));
 
+    // A restored side panel comes with it, and the window holds it.
+    state.setProperty ("showtab", true, nullptr);
+    state.setProperty ("zoom", 1.0, nullptr);
+    setState (*processor, state);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return gui->HasTabPanel() && editor->getWidth() == gui->GetDefaultWidth(); }))
+        << editor->getWidth() << " x " << editor->getHeight();
+    EXPECT_EQ (editor->getHeight(), gui->GetDefaultHeight());
+
+    processor->editorBeingDeleted (editor.get());
     editor.reset();
 }
 
