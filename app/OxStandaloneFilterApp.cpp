@@ -3,6 +3,7 @@
 #include "core/ActionMessages.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
+#include "core/OxUtils.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "online/OxInternet.h"
 
@@ -15,6 +16,9 @@ namespace
 constexpr int handOverTimeoutMs = 5000;
 
 constexpr int quitRetryDelayMs = 100;
+
+// The tokens of one command line that are written to the log.
+constexpr int maxLoggedCommandLineTokens = 32;
 } // namespace
 
 OxStandaloneFilterApp::OxStandaloneFilterApp()
@@ -152,8 +156,15 @@ void OxStandaloneFilterApp::handleCommandLine (const juce::String& commandLine)
 
     commandLineTokens = SplitCommandLine (commandLine);
 
-    for (const auto& token : commandLineTokens)
-        juce::Logger::writeToLog ("Command line token: " + token);
+    // Tokens come from whoever starts the program: each is logged as one
+    // clean line of bounded length, and only the first few of them.
+    const int logged = juce::jmin (commandLineTokens.size(), maxLoggedCommandLineTokens);
+
+    for (int i = 0; i < logged; ++i)
+        juce::Logger::writeToLog ("Command line token: " + OxUtils::MakeLogText (commandLineTokens[i]));
+
+    if (commandLineTokens.size() > logged)
+        juce::Logger::writeToLog ("Command line: " + juce::String (commandLineTokens.size() - logged) + " more tokens not logged");
 
     sendActionMessage (ActionMessages::AppNewCommandLine);
 }

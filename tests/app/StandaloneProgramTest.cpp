@@ -14,6 +14,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
@@ -333,6 +334,56 @@ TEST_F (StandaloneProgramTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
     ASSERT_TRUE (waitForWindow (*fourth).has_value());
     fourth->Signal (SIGINT);
     EXPECT_EQ (fourth->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+}
+
+//==============================================================================
+TEST_F (StandaloneProgramTest, CommandLineTokensAreLoggedAsCleanLinesOfBoundedSize)
+{
+    const TempHome h;
+
+    // A blank makes JUCE quote the argument, so the line break stays inside one token.
+    const juce::String forged ("x\n12:00:00.000 forged line");
+    const juce::String escape (juce::CharPointer_UTF8 ("\x1b[2Jcleared\xc2\x9b" "1m"));
+    const auto longToken = juce::String::repeatedString ("L", 5000);
+
+    juce::StringArray arguments { forged, escape, longToken };
+
+    for (int i = 0; i < 200; ++i)
+        arguments.add ("t" + juce::String (i));
+
+    // Handed over by a second start (the first start's own command line comes
+    // before its log starts).
+    auto first = start (h);
+    ASSERT_TRUE (waitForWindow (*first).has_value()) << describe (h);
+    auto second = start (h, arguments);
+    EXPECT_EQ (second->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+
+    waitUntil ([&] { return countTokenLines (halden::test::logTexts (h)) > 0; }, 5000);
+    first->Signal (SIGINT);
+    ASSERT_EQ (first->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+
+    const auto lines = halden::test::logTexts (h);
+    const auto whole = lines.joinIntoString ("\n");
+
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + "\"x 12:00:00.000 forged line\"")) << whole;
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + "[2Jcleared1m")) << whole;
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + juce::String::repeatedString ("L", 1024) + "..."));
+
+    for (const auto& line : lines)
+    {
+        EXPECT_FALSE (line.startsWith ("forged")) << "a line forged by a token: " << line;
+        EXPECT_FALSE (line.containsChar (0x1b) || line.containsChar (0x9b)) << line;
+        EXPECT_LE (line.length(), 1200) << line.substring (0, 40);
+    }
+
+    // Many tokens: the first ones are logged, then how many more there were.
+    EXPECT_LT (countTokenLines (lines), 100);
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + "t0"));
+    EXPECT_FALSE (lines.contains (tokenLinePrefix + "t199"));
+    EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [] (const juce::String& line)
+    {
+        return line.startsWith ("Command line: ") && line.endsWith (" more tokens not logged");
+    })) << whole;
 }
 
 //==============================================================================
