@@ -42,6 +42,10 @@ void OxStandaloneFilterApp::initialise (const juce::String& commandLine)
         return;
     }
 
+    // Logout, kill and service managers end the program as a quit request,
+    // so the settings are saved and the log closed.
+    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
     handleCommandLine (commandLine);
 
     mainWindow.reset (createWindow());
@@ -125,6 +129,9 @@ void OxStandaloneFilterApp::shutdown()
 
     // Released last: a new start meanwhile waits for this copy, not beside it.
     instanceChannel = nullptr;
+
+    // Until here a termination signal cannot cut the saving short.
+    quitSignals = nullptr;
 }
 
 void OxStandaloneFilterApp::anotherInstanceStarted (const juce::String& commandLine)

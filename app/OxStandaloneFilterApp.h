@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/OxStandaloneFilterWindow.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstanceChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,7 +40,8 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
     /** Dismisses open modal components and asks again after 100 ms; quits
-        when none is open. No downloads question. */
+        when none is open. No downloads question. SIGTERM, SIGHUP and SIGINT
+        come here too (QuitSignals). */
     void systemRequestedQuit() override;
 
     /** Creates the main window with its holder and content. */
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<OxStandaloneFilterWindow> mainWindow;
     juce::StringArray commandLineTokens;
     std::unique_ptr<SingleInstanceChannel> instanceChannel;
+    std::unique_ptr<QuitSignals> quitSignals;
 
     JUCE_DECLARE_NON_COPYABLE (OxStandaloneFilterApp)
 };

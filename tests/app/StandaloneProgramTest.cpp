@@ -291,6 +291,51 @@ TEST_F (StandaloneProgramTest, CloseButtonQuitsAndTheWindowPositionIsKept)
     }
 }
 
+TEST_F (StandaloneProgramTest, TerminationSignalsQuitLikeTheCloseButton)
+{
+    struct Case
+    {
+        const char* name;
+        int signalNumber;
+    };
+
+    const Case cases[] = {
+        { "SIGTERM (logout, kill, service managers)", SIGTERM },
+        { "SIGHUP (the terminal went away)", SIGHUP },
+        { "SIGINT (Ctrl+C)", SIGINT },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempHome h;
+        halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+        juce::StringPairArray values;
+        values.set ("WindowX", "50");
+        values.set ("WindowY", "60");
+        writeSettings (h, values);
+
+        auto child = start (h);
+        const auto window = waitForWindow (*child);
+        ASSERT_TRUE (window.has_value()) << describe (h);
+
+        child->Signal (c.signalNumber);
+        ASSERT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0)) << describe (h);
+
+        // The settings were saved and the log closed as on any quit.
+        const auto settings = readSettings (h);
+        EXPECT_EQ (settings["WindowX"], juce::String (window->x));
+        EXPECT_EQ (settings["WindowY"], juce::String (window->y));
+        EXPECT_TRUE (settings.containsKey ("LoggingOn"));
+
+        const auto lines = halden::test::logTexts (h);
+        ASSERT_GE (lines.size(), 2);
+        EXPECT_EQ (lines[lines.size() - 2], "~OxpluginAudioProcessor EXIT");
+        EXPECT_EQ (lines[lines.size() - 1], "~OxPrefs() Final exit");
+    }
+}
+
 TEST_F (StandaloneProgramTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
 {
     const TempHome h;
