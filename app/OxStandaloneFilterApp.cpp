@@ -11,9 +11,10 @@
 
 namespace
 {
-// How long a second start waits for the running copy to take its command line
-// (the running copy may itself be starting).
-constexpr int handOverTimeoutMs = 5000;
+// How long a second start tries to hand its command line over, or to take
+// the lock of a copy that is quitting (the running copy may itself be
+// starting, or shutting down).
+constexpr int handOverTimeoutMs = 15000;
 
 constexpr int quitRetryDelayMs = 100;
 
@@ -66,36 +67,37 @@ bool OxStandaloneFilterApp::becomeTheOnlyCopy (const juce::String& commandLine)
     instanceChannel = std::make_unique<SingleInstanceChannel> (SingleInstanceChannel::GetDefaultFolder (name),
                                                                "Velmora-" + name);
 
-    switch (instanceChannel->Claim())
+    switch (instanceChannel->ClaimOrHandOver (commandLine, handOverTimeoutMs))
     {
-        case SingleInstanceChannel::Role::owner:
-            // Command lines arrive on the channel's thread; the program takes
-            // them on the message thread.
+        case SingleInstanceChannel::Outcome::becameOwner:
+            // Command lines are taken on the message thread, and only while
+            // the program runs: a start during the shut-down waits for the
+            // lock instead.
             instanceChannel->StartListening ([] (const juce::String& text)
             {
-                juce::MessageManager::callAsync ([text]
-                {
-                    if (auto* app = GetInstance())
-                        app->anotherInstanceStarted (text);
-                });
+                auto* app = GetInstance();
+
+                if (app == nullptr || app->shuttingDown)
+                    return false;
+
+                app->anotherInstanceStarted (text);
+                return true;
             });
             return true;
 
-        case SingleInstanceChannel::Role::otherInstanceRunning:
-            if (instanceChannel->SendToRunningInstance (commandLine, handOverTimeoutMs))
-            {
-                instanceChannel = nullptr;
-                return false;
-            }
+        case SingleInstanceChannel::Outcome::handedOver:
+            instanceChannel = nullptr;
+            return false;
 
-            // A copy holds the lock but does not answer: this one does not run beside it.
+        case SingleInstanceChannel::Outcome::noAnswer:
+            // A copy holds the lock but does not take the command line: this one does not run beside it.
             std::cerr << name << " is already running but did not take the command line: "
                       << instanceChannel->GetLastError() << std::endl;
             setApplicationReturnValue (1);
             instanceChannel = nullptr;
             return false;
 
-        case SingleInstanceChannel::Role::unavailable:
+        case SingleInstanceChannel::Outcome::unavailable:
         default:
             // Without a private folder the check cannot be made; the program
             // runs (the reason goes to the log once it runs).
@@ -105,6 +107,12 @@ bool OxStandaloneFilterApp::becomeTheOnlyCopy (const juce::String& commandLine)
 
 void OxStandaloneFilterApp::shutdown()
 {
+    // From now on a new start waits for this copy to end and runs in its place.
+    shuttingDown = true;
+
+    if (instanceChannel != nullptr)
+        instanceChannel->StopAccepting();
+
     if (mainWindow != nullptr)
     {
         auto* prefs = OxPrefs::getInstance();

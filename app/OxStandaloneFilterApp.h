@@ -11,7 +11,9 @@
 
     One copy runs per user. A later start hands its command line to the
     running copy through the user's SingleInstanceChannel and ends with exit
-    code 0; the running copy receives it in anotherInstanceStarted. The
+    code 0; the running copy receives it in anotherInstanceStarted. Once the
+    running copy has begun to quit it takes no more: a later start then waits
+    for it to end and runs in its place. The
     latest non-empty command line is kept as tokens (split at blanks, line
     feeds, carriage returns and tabs; double-quoted parts stay one token,
     quotes included), and the action listeners (each editor shell) are sent
@@ -76,6 +78,7 @@ private:
     juce::StringArray commandLineTokens;
     std::unique_ptr<SingleInstanceChannel> instanceChannel;
     std::unique_ptr<QuitSignals> quitSignals;
+    bool shuttingDown = false;
 
     JUCE_DECLARE_NON_COPYABLE (OxStandaloneFilterApp)
 };

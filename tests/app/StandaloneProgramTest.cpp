@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -379,6 +381,177 @@ TEST_F (StandaloneProgramTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
     ASSERT_TRUE (waitForWindow (*fourth).has_value());
     fourth->Signal (SIGINT);
     EXPECT_EQ (fourth->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+}
+
+//==============================================================================
+namespace
+{
+/** Every stamped text of every log file in the HOME (a program that starts
+    after another has ended writes a second log). */
+juce::StringArray allLogTexts (const TempHome& h)
+{
+    juce::StringArray texts;
+
+    for (const auto& file : h.getLogFolder().findChildFiles (juce::File::findFiles, false, "Log*.txt"))
+    {
+        juce::StringArray lines;
+        lines.addTokens (file.loadFileAsString(), "\r\n", {});
+
+        for (auto& line : lines)
+            if (line.length() > 13 && line[2] == ':' && line[8] == '.' && line[12] == ' ')
+                texts.add (line.substring (13));
+    }
+
+    return texts;
+}
+
+int connectTo (const juce::File& socket)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+    const int handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    if (handle >= 0 && ::connect (handle, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        ::close (handle);
+        return -1;
+    }
+
+    return handle;
+}
+
+/** The command-line message of the hand-over: a 4-byte length, then the text. */
+std::string handOverMessage (const std::string& text)
+{
+    const auto size = (juce::uint32) text.size();
+    std::string bytes (reinterpret_cast<const char*> (&size), sizeof (size));
+    return bytes + text;
+}
+
+/** Waits up to timeoutMs for the one answer byte; true when it is the
+    confirmation. */
+bool readConfirmation (int handle, int timeoutMs)
+{
+    pollfd request { handle, POLLIN, 0 };
+
+    if (::poll (&request, 1, timeoutMs) <= 0)
+        return false;
+
+    char answer = 0;
+    return ::recv (handle, &answer, 1, 0) == 1 && answer == 6;
+}
+} // namespace
+
+TEST_F (StandaloneProgramTest, AStartWhileTheRunningCopyQuitsIsNeverLost)
+{
+    const TempHome h;
+    halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+    auto first = start (h);
+    ASSERT_TRUE (waitForWindow (*first).has_value()) << describe (h);
+
+    // A start that connected before the quit began and whose command line
+    // arrives while the running copy shuts down: it trickles in, one byte at
+    // a time, until the copy's shut-down has begun.
+    const int handle = connectTo (socketFile (h));
+    ASSERT_GE (handle, 0);
+    const auto message = handOverMessage ("trickled-in" + std::string (200, ' '));
+    size_t sent = 0;
+    ASSERT_EQ (::send (handle, message.data(), 1, MSG_NOSIGNAL), 1);
+    ++sent;
+
+    first->Signal (SIGINT);
+
+    // A real second start at the same time.
+    auto second = start (h, { "second-start" });
+
+    waitUntil ([&]
+    {
+        if (allLogTexts (h).contains ("~OxpluginAudioProcessor Enter") || ! first->IsRunning())
+            return true;
+
+        if (sent + 1 < message.size() && ::send (handle, message.data() + sent, 1, MSG_NOSIGNAL) == 1)
+            ++sent;
+
+        juce::Thread::sleep (100);
+        return false;
+    }, exitTimeoutMs);
+
+    const bool rest = ::send (handle, message.data() + sent, message.size() - sent, MSG_NOSIGNAL) == (ssize_t) (message.size() - sent);
+    const bool confirmed = rest && readConfirmation (handle, 5000);
+    ::close (handle);
+
+    EXPECT_EQ (first->WaitForExit (exitTimeoutMs), std::optional<int> (0)) << describe (h);
+
+    // A confirmed command line was taken by the program, not dropped on its way out.
+    if (confirmed)
+        EXPECT_TRUE (allLogTexts (h).contains (tokenLinePrefix + "trickled-in")) << describe (h);
+
+    // The second start either handed its command line over before the quit
+    // began, or waited for the quitting copy and runs in its place.
+    bool secondRuns = false;
+    waitUntil ([&]
+    {
+        secondRuns = ! x11.WindowsOfProcess (second->GetPid()).empty();
+        return secondRuns || ! second->IsRunning();
+    }, startTimeoutMs + exitTimeoutMs);
+
+    const bool handedOver = allLogTexts (h).contains (tokenLinePrefix + "second-start");
+    EXPECT_TRUE (secondRuns || handedOver) << describe (h);
+    EXPECT_FALSE (secondRuns && handedOver);
+
+    if (secondRuns)
+    {
+        second->Signal (SIGINT);
+        EXPECT_EQ (second->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+    }
+    else
+    {
+        EXPECT_EQ (second->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+    }
+}
+
+TEST_F (StandaloneProgramTest, ASlowClientDoesNotKeepASecondStartFromHandingOver)
+{
+    const TempHome h;
+    halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+    auto first = start (h);
+    ASSERT_TRUE (waitForWindow (*first).has_value()) << describe (h);
+
+    // Another process of the user connects first and sends a byte now and
+    // then, never the whole message.
+    const int slow = connectTo (socketFile (h));
+    ASSERT_GE (slow, 0);
+    std::atomic<bool> stop { false };
+    std::thread trickle ([&]
+    {
+        const auto message = handOverMessage (std::string (1000, 'x'));
+
+        for (size_t i = 0; ! stop && i + 1 < message.size(); ++i)
+        {
+            if (::send (slow, message.data() + i, 1, MSG_NOSIGNAL) != 1)
+                break;
+
+            juce::Thread::sleep (300);
+        }
+    });
+
+    juce::Thread::sleep (100);
+    auto second = start (h, { "behind-a-slow-one" });
+    const auto secondExit = second->WaitForExit (30000);
+
+    stop = true;
+    trickle.join();
+    ::close (slow);
+
+    EXPECT_EQ (secondExit, std::optional<int> (0)) << describe (h);
+    EXPECT_TRUE (waitUntil ([&] { return halden::test::logTexts (h).contains (tokenLinePrefix + "behind-a-slow-one"); }, 5000))
+        << describe (h);
+
+    first->Signal (SIGINT);
+    EXPECT_EQ (first->WaitForExit (exitTimeoutMs), std::optional<int> (0));
 }
 
 //==============================================================================
