@@ -25,6 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 using halden::test::ChildProgram;
 using halden::test::PrivateXServer;
 using halden::test::TempHome;
@@ -697,7 +699,35 @@ TEST_F (StandaloneProgramTest, SocketIsClosedToOtherUsers)
 }
 
 //==============================================================================
-TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackAndIsSilentWithoutNotes)
+namespace
+{
+/** The peak of each 10 ms stretch of the recording, over its channels. */
+std::vector<float> peaksPer10Ms (const juce::AudioBuffer<float>& samples, double sampleRate)
+{
+    const int stretch = (int) (sampleRate / 100.0);
+    std::vector<float> peaks;
+
+    for (int start = 0; start + stretch <= samples.getNumSamples(); start += stretch)
+    {
+        float peak = 0.0f;
+
+        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+            peak = juce::jmax (peak, samples.getMagnitude (channel, start, stretch));
+
+        peaks.push_back (peak);
+    }
+
+    return peaks;
+}
+} // namespace
+
+// No note can reach the running program from outside yet: JUCE 7.0.5 has no
+// JACK MIDI on Linux, containers have no ALSA sequencer, and the on-screen and
+// computer keyboards that feed the editor's MIDI do not exist yet. So the
+// sounding half plays a build of the demo engine that plays a note by itself
+// every 1.5 s ("pulsing-note.module"): what the recording hears went through
+// the installed module, the program's processor and JACK.
+TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackSoundingOnlyWhileANotePlays)
 {
     const auto jackd = findProgram ("jackd");
     const auto jackWait = findProgram ("jack_wait");
@@ -706,74 +736,121 @@ TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackAndIsSil
     ASSERT_TRUE (jackd.existsAsFile() && jackWait.existsAsFile() && jackList.existsAsFile() && jackRecord.existsAsFile())
         << "JACK's server and tools are missing: run tools/setup-debian.sh (jackd2)";
 
-    const TempHome h;
-    halden::test::installModuleFile (h, halden::test::demoModuleFile());
+    const TempHome serverHome;
     const ChildProgram::Environment jackEnvironment { { "JACK_DEFAULT_SERVER", jackServerName.toStdString() },
                                                       { "JACK_NO_START_SERVER", "1" } };
 
     // A JACK server of this test only, without realtime priority.
     ChildProgram server;
     ASSERT_TRUE (server.Start ({ jackd.getFullPathName(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" },
-                               jackEnvironment, h.getHome().getChildFile ("jackd-output.txt")));
+                               jackEnvironment, serverHome.getHome().getChildFile ("jackd-output.txt")));
     ASSERT_EQ (ChildProgram::Run ({ jackWait.getFullPathName(), "-w", "-t", "10" }, jackEnvironment, 15000),
                std::optional<int> (0));
 
-    auto child = start (h);
-    ASSERT_TRUE (waitForWindow (*child).has_value());
-
-    // Port names, each followed by its connections (indented).
-    const auto listing = h.getHome().getChildFile ("ports.txt");
-    std::map<juce::String, juce::StringArray> connections;
-
-    const bool connected = waitUntil ([&]
+    struct Case
     {
-        listing.deleteFile();
-        ChildProgram::Run ({ jackList.getFullPathName(), "-c" }, jackEnvironment, 5000, listing);
-        connections.clear();
-        juce::String port;
+        const char* name;
+        juce::File module;
+        bool playsNotes;
+        int recordSeconds;
+    };
 
-        for (auto& line : juce::StringArray::fromLines (listing.loadFileAsString()))
+    const Case cases[] = {
+        { "the demo engine without notes: silence", halden::test::demoModuleFile(), false, 1 },
+        { "an engine that plays a note now and then: sound, then silence",
+          halden::test::engineVariantFile ("pulsing-note.module"), true, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.module.existsAsFile()) << c.module.getFullPathName();
+        const TempHome h;
+        halden::test::installModuleFile (h, c.module);
+
+        auto child = start (h);
+        ASSERT_TRUE (waitForWindow (*child).has_value()) << describe (h);
+
+        // Port names, each followed by its connections (indented).
+        const auto listing = h.getHome().getChildFile ("ports.txt");
+        std::map<juce::String, juce::StringArray> connections;
+
+        const bool connected = waitUntil ([&]
         {
-            if (line.trim().isEmpty())
-                continue;
+            listing.deleteFile();
+            ChildProgram::Run ({ jackList.getFullPathName(), "-c" }, jackEnvironment, 5000, listing);
+            connections.clear();
+            juce::String port;
 
-            if (line.startsWithChar (' '))
-                connections[port].add (line.trim());
-            else
-                port = line.trim();
+            for (auto& line : juce::StringArray::fromLines (listing.loadFileAsString()))
+            {
+                if (line.trim().isEmpty())
+                    continue;
+
+                if (line.startsWithChar (' '))
+                    connections[port].add (line.trim());
+                else
+                    port = line.trim();
+            }
+
+            return connections["Halden:out_1"].contains ("system:playback_1")
+                && connections["Halden:out_2"].contains ("system:playback_2");
+        }, 10000);
+
+        EXPECT_TRUE (connected) << listing.loadFileAsString();
+        EXPECT_EQ (connections["Halden:out_1"], juce::StringArray ("system:playback_1"));
+        EXPECT_EQ (connections["Halden:out_2"], juce::StringArray ("system:playback_2"));
+
+        // The program's outputs as JACK carries them.
+        const auto recording = h.getHome().getChildFile ("outputs.wav");
+        ASSERT_EQ (ChildProgram::Run ({ jackRecord.getFullPathName(), "-f", recording.getFullPathName(),
+                                        "-d", juce::String (c.recordSeconds), "Halden:out_1", "Halden:out_2" },
+                                      jackEnvironment, 15000 + 1000 * c.recordSeconds,
+                                      h.getHome().getChildFile ("jack_rec-output.txt")),
+                   std::optional<int> (0));
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        ASSERT_GE (reader->lengthInSamples, (juce::int64) (40000 * c.recordSeconds));
+
+        juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true));
+
+        if (! c.playsNotes)
+        {
+            for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+                EXPECT_LT (samples.getMagnitude (channel, 0, samples.getNumSamples()), 1.0e-5f) << "channel " << channel;
+        }
+        else
+        {
+            // Both channels carry the note.
+            for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+                EXPECT_GT (samples.getMagnitude (channel, 0, samples.getNumSamples()), 0.01f) << "channel " << channel;
+
+            // Somewhere a stretch that sounds is followed by at least 200 ms
+            // of silence: the note ended, and with it the sound.
+            const auto peaks = peaksPer10Ms (samples, reader->sampleRate);
+            const auto firstSound = std::find_if (peaks.begin(), peaks.end(), [] (float p) { return p > 0.01f; });
+            ASSERT_NE (firstSound, peaks.end()) << "no sound at all";
+
+            int longestSilence = 0, silence = 0;
+
+            for (auto p = firstSound; p != peaks.end(); ++p)
+            {
+                silence = *p < 1.0e-5f ? silence + 1 : 0;
+                longestSilence = juce::jmax (longestSilence, silence);
+            }
+
+            EXPECT_GE (longestSilence, 20) << "no silence after the note";
         }
 
-        return connections["Halden:out_1"].contains ("system:playback_1")
-            && connections["Halden:out_2"].contains ("system:playback_2");
-    }, 10000);
-
-    EXPECT_TRUE (connected) << listing.loadFileAsString();
-    EXPECT_EQ (connections["Halden:out_1"], juce::StringArray ("system:playback_1"));
-    EXPECT_EQ (connections["Halden:out_2"], juce::StringArray ("system:playback_2"));
-
-    // One second of the program's outputs while no note plays.
-    const auto recording = h.getHome().getChildFile ("outputs.wav");
-    ASSERT_EQ (ChildProgram::Run ({ jackRecord.getFullPathName(), "-f", recording.getFullPathName(), "-d", "1",
-                                    "Halden:out_1", "Halden:out_2" },
-                                  jackEnvironment, 15000, h.getHome().getChildFile ("jack_rec-output.txt")),
-               std::optional<int> (0));
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->sampleRate, 48000.0);
-    ASSERT_GE (reader->lengthInSamples, 40000);
-
-    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
-    ASSERT_TRUE (reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true));
-
-    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-        EXPECT_LT (samples.getMagnitude (channel, 0, samples.getNumSamples()), 1.0e-5f) << "channel " << channel;
-
-    child->Signal (SIGINT);
-    EXPECT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+        child->Signal (SIGINT);
+        EXPECT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+    }
 
     server.Signal (SIGTERM);
     EXPECT_TRUE (server.WaitForExit (exitTimeoutMs).has_value());
