@@ -84,7 +84,8 @@ public:
         the command line to the running copy; a running copy that does not
         take it (it is still starting or is quitting) is asked again, and the
         lock tried again, until timeoutMs have passed. Blocks the calling
-        thread meanwhile (no message loop runs yet at a start). */
+        thread meanwhile: the message thread at start-up, before the message
+        loop runs; not the message thread of a process that is the owner. */
     Outcome ClaimOrHandOver (const juce::String& commandLine, int timeoutMs);
 
     /** Owner only: starts the listener thread. Each command line received is

@@ -488,7 +488,9 @@ TEST_F (StandaloneProgramTest, AStartWhileTheRunningCopyQuitsIsNeverLost)
 
     // A confirmed command line was taken by the program, not dropped on its way out.
     if (confirmed)
+    {
         EXPECT_TRUE (allLogTexts (h).contains (tokenLinePrefix + "trickled-in")) << describe (h);
+    }
 
     // The second start either handed its command line over before the quit
     // began, or waited for the quitting copy and runs in its place.
