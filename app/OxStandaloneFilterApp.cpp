@@ -3,6 +3,7 @@
 #include "core/ActionMessages.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
+#include "core/OxUtils.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "online/OxInternet.h"
 
@@ -10,11 +11,15 @@
 
 namespace
 {
-// How long a second start waits for the running copy to take its command line
-// (the running copy may itself be starting).
-constexpr int handOverTimeoutMs = 5000;
+// How long a second start tries to hand its command line over, or to take
+// the lock of a copy that is quitting (the running copy may itself be
+// starting, or shutting down).
+constexpr int handOverTimeoutMs = 15000;
 
 constexpr int quitRetryDelayMs = 100;
+
+// The tokens of one command line that are written to the log.
+constexpr int maxLoggedCommandLineTokens = 32;
 } // namespace
 
 OxStandaloneFilterApp::OxStandaloneFilterApp()
@@ -38,6 +43,10 @@ void OxStandaloneFilterApp::initialise (const juce::String& commandLine)
         return;
     }
 
+    // Logout, kill and service managers end the program as a quit request,
+    // so the settings are saved and the log closed.
+    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
     handleCommandLine (commandLine);
 
     mainWindow.reset (createWindow());
@@ -58,36 +67,37 @@ bool OxStandaloneFilterApp::becomeTheOnlyCopy (const juce::String& commandLine)
     instanceChannel = std::make_unique<SingleInstanceChannel> (SingleInstanceChannel::GetDefaultFolder (name),
                                                                "Velmora-" + name);
 
-    switch (instanceChannel->Claim())
+    switch (instanceChannel->ClaimOrHandOver (commandLine, handOverTimeoutMs))
     {
-        case SingleInstanceChannel::Role::owner:
-            // Command lines arrive on the channel's thread; the program takes
-            // them on the message thread.
+        case SingleInstanceChannel::Outcome::becameOwner:
+            // Command lines are taken on the message thread, and only while
+            // the program runs: a start during the shut-down waits for the
+            // lock instead.
             instanceChannel->StartListening ([] (const juce::String& text)
             {
-                juce::MessageManager::callAsync ([text]
-                {
-                    if (auto* app = GetInstance())
-                        app->anotherInstanceStarted (text);
-                });
+                auto* app = GetInstance();
+
+                if (app == nullptr || app->shuttingDown)
+                    return false;
+
+                app->anotherInstanceStarted (text);
+                return true;
             });
             return true;
 
-        case SingleInstanceChannel::Role::otherInstanceRunning:
-            if (instanceChannel->SendToRunningInstance (commandLine, handOverTimeoutMs))
-            {
-                instanceChannel = nullptr;
-                return false;
-            }
+        case SingleInstanceChannel::Outcome::handedOver:
+            instanceChannel = nullptr;
+            return false;
 
-            // A copy holds the lock but does not answer: this one does not run beside it.
+        case SingleInstanceChannel::Outcome::noAnswer:
+            // A copy holds the lock but does not take the command line: this one does not run beside it.
             std::cerr << name << " is already running but did not take the command line: "
                       << instanceChannel->GetLastError() << std::endl;
             setApplicationReturnValue (1);
             instanceChannel = nullptr;
             return false;
 
-        case SingleInstanceChannel::Role::unavailable:
+        case SingleInstanceChannel::Outcome::unavailable:
         default:
             // Without a private folder the check cannot be made; the program
             // runs (the reason goes to the log once it runs).
@@ -97,6 +107,12 @@ bool OxStandaloneFilterApp::becomeTheOnlyCopy (const juce::String& commandLine)
 
 void OxStandaloneFilterApp::shutdown()
 {
+    // From now on a new start waits for this copy to end and runs in its place.
+    shuttingDown = true;
+
+    if (instanceChannel != nullptr)
+        instanceChannel->StopAccepting();
+
     if (mainWindow != nullptr)
     {
         auto* prefs = OxPrefs::getInstance();
@@ -121,6 +137,9 @@ void OxStandaloneFilterApp::shutdown()
 
     // Released last: a new start meanwhile waits for this copy, not beside it.
     instanceChannel = nullptr;
+
+    // Until here a termination signal cannot cut the saving short.
+    quitSignals = nullptr;
 }
 
 void OxStandaloneFilterApp::anotherInstanceStarted (const juce::String& commandLine)
@@ -152,8 +171,15 @@ void OxStandaloneFilterApp::handleCommandLine (const juce::String& commandLine)
 
     commandLineTokens = SplitCommandLine (commandLine);
 
-    for (const auto& token : commandLineTokens)
-        juce::Logger::writeToLog ("Command line token: " + token);
+    // Tokens come from whoever starts the program: each is logged as one
+    // clean line of bounded length, and only the first few of them.
+    const int logged = juce::jmin (commandLineTokens.size(), maxLoggedCommandLineTokens);
+
+    for (int i = 0; i < logged; ++i)
+        juce::Logger::writeToLog ("Command line token: " + OxUtils::MakeLogText (commandLineTokens[i]));
+
+    if (commandLineTokens.size() > logged)
+        juce::Logger::writeToLog ("Command line: " + juce::String (commandLineTokens.size() - logged) + " more tokens not logged");
 
     sendActionMessage (ActionMessages::AppNewCommandLine);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/OxStandaloneFilterWindow.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstanceChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,9 @@
 
     One copy runs per user. A later start hands its command line to the
     running copy through the user's SingleInstanceChannel and ends with exit
-    code 0; the running copy receives it in anotherInstanceStarted. The
+    code 0; the running copy receives it in anotherInstanceStarted. Once the
+    running copy has begun to quit it takes no more: a later start then waits
+    for it to end and runs in its place. The
     latest non-empty command line is kept as tokens (split at blanks, line
     feeds, carriage returns and tabs; double-quoted parts stay one token,
     quotes included), and the action listeners (each editor shell) are sent
@@ -39,7 +42,8 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
     /** Dismisses open modal components and asks again after 100 ms; quits
-        when none is open. No downloads question. */
+        when none is open. No downloads question. SIGTERM, SIGHUP and SIGINT
+        come here too (QuitSignals). */
     void systemRequestedQuit() override;
 
     /** Creates the main window with its holder and content. */
@@ -73,6 +77,8 @@ private:
     std::unique_ptr<OxStandaloneFilterWindow> mainWindow;
     juce::StringArray commandLineTokens;
     std::unique_ptr<SingleInstanceChannel> instanceChannel;
+    std::unique_ptr<QuitSignals> quitSignals;
+    bool shuttingDown = false;
 
     JUCE_DECLARE_NON_COPYABLE (OxStandaloneFilterApp)
 };

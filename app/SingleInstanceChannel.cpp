@@ -12,12 +12,56 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <juce_events/juce_events.h>
+
 namespace
 {
 constexpr int pollIntervalMs = 100;
-constexpr int connectionTimeoutMs = 2000;
 constexpr int retryIntervalMs = 50;
 constexpr int minimumAnswerWaitMs = 100;
+
+/** A command line on its way to the message thread. The listener gives up
+    waiting at some point; whichever side comes first decides, so a command
+    line is either taken by the program (and confirmed) or not at all. */
+struct PendingCommandLine
+{
+    enum State { waiting, running, taken, refused, abandoned };
+
+    PendingCommandLine (const juce::String& t, std::function<bool (const juce::String&)> c)
+        : text (t), callback (std::move (c))
+    {
+    }
+
+    /** Message thread. */
+    void take()
+    {
+        int expected = waiting;
+
+        if (state.compare_exchange_strong (expected, running))
+        {
+            bool result = false;
+
+            if (callback != nullptr)
+                result = callback (text);
+
+            state = result ? taken : refused;
+        }
+
+        finished.signal();
+    }
+
+    /** Listener thread: true when the message thread will now never take it. */
+    bool abandon()
+    {
+        int expected = waiting;
+        return state.compare_exchange_strong (expected, abandoned);
+    }
+
+    const juce::String text;
+    const std::function<bool (const juce::String&)> callback;
+    std::atomic<int> state { waiting };
+    juce::WaitableEvent finished { true };
+};
 
 juce::String errnoText (const juce::String& what)
 {
@@ -123,17 +167,29 @@ SingleInstanceChannel::SingleInstanceChannel (const juce::File& f, const juce::S
 
 SingleInstanceChannel::~SingleInstanceChannel()
 {
-    signalThreadShouldExit();
-    stopThread (5 * pollIntervalMs + connectionTimeoutMs);
-    closeListeningSocket();
-
     // The socket goes before the lock, so that the next owner never finds
     // its own socket removed by this one.
-    if (boundSocket)
-        ::unlink (socketFile.getFullPathName().toRawUTF8());
+    StopAccepting();
 
     if (lockHandle >= 0)
         ::close (lockHandle);
+}
+
+void SingleInstanceChannel::StopAccepting()
+{
+    accepting = false;
+
+    // Every wait of the listener looks at the exit flag at least every
+    // pollIntervalMs; the time-out is only a bound.
+    signalThreadShouldExit();
+    stopThread (connectionReadTimeMs + takeTimeMs + 10 * pollIntervalMs);
+    closeListeningSocket();
+
+    if (boundSocket)
+    {
+        ::unlink (socketFile.getFullPathName().toRawUTF8());
+        boundSocket = false;
+    }
 }
 
 juce::File SingleInstanceChannel::GetDefaultFolder (const juce::String& productFolderName)
@@ -260,12 +316,13 @@ void SingleInstanceChannel::closeListeningSocket()
     }
 }
 
-bool SingleInstanceChannel::StartListening (std::function<void (const juce::String&)> onCommandLine)
+bool SingleInstanceChannel::StartListening (std::function<bool (const juce::String&)> onCommandLine)
 {
     if (lockHandle < 0 || listenHandle < 0)
         return false;
 
     commandLineCallback = std::move (onCommandLine);
+    accepting = true;
     return startThread();
 }
 
@@ -279,7 +336,7 @@ void SingleInstanceChannel::run()
         if (ready <= 0 || (request.revents & POLLIN) == 0)
             continue;
 
-        const int connection = ::accept4 (listenHandle, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = ::accept4 (listenHandle, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 
         if (connection < 0)
             continue;
@@ -287,6 +344,41 @@ void SingleInstanceChannel::run()
         serveConnection (connection);
         ::close (connection);
     }
+}
+
+bool SingleInstanceChannel::readWithin (int connection, void* destination, size_t size, juce::uint32 deadline)
+{
+    auto* bytes = static_cast<char*> (destination);
+
+    while (size > 0)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (now >= deadline || threadShouldExit())
+            return false;
+
+        pollfd request { connection, POLLIN, 0 };
+        const int ready = ::poll (&request, 1, (int) juce::jmin ((juce::uint32) pollIntervalMs, deadline - now));
+
+        if (ready < 0 && errno != EINTR)
+            return false;
+
+        if (ready <= 0)
+            continue;
+
+        const auto got = ::recv (connection, bytes, size, MSG_DONTWAIT);
+
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+
+        if (got <= 0)
+            return false;
+
+        bytes += got;
+        size -= (size_t) got;
+    }
+
+    return true;
 }
 
 void SingleInstanceChannel::serveConnection (int connection)
@@ -297,12 +389,12 @@ void SingleInstanceChannel::serveConnection (int connection)
         return;
     }
 
-    // A client that stops sending cannot hold the listener for long.
-    setTimeouts (connection, connectionTimeoutMs);
-
+    // The whole message within one deadline: a client that sends slowly, or
+    // not at all, holds the listener no longer than this.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) connectionReadTimeMs;
     juce::uint32 size = 0;
 
-    if (! readExactly (connection, &size, sizeof (size)) || size > maxCommandLineBytes)
+    if (! readWithin (connection, &size, sizeof (size), deadline) || size > maxCommandLineBytes)
     {
         ++rejectedConnections;
         return;
@@ -310,31 +402,98 @@ void SingleInstanceChannel::serveConnection (int connection)
 
     juce::MemoryBlock text (size, true);
 
-    if (size > 0 && ! readExactly (connection, text.getData(), size))
+    if (size > 0 && ! readWithin (connection, text.getData(), size, deadline))
     {
         ++rejectedConnections;
         return;
     }
 
     const auto commandLine = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) size);
-    const char answer = ackByte;
-    writeExactly (connection, &answer, 1);
 
-    if (commandLineCallback != nullptr)
-        commandLineCallback (commandLine);
+    // Confirmed only once the program has it; otherwise the sender tries
+    // again (or, once this copy has gone, runs in its place).
+    if (! handToMessageThread (commandLine))
+        return;
+
+    // The answer is one byte into an empty socket buffer: it does not block.
+    const char answer = ackByte;
+    [[maybe_unused]] const auto sent = ::send (connection, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool SingleInstanceChannel::handToMessageThread (const juce::String& commandLine)
+{
+    // Once quit has begun nothing more is taken: a message posted now could
+    // land behind the loop's end and be lost.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (! accepting || messageManager == nullptr || messageManager->hasStopMessageBeenSent())
+        return false;
+
+    auto pending = std::make_shared<PendingCommandLine> (commandLine, commandLineCallback);
+
+    if (! juce::MessageManager::callAsync ([pending] { pending->take(); }))
+        return false;
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) takeTimeMs;
+
+    while (! pending->finished.wait (pollIntervalMs))
+    {
+        if (! threadShouldExit() && accepting && juce::Time::getMillisecondCounter() < deadline)
+            continue;
+
+        if (pending->abandon())
+            return false;
+
+        // The message thread is taking it right now: its answer counts.
+        pending->finished.wait (-1);
+        break;
+    }
+
+    return pending->state.load() == PendingCommandLine::taken;
+}
+
+//==============================================================================
+SingleInstanceChannel::Outcome SingleInstanceChannel::ClaimOrHandOver (const juce::String& commandLine, int timeoutMs)
+{
+    const auto utf8 = commandLine.toStdString();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    for (;;)
+    {
+        switch (Claim())
+        {
+            case Role::owner:
+                return Outcome::becameOwner;
+
+            case Role::unavailable:
+                return Outcome::unavailable;
+
+            case Role::otherInstanceRunning:
+            default:
+                break;
+        }
+
+        if (utf8.size() > maxCommandLineBytes)
+        {
+            lastError = "Command line too long";
+            return Outcome::noAnswer;
+        }
+
+        // Not taken: the running copy may be starting, or quitting (then its
+        // lock is free soon).
+        if (sendOnce (utf8, deadline))
+            return Outcome::handedOver;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return Outcome::noAnswer;
+
+        juce::Thread::sleep (retryIntervalMs);
+    }
 }
 
 bool SingleInstanceChannel::SendToRunningInstance (const juce::String& commandLine, int timeoutMs)
 {
     lastError = {};
-    sockaddr_un address;
-
-    if (! fillAddress (socketFile, address))
-    {
-        lastError = "Socket path too long: " + socketFile.getFullPathName();
-        return false;
-    }
-
     const auto utf8 = commandLine.toStdString();
 
     if (utf8.size() > maxCommandLineBytes)
@@ -347,51 +506,67 @@ bool SingleInstanceChannel::SendToRunningInstance (const juce::String& commandLi
 
     for (;;)
     {
-        const int handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (sendOnce (utf8, deadline))
+            return true;
 
-        if (handle < 0)
-        {
-            lastError = errnoText ("Cannot create socket");
-            return false;
-        }
-
-        if (::connect (handle, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
-        {
-            bool confirmed = false;
-
-            // Only a copy run by this user gets the command line.
-            if (peerIsThisUser (handle))
-            {
-                // The answer is awaited for what is left of the time-out (briefly at least).
-                const auto left = (int) (deadline - juce::jmin (deadline, juce::Time::getMillisecondCounter()));
-                setTimeouts (handle, juce::jlimit (minimumAnswerWaitMs, connectionTimeoutMs, left));
-                const auto size = (juce::uint32) utf8.size();
-                char answer = 0;
-
-                confirmed = writeExactly (handle, &size, sizeof (size))
-                         && writeExactly (handle, utf8.data(), utf8.size())
-                         && readExactly (handle, &answer, 1)
-                         && answer == ackByte;
-
-                if (! confirmed)
-                    lastError = "The running copy did not confirm the command line";
-            }
-            else
-            {
-                lastError = "The socket belongs to another user: " + socketFile.getFullPathName();
-            }
-
-            ::close (handle);
-            return confirmed;
-        }
-
-        lastError = errnoText ("Cannot connect to " + socketFile.getFullPathName());
-        ::close (handle);
-
-        // The running copy may not be listening yet.
+        // The running copy may not be listening yet, or not ready to take it.
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;
 
         juce::Thread::sleep (retryIntervalMs);
     }
+}
+
+bool SingleInstanceChannel::sendOnce (const std::string& utf8, juce::uint32 deadline)
+{
+    sockaddr_un address;
+
+    if (! fillAddress (socketFile, address))
+    {
+        lastError = "Socket path too long: " + socketFile.getFullPathName();
+        return false;
+    }
+
+    const int handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    if (handle < 0)
+    {
+        lastError = errnoText ("Cannot create socket");
+        return false;
+    }
+
+    if (::connect (handle, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        lastError = errnoText ("Cannot connect to " + socketFile.getFullPathName());
+        ::close (handle);
+        return false;
+    }
+
+    bool confirmed = false;
+
+    // Only a copy run by this user gets the command line.
+    if (peerIsThisUser (handle))
+    {
+        // Longer than the running copy spends on a connection (this one and
+        // one before it), but not beyond the deadline (briefly at least).
+        const auto left = (int) (deadline - juce::jmin (deadline, juce::Time::getMillisecondCounter()));
+        setTimeouts (handle, juce::jlimit (minimumAnswerWaitMs, answerWaitMs, left));
+        const auto size = (juce::uint32) utf8.size();
+        char answer = 0;
+
+        confirmed = writeExactly (handle, &size, sizeof (size))
+                 && writeExactly (handle, utf8.data(), utf8.size())
+                 && readExactly (handle, &answer, 1)
+                 && answer == ackByte;
+
+        if (! confirmed)
+            lastError = "The running copy did not take the command line";
+    }
+    else
+    {
+        lastError = "The socket belongs to another user: " + socketFile.getFullPathName();
+    }
+
+    ::close (handle);
+    return confirmed;
 }

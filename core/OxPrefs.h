@@ -134,8 +134,9 @@ public:
     juce::String serviceClientId, serviceClientSecret, serviceClientBase64, moduleProductId,
                  windowsInstallerProductId, macInstallerProductId, serviceIdentifier1, serviceIdentifier2;
     juce::String presetFileExtension { "preset" };
-    juce::String serviceBaseURL { "https://api.velmora.com" };
-    juce::String serviceStagingBaseURL { "https://staging.api.velmora.com" };
+    // The web service's addresses: empty until the settings name them, and
+    // while the one in use is empty the online client makes no requests.
+    juce::String serviceBaseURL, serviceStagingBaseURL;
 
     //==============================================================================
     // Preferences, named after their keys in the settings file, in file order.

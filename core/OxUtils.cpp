@@ -204,4 +204,40 @@ juce::String FixFontName (const juce::String& fontName)
 {
     return fontName == "Trebuchet" ? juce::String ("Trebuchet MS") : fontName;
 }
+
+juce::String MakeLogText (juce::CharPointer_UTF8 text)
+{
+    if (text.getAddress() == nullptr)
+        return {};
+
+    // Gathered here and turned into a string once.
+    juce::juce_wchar kept[maxLogTextLength + 4];
+    int count = 0;
+
+    for (auto p = text; ! p.isEmpty();)
+    {
+        if (count == maxLogTextLength)
+        {
+            for (int i = 0; i < 3; ++i)
+                kept[count++] = '.';
+
+            break;
+        }
+
+        const auto c = p.getAndAdvance();
+
+        if (c == '\r' || c == '\n' || c == '\t' || c == 0x2028 || c == 0x2029)
+            kept[count++] = ' ';
+        else if (c >= 0x20 && c != 0x7f && ! (c >= 0x80 && c <= 0x9f))
+            kept[count++] = c;
+    }
+
+    kept[count] = 0;
+    return juce::String (juce::CharPointer_UTF32 (kept));
+}
+
+juce::String MakeLogText (const juce::String& text)
+{
+    return MakeLogText (text.toUTF8());
+}
 } // namespace OxUtils

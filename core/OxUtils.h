@@ -63,4 +63,20 @@ juce::KeyPress KeyPressFromScanCode (unsigned int scanCode);
 /** "Trebuchet" becomes "Trebuchet MS"; every other name is returned unchanged.
     Any thread. */
 juce::String FixFontName (const juce::String& fontName);
+//==============================================================================
+/** The most characters one log line takes from a text that comes from
+    outside the framework (a module's message, a command line). */
+constexpr int maxLogTextLength = 1024;
+
+/** Text from outside as one clean log line: line breaks, tabs and the Unicode
+    line and paragraph separators become blanks; every other control character
+    (C0, DEL, C1, so also the ESC of terminal escape sequences) is removed. The
+    text cannot start lines of its own or forge a time stamp at a line's
+    start. Beyond maxLogTextLength kept characters it is cut and ends in
+    "..."; reading stops there, so a huge text costs no more than that. Any
+    thread. */
+juce::String MakeLogText (juce::CharPointer_UTF8 text);
+
+/** MakeLogText on the string's characters. Any thread. */
+juce::String MakeLogText (const juce::String& text);
 } // namespace OxUtils

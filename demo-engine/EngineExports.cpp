@@ -7,12 +7,19 @@
 //   HALDEN_ENGINE_OMIT_FREEMODULE  no "FreeModule"
 //   HALDEN_ENGINE_NULL_MODULE      "GetModule" makes nothing and returns null
 //   HALDEN_ENGINE_THROWING_INIT    initialisation throws a C++ exception
+// and one variant plays by itself, for tests of the audio path that have no
+// way to send a note:
+//   HALDEN_ENGINE_PULSING_NOTE     plays A4 for 0.3 s every 1.5 s, whatever
+//                                  MIDI arrives
 
 #include "core/module/OxHost.h"
 #include "demo-engine/DemoEngine.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "demo-engine/EngineCalls.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -34,6 +41,59 @@ public:
         EngineCalls::Increment (EngineCalls::Get().initialiseCount);
         throw std::runtime_error ("demo engine failure variant: initialisation fails");
     }
+   #endif
+
+   #if HALDEN_ENGINE_PULSING_NOTE
+    explicit ExportedEngine (OxHost* h)
+        : DemoEngine (h)
+    {
+        // Room for the block's own MIDI and the pulse: no heap on the audio thread.
+        pulse.ensureSize (4096);
+    }
+
+    void SetSampleRate (double rate) override
+    {
+        DemoEngine::SetSampleRate (rate);
+
+        if (rate > 0.0 && std::isfinite (rate))
+            pulseRate.store (rate);
+    }
+
+    /** Adds the pulse's note-on and note-off to the block's MIDI, then plays
+        the block as the demo engine does. Audio thread. */
+    void Process (int numSamples, juce::MidiBuffer* midi, int oversampling) override
+    {
+        const auto period = (std::int64_t) (pulsePeriodSeconds * pulseRate.load());
+        const auto length = (std::int64_t) (pulseLengthSeconds * pulseRate.load());
+        pulse.clear();
+
+        if (midi != nullptr)
+            for (const auto event : *midi)
+                pulse.addEvent (event.data, event.numBytes, event.samplePosition);
+
+        for (int i = 0; i < numSamples && period > length && length > 0; ++i, ++pulsePosition)
+        {
+            const auto phase = pulsePosition % period;
+            const std::uint8_t noteOn[] = { 0x90, pulseNote, 100 };
+            const std::uint8_t noteOff[] = { 0x80, pulseNote, 0 };
+
+            if (phase == 0)
+                pulse.addEvent (noteOn, 3, i);
+            else if (phase == length)
+                pulse.addEvent (noteOff, 3, i);
+        }
+
+        DemoEngine::Process (numSamples, &pulse, oversampling);
+    }
+
+private:
+    static constexpr double pulsePeriodSeconds = 1.5;
+    static constexpr double pulseLengthSeconds = 0.3;
+    static constexpr std::uint8_t pulseNote = 69;
+
+    juce::MidiBuffer pulse;
+    std::atomic<double> pulseRate { 48000.0 };
+    std::int64_t pulsePosition = 0;
    #endif
 };
 

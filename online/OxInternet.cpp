@@ -2,6 +2,8 @@
 
 #include "core/OxPrefs.h"
 
+#include <utility>
+
 namespace
 {
 OxInternet* instance = nullptr;
@@ -68,8 +70,21 @@ juce::String OxInternet::GetServerURL() const
 void OxInternet::Start (OxCore*, juce::WeakReference<juce::Component> editor, bool)
 {
     editorHandle = editor;
-    queuedActions.addArray ({ "getCatalog", "getNotifications" });
+    queuedActions.clear();
     started = true;
+
+    // No address is built in: a program nobody configured sends nothing anywhere.
+    if (! HasServerURL())
+    {
+        if (! std::exchange (loggedWhyOffline, true))
+            juce::Logger::writeToLog ("No web-service address is set ("
+                                      + juce::String (useTestServer.load() ? "ServiceStagingBaseURL" : "ServiceBaseURL")
+                                      + "): no online requests are made");
+
+        return;
+    }
+
+    queuedActions.addArray ({ "getCatalog", "getNotifications" });
 }
 
 juce::StringArray OxInternet::GetQueuedActions() const

@@ -31,11 +31,18 @@ public:
         Any thread. */
     static juce::String GetMachineName();
 
-    /** The base address in use: the staging one with the test-server switch on. */
+    /** The base address in use: the staging one with the test-server switch
+        on. Empty until the settings name it ("ServiceBaseURL",
+        "ServiceStagingBaseURL"): there is no built-in address. */
     juce::String GetServerURL() const;
 
-    /** Stores the editor handle and queues the start-up actions. Called once
-        per process by the first instance. */
+    /** True when the address in use is set; without it no request is made. */
+    bool HasServerURL() const { return GetServerURL().isNotEmpty(); }
+
+    /** Stores the editor handle and queues the start-up actions anew. Without
+        an address in use it queues nothing and logs why, once per client.
+        Called once per process by the first instance (and again when the
+        caches are cleared). */
     void Start (OxCore* core, juce::WeakReference<juce::Component> editor, bool startThread);
 
     bool IsStarted() const noexcept { return started; }
@@ -62,6 +69,7 @@ private:
     juce::WeakReference<juce::Component> editorHandle;
     juce::StringArray queuedActions;
     bool started = false;
+    bool loggedWhyOffline = false;
 
     JUCE_DECLARE_NON_COPYABLE (OxInternet)
 };

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 
 class AutoParameter;
@@ -290,11 +291,15 @@ public:
     void LoadPluginProperties();
 
     /** Writes the store to a temporary file renamed into place, so no reader
-        ever sees half a file, and records the file's time. */
+        ever sees half a file. The file's stamp (time and inode) is taken from
+        the temporary file before the rename, so a file another process renames
+        into place right after ours is never taken for our own. */
     void SavePluginProperties();
 
     /** Timer 1001: reloads the store when the file changed outside this
-        instance and then, with a module loaded, sends message 49. */
+        instance and then, with a module loaded, sends message 49; also sends
+        it when a change of this instance first read an outside change (see
+        SetPluginProperty). */
     virtual void CheckPluginPropertiesFile();
 
     /** False while the store is invalid and for an empty key. */
@@ -315,7 +320,13 @@ public:
     void SetPluginPropertyBinary (const juce::String& key, const void* data, int size);
 
     /** Stores a deep copy of the value (CopyVarByValue) and saves; creates
-        the store when invalid. An empty key does nothing. */
+        the store when invalid. An empty key does nothing.
+
+        Like every change (removal, binary value), it first reads the file
+        again when another process wrote it since this instance last looked,
+        and makes the change on top of that: the save then keeps the other
+        process's values instead of writing back stale ones. The module hears
+        of that outside change (message 49) at the next file check. */
     void SetPluginProperty (const juce::String& key, const juce::var& value);
 
     /** A copy of the value made only of this side's objects: texts, numbers
@@ -331,6 +342,10 @@ public:
 
     /** The file's modification time as last seen by this instance (ms since 1970). */
     juce::int64 GetPluginPropertiesFileTime() const noexcept { return pluginPropertiesFileTime; }
+
+    /** For tests: runs right after a save has renamed its file into place,
+        where another process's write may come in. */
+    std::function<void()> afterPluginPropertiesRenamed;
 
     // End of the module key/value store.
     //==============================================================================
@@ -364,11 +379,13 @@ private:
     juce::File getPluginPropertiesFile() const;
     void recordPluginPropertiesFileStamp (const juce::File& file);
     bool pluginPropertiesFileChanged (const juce::File& file) const;
+    void readOutsideChangeBeforeChanging();
 
     juce::ValueTree pluginProperties;            // invalid until loaded or first set
     juce::String pluginPropertiesPath;           // set by the first load
     juce::int64 pluginPropertiesFileTime = 0;    // ms since 1970, as last seen here
     juce::uint64 pluginPropertiesFileId = 0;     // the file's inode, as last seen here
+    bool pluginPropertiesOutsideChangeUntold = false; // read by a change; message 49 not sent yet
     // End of the module key/value store.
 
     JUCE_DECLARE_NON_COPYABLE (OxContainer)

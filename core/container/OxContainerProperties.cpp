@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -124,6 +125,17 @@ void OxContainer::recordPluginPropertiesFileStamp (const juce::File& file)
     pluginPropertiesFileId = stamp.id;
 }
 
+void OxContainer::readOutsideChangeBeforeChanging()
+{
+    const auto file = getPluginPropertiesFile();
+
+    if (file == juce::File() || ! file.existsAsFile() || ! pluginPropertiesFileChanged (file))
+        return;
+
+    LoadPluginProperties();
+    pluginPropertiesOutsideChangeUntold = true;
+}
+
 bool OxContainer::pluginPropertiesFileChanged (const juce::File& file) const
 {
     const auto stamp = readFileStamp (file);
@@ -187,11 +199,24 @@ void OxContainer::SavePluginProperties()
         }
     }
 
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        juce::Logger::writeToLog ("Unable to write " + pluginPropertiesPath);
+    // The stamp of our own file, taken before the rename (which keeps the
+    // inode and the time): a file another process renames into place just
+    // after ours then still looks changed.
+    const auto ownStamp = readFileStamp (temporary.getFile());
 
-    // This instance's own save is not an outside change.
-    recordPluginPropertiesFileStamp (file);
+    if (written && ownStamp.id != 0 && temporary.overwriteTargetFileWithTemporary())
+    {
+        pluginPropertiesFileTime = ownStamp.timeMs;
+        pluginPropertiesFileId = ownStamp.id;
+
+        if (afterPluginPropertiesRenamed != nullptr)
+            afterPluginPropertiesRenamed();
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Unable to write " + pluginPropertiesPath);
+        recordPluginPropertiesFileStamp (file);
+    }
 }
 
 void OxContainer::CheckPluginPropertiesFile()
@@ -200,13 +225,15 @@ void OxContainer::CheckPluginPropertiesFile()
         return;
 
     const juce::File file (pluginPropertiesPath);
+    const bool changed = file.existsAsFile() && pluginPropertiesFileChanged (file);
 
-    if (! file.existsAsFile() || ! pluginPropertiesFileChanged (file))
-        return;
+    if (changed)
+        LoadPluginProperties();
 
-    LoadPluginProperties();
+    // Also an outside change that one of this instance's changes read first.
+    const bool untold = std::exchange (pluginPropertiesOutsideChangeUntold, false);
 
-    if (core.module != nullptr)
+    if ((changed || untold) && core.module != nullptr)
         core.module->Message (nullptr, messagePluginPropertiesReloaded, 0.0, 0, 0, 0, nullptr);
 }
 
@@ -218,6 +245,11 @@ bool OxContainer::HasPluginProperty (const juce::String& key) const
 
 bool OxContainer::RemovePluginProperty (const juce::String& key)
 {
+    if (key.isEmpty())
+        return false;
+
+    readOutsideChangeBeforeChanging();
+
     if (! HasPluginProperty (key))
         return false;
 
@@ -251,6 +283,8 @@ void OxContainer::SetPluginPropertyBinary (const juce::String& key, const void* 
     if (key.isEmpty() || size < 0 || (data == nullptr && size > 0))
         return;
 
+    readOutsideChangeBeforeChanging();
+
     if (! pluginProperties.isValid())
         pluginProperties = juce::ValueTree (storeType);
 
@@ -262,6 +296,8 @@ void OxContainer::SetPluginProperty (const juce::String& key, const juce::var& v
 {
     if (key.isEmpty())
         return;
+
+    readOutsideChangeBeforeChanging();
 
     if (! pluginProperties.isValid())
         pluginProperties = juce::ValueTree (storeType);

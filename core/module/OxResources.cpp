@@ -1,5 +1,7 @@
 #include "core/module/OxResources.h"
 
+#include "core/OxUtils.h"
+
 OxResources::OxResources (OxHost* h) noexcept
     : host (h)
 {
@@ -18,22 +20,7 @@ void OxResources::WriteToLog (const char* text)
 
 juce::String OxResources::MakeLogLine (const char* text)
 {
-    juce::String line;
-
-    if (text == nullptr)
-        return line;
-
-    for (juce::CharPointer_UTF8 p (text); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c == '\r' || c == '\n' || c == '\t' || c == 0x2028 || c == 0x2029)
-            line += ' ';
-        else if (c >= 0x20 && c != 0x7f && ! (c >= 0x80 && c <= 0x9f))
-            line += c;
-    }
-
-    return line;
+    return OxUtils::MakeLogText (juce::CharPointer_UTF8 (text));
 }
 
 void OxResources::WriteModuleLine (const char* text)

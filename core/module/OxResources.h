@@ -33,10 +33,10 @@ public:
 
     OxHost* GetHost() const noexcept { return host; }
 
-    /** The module's text as one log line: line breaks and tabs become spaces,
-        other control characters (C0, DEL, C1, the Unicode line and paragraph
-        separators) are removed, so a module cannot start lines of its own in
-        the log. Any thread. */
+    /** The module's text as one log line (OxUtils::MakeLogText): line breaks
+        and tabs become spaces, other control characters are removed, so a
+        module cannot start lines of its own in the log; a long text is cut.
+        Any thread. */
     static juce::String MakeLogLine (const char* text);
 
     /** Writes MakeLogLine (text) to the log; nothing for a null text. Any thread. */

@@ -3,10 +3,14 @@
 #include "app/SingleInstanceChannel.h"
 
 #include "support/TempHome.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,14 +23,14 @@ namespace
 {
 const juce::String channelName ("Velmora-Halden");
 
-/** Collects what the channel's thread hands over. */
+/** Collects the command lines the owner takes (on the message thread). */
 struct Received
 {
-    void add (const juce::String& text)
+    bool add (const juce::String& text)
     {
         const juce::ScopedLock sl (lock);
         texts.add (text);
-        arrived.signal();
+        return true;
     }
 
     juce::StringArray get() const
@@ -35,20 +39,20 @@ struct Received
         return texts;
     }
 
-    bool waitForCount (int count, int timeoutMs = 2000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (get().size() < count && juce::Time::getMillisecondCounter() < end)
-            arrived.wait (10);
-
-        return get().size() >= count;
-    }
-
     juce::CriticalSection lock;
     juce::StringArray texts;
-    juce::WaitableEvent arrived;
 };
+
+/** Runs the call on a thread of its own while this thread, the message
+    thread, runs the message loop: the owner takes command lines there. */
+template <typename Call>
+auto whilePumping (Call&& call)
+{
+    auto result = std::async (std::launch::async, std::forward<Call> (call));
+    halden::test::pumpMessagesUntil ([&] { return result.wait_for (std::chrono::seconds (0)) == std::future_status::ready; },
+                                     60000);
+    return result.get();
+}
 
 mode_t modeOf (const juce::File& f)
 {
@@ -92,7 +96,7 @@ TEST_F (SingleInstanceChannelTest, SecondCopyFindsTheOwnerAndHandsItsCommandLine
     Received received;
     SingleInstanceChannel owner (folder, channelName);
     ASSERT_EQ (owner.Claim(), Role::owner) << owner.GetLastError();
-    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { received.add (text); }));
+    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return received.add (text); }));
 
     EXPECT_EQ (modeOf (folder), 0700u);
     EXPECT_EQ (modeOf (owner.GetSocketFile()), 0600u);
@@ -101,10 +105,10 @@ TEST_F (SingleInstanceChannelTest, SecondCopyFindsTheOwnerAndHandsItsCommandLine
     const juce::String commandLine (juce::CharPointer_UTF8 ("a \"b c\" \xc3\xa9t\xc3\xa9"));
     SingleInstanceChannel second (folder, channelName);
     ASSERT_EQ (second.Claim(), Role::otherInstanceRunning);
-    EXPECT_TRUE (second.SendToRunningInstance (commandLine, 2000)) << second.GetLastError();
-    EXPECT_TRUE (second.SendToRunningInstance ({}, 2000)) << second.GetLastError();
+    EXPECT_TRUE (whilePumping ([&] { return second.SendToRunningInstance (commandLine, 2000); })) << second.GetLastError();
+    EXPECT_TRUE (whilePumping ([&] { return second.SendToRunningInstance ({}, 2000); })) << second.GetLastError();
 
-    ASSERT_TRUE (received.waitForCount (2));
+    // Confirmed means taken: both are there already.
     ASSERT_EQ (received.get().size(), 2);
     EXPECT_EQ (received.get()[0], commandLine);
     EXPECT_EQ (received.get()[1], juce::String());
@@ -115,7 +119,7 @@ TEST_F (SingleInstanceChannelTest, MalformedMessagesAreDroppedAndTheOwnerKeepsSe
     Received received;
     SingleInstanceChannel owner (folder, channelName);
     ASSERT_EQ (owner.Claim(), Role::owner);
-    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { received.add (text); }));
+    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return received.add (text); }));
 
     struct Case
     {
@@ -147,8 +151,8 @@ TEST_F (SingleInstanceChannelTest, MalformedMessagesAreDroppedAndTheOwnerKeepsSe
 
     SingleInstanceChannel second (folder, channelName);
     ASSERT_EQ (second.Claim(), Role::otherInstanceRunning);
-    EXPECT_TRUE (second.SendToRunningInstance ("still serving", 2000));
-    ASSERT_TRUE (received.waitForCount (1));
+    EXPECT_TRUE (whilePumping ([&] { return second.SendToRunningInstance ("still serving", 2000); }));
+    ASSERT_EQ (received.get().size(), 1);
     EXPECT_EQ (received.get()[0], "still serving");
 }
 
@@ -165,13 +169,136 @@ TEST_F (SingleInstanceChannelTest, TheNextOwnerTakesOverOnceTheFirstHasGoneAndRe
     Received received;
     SingleInstanceChannel next (folder, channelName);
     ASSERT_EQ (next.Claim(), Role::owner) << next.GetLastError();
-    ASSERT_TRUE (next.StartListening ([&] (const juce::String& text) { received.add (text); }));
+    ASSERT_TRUE (next.StartListening ([&] (const juce::String& text) { return received.add (text); }));
 
     SingleInstanceChannel later (folder, channelName);
     ASSERT_EQ (later.Claim(), Role::otherInstanceRunning);
-    EXPECT_TRUE (later.SendToRunningInstance ("hello", 2000)) << later.GetLastError();
-    ASSERT_TRUE (received.waitForCount (1));
+    EXPECT_TRUE (whilePumping ([&] { return later.SendToRunningInstance ("hello", 2000); })) << later.GetLastError();
+    ASSERT_EQ (received.get().size(), 1);
     EXPECT_EQ (received.get()[0], "hello");
+}
+
+TEST_F (SingleInstanceChannelTest, ASlowOrIdleClientHoldsTheOwnerOnlyBriefly)
+{
+    Received received;
+    SingleInstanceChannel owner (folder, channelName);
+    ASSERT_EQ (owner.Claim(), Role::owner);
+    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return received.add (text); }));
+
+    struct Case
+    {
+        const char* name;
+        int byteIntervalMs;     // 0: sends nothing at all
+    };
+
+    const Case cases[] = {
+        { "idle: connects and sends nothing", 0 },
+        { "trickling: one byte now and then, never the whole message", 200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int rejectedBefore = owner.GetRejectedConnectionCount();
+
+        // Connected first, so the owner serves it first.
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, owner.GetSocketFile().getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+        const int slow = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ (::connect (slow, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+
+        std::atomic<bool> stop { false };
+        std::thread slowClient ([&]
+        {
+            const juce::uint32 length = 1000;
+            const auto* bytes = reinterpret_cast<const char*> (&length);
+
+            for (int i = 0; ! stop && i < 200; ++i)
+            {
+                if (c.byteIntervalMs > 0 && ::send (slow, i < 4 ? bytes + i : "x", 1, MSG_NOSIGNAL) != 1)
+                    break;
+
+                juce::Thread::sleep (c.byteIntervalMs > 0 ? c.byteIntervalMs : 50);
+            }
+        });
+
+        juce::Thread::sleep (100);
+        SingleInstanceChannel second (folder, channelName);
+        ASSERT_EQ (second.Claim(), Role::otherInstanceRunning);
+        const juce::String text ("behind a slow one");
+
+        // Not confirmed only after the slow one's whole time has passed, and
+        // within what a start waits for its answer.
+        EXPECT_TRUE (whilePumping ([&] { return second.SendToRunningInstance (text, SingleInstanceChannel::answerWaitMs); }))
+            << second.GetLastError();
+
+        stop = true;
+        slowClient.join();
+        ::close (slow);
+
+        EXPECT_TRUE (received.get().contains (text));
+        EXPECT_EQ (owner.GetRejectedConnectionCount(), rejectedBefore + 1);
+    }
+}
+
+TEST_F (SingleInstanceChannelTest, ACommandLineTheProgramDoesNotTakeIsNotConfirmed)
+{
+    // The program refuses while it shuts down; its message thread may also be
+    // busy for longer than the channel waits.
+    std::atomic<bool> refusing { true };
+    Received received;
+    SingleInstanceChannel owner (folder, channelName);
+    ASSERT_EQ (owner.Claim(), Role::owner);
+    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return ! refusing && received.add (text); }));
+
+    SingleInstanceChannel second (folder, channelName);
+    ASSERT_EQ (second.Claim(), Role::otherInstanceRunning);
+    EXPECT_FALSE (whilePumping ([&] { return second.SendToRunningInstance ("refused", 500); }));
+    EXPECT_TRUE (received.get().isEmpty());
+
+    // A message thread that is busy: the first try is given up, a later one
+    // is taken, and the one given up is not taken late as well.
+    refusing = false;
+    auto sending = std::async (std::launch::async, [&] { return second.SendToRunningInstance ("once", 3 * SingleInstanceChannel::takeTimeMs); });
+    juce::Thread::sleep (SingleInstanceChannel::takeTimeMs + 500);
+    halden::test::pumpMessagesUntil ([&] { return sending.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 20000);
+    EXPECT_TRUE (sending.get()) << second.GetLastError();
+    halden::test::pumpMessagesFor (200);
+    EXPECT_EQ (received.get(), juce::StringArray ("once"));
+}
+
+TEST_F (SingleInstanceChannelTest, AStartWaitsForAnOwnerThatStoppedAcceptingAndRunsInItsPlace)
+{
+    Received received;
+    auto owner = std::make_unique<SingleInstanceChannel> (folder, channelName);
+    ASSERT_EQ (owner->Claim(), Role::owner);
+    ASSERT_TRUE (owner->StartListening ([&] (const juce::String& text) { return received.add (text); }));
+
+    // A start while the owner runs hands its command line over.
+    {
+        SingleInstanceChannel second (folder, channelName);
+        EXPECT_EQ (whilePumping ([&] { return second.ClaimOrHandOver ("while running", 5000); }),
+                   SingleInstanceChannel::Outcome::handedOver) << second.GetLastError();
+        EXPECT_EQ (received.get(), juce::StringArray ("while running"));
+    }
+
+    // Quitting: the owner takes nothing more but holds the lock a while longer.
+    owner->StopAccepting();
+    EXPECT_FALSE (owner->GetSocketFile().exists());
+
+    SingleInstanceChannel third (folder, channelName);
+    auto starting = std::async (std::launch::async, [&] { return third.ClaimOrHandOver ("while quitting", 10000); });
+    EXPECT_EQ (starting.wait_for (std::chrono::milliseconds (500)), std::future_status::timeout);
+
+    owner = nullptr;
+    EXPECT_EQ (starting.get(), SingleInstanceChannel::Outcome::becameOwner) << third.GetLastError();
+    EXPECT_EQ (received.get(), juce::StringArray ("while running"));
+
+    // Nobody answering at all: no answer once the time is up.
+    SingleInstanceChannel fourth (folder, channelName);
+    EXPECT_EQ (fourth.ClaimOrHandOver ("unheard", 300), SingleInstanceChannel::Outcome::noAnswer);
+    EXPECT_TRUE (fourth.GetLastError().isNotEmpty());
 }
 
 TEST_F (SingleInstanceChannelTest, NobodyAnsweringMeansFailureAfterTheTimeout)

@@ -14,13 +14,18 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 using halden::test::ChildProgram;
 using halden::test::PrivateXServer;
@@ -290,6 +295,51 @@ TEST_F (StandaloneProgramTest, CloseButtonQuitsAndTheWindowPositionIsKept)
     }
 }
 
+TEST_F (StandaloneProgramTest, TerminationSignalsQuitLikeTheCloseButton)
+{
+    struct Case
+    {
+        const char* name;
+        int signalNumber;
+    };
+
+    const Case cases[] = {
+        { "SIGTERM (logout, kill, service managers)", SIGTERM },
+        { "SIGHUP (the terminal went away)", SIGHUP },
+        { "SIGINT (Ctrl+C)", SIGINT },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempHome h;
+        halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+        juce::StringPairArray values;
+        values.set ("WindowX", "50");
+        values.set ("WindowY", "60");
+        writeSettings (h, values);
+
+        auto child = start (h);
+        const auto window = waitForWindow (*child);
+        ASSERT_TRUE (window.has_value()) << describe (h);
+
+        child->Signal (c.signalNumber);
+        ASSERT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0)) << describe (h);
+
+        // The settings were saved and the log closed as on any quit.
+        const auto settings = readSettings (h);
+        EXPECT_EQ (settings["WindowX"], juce::String (window->x));
+        EXPECT_EQ (settings["WindowY"], juce::String (window->y));
+        EXPECT_TRUE (settings.containsKey ("LoggingOn"));
+
+        const auto lines = halden::test::logTexts (h);
+        ASSERT_GE (lines.size(), 2);
+        EXPECT_EQ (lines[lines.size() - 2], "~OxpluginAudioProcessor EXIT");
+        EXPECT_EQ (lines[lines.size() - 1], "~OxPrefs() Final exit");
+    }
+}
+
 TEST_F (StandaloneProgramTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
 {
     const TempHome h;
@@ -333,6 +383,229 @@ TEST_F (StandaloneProgramTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
     ASSERT_TRUE (waitForWindow (*fourth).has_value());
     fourth->Signal (SIGINT);
     EXPECT_EQ (fourth->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+}
+
+//==============================================================================
+namespace
+{
+/** Every stamped text of every log file in the HOME (a program that starts
+    after another has ended writes a second log). */
+juce::StringArray allLogTexts (const TempHome& h)
+{
+    juce::StringArray texts;
+
+    for (const auto& file : h.getLogFolder().findChildFiles (juce::File::findFiles, false, "Log*.txt"))
+    {
+        juce::StringArray lines;
+        lines.addTokens (file.loadFileAsString(), "\r\n", {});
+
+        for (auto& line : lines)
+            if (line.length() > 13 && line[2] == ':' && line[8] == '.' && line[12] == ' ')
+                texts.add (line.substring (13));
+    }
+
+    return texts;
+}
+
+int connectTo (const juce::File& socket)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+    const int handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    if (handle >= 0 && ::connect (handle, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        ::close (handle);
+        return -1;
+    }
+
+    return handle;
+}
+
+/** The command-line message of the hand-over: a 4-byte length, then the text. */
+std::string handOverMessage (const std::string& text)
+{
+    const auto size = (juce::uint32) text.size();
+    std::string bytes (reinterpret_cast<const char*> (&size), sizeof (size));
+    return bytes + text;
+}
+
+/** Waits up to timeoutMs for the one answer byte; true when it is the
+    confirmation. */
+bool readConfirmation (int handle, int timeoutMs)
+{
+    pollfd request { handle, POLLIN, 0 };
+
+    if (::poll (&request, 1, timeoutMs) <= 0)
+        return false;
+
+    char answer = 0;
+    return ::recv (handle, &answer, 1, 0) == 1 && answer == 6;
+}
+} // namespace
+
+TEST_F (StandaloneProgramTest, AStartWhileTheRunningCopyQuitsIsNeverLost)
+{
+    const TempHome h;
+    halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+    auto first = start (h);
+    ASSERT_TRUE (waitForWindow (*first).has_value()) << describe (h);
+
+    // A start that connected before the quit began and whose command line
+    // arrives while the running copy shuts down: it trickles in, one byte at
+    // a time, until the copy's shut-down has begun.
+    const int handle = connectTo (socketFile (h));
+    ASSERT_GE (handle, 0);
+    const auto message = handOverMessage ("trickled-in" + std::string (200, ' '));
+    size_t sent = 0;
+    ASSERT_EQ (::send (handle, message.data(), 1, MSG_NOSIGNAL), 1);
+    ++sent;
+
+    first->Signal (SIGINT);
+
+    // A real second start at the same time.
+    auto second = start (h, { "second-start" });
+
+    waitUntil ([&]
+    {
+        if (allLogTexts (h).contains ("~OxpluginAudioProcessor Enter") || ! first->IsRunning())
+            return true;
+
+        if (sent + 1 < message.size() && ::send (handle, message.data() + sent, 1, MSG_NOSIGNAL) == 1)
+            ++sent;
+
+        juce::Thread::sleep (100);
+        return false;
+    }, exitTimeoutMs);
+
+    const bool rest = ::send (handle, message.data() + sent, message.size() - sent, MSG_NOSIGNAL) == (ssize_t) (message.size() - sent);
+    const bool confirmed = rest && readConfirmation (handle, 5000);
+    ::close (handle);
+
+    EXPECT_EQ (first->WaitForExit (exitTimeoutMs), std::optional<int> (0)) << describe (h);
+
+    // A confirmed command line was taken by the program, not dropped on its way out.
+    if (confirmed)
+    {
+        EXPECT_TRUE (allLogTexts (h).contains (tokenLinePrefix + "trickled-in")) << describe (h);
+    }
+
+    // The second start either handed its command line over before the quit
+    // began, or waited for the quitting copy and runs in its place.
+    bool secondRuns = false;
+    waitUntil ([&]
+    {
+        secondRuns = ! x11.WindowsOfProcess (second->GetPid()).empty();
+        return secondRuns || ! second->IsRunning();
+    }, startTimeoutMs + exitTimeoutMs);
+
+    const bool handedOver = allLogTexts (h).contains (tokenLinePrefix + "second-start");
+    EXPECT_TRUE (secondRuns || handedOver) << describe (h);
+    EXPECT_FALSE (secondRuns && handedOver);
+
+    if (secondRuns)
+    {
+        second->Signal (SIGINT);
+        EXPECT_EQ (second->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+    }
+    else
+    {
+        EXPECT_EQ (second->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+    }
+}
+
+TEST_F (StandaloneProgramTest, ASlowClientDoesNotKeepASecondStartFromHandingOver)
+{
+    const TempHome h;
+    halden::test::installModuleFile (h, halden::test::demoModuleFile());
+
+    auto first = start (h);
+    ASSERT_TRUE (waitForWindow (*first).has_value()) << describe (h);
+
+    // Another process of the user connects first and sends a byte now and
+    // then, never the whole message.
+    const int slow = connectTo (socketFile (h));
+    ASSERT_GE (slow, 0);
+    std::atomic<bool> stop { false };
+    std::thread trickle ([&]
+    {
+        const auto message = handOverMessage (std::string (1000, 'x'));
+
+        for (size_t i = 0; ! stop && i + 1 < message.size(); ++i)
+        {
+            if (::send (slow, message.data() + i, 1, MSG_NOSIGNAL) != 1)
+                break;
+
+            juce::Thread::sleep (300);
+        }
+    });
+
+    juce::Thread::sleep (100);
+    auto second = start (h, { "behind-a-slow-one" });
+    const auto secondExit = second->WaitForExit (30000);
+
+    stop = true;
+    trickle.join();
+    ::close (slow);
+
+    EXPECT_EQ (secondExit, std::optional<int> (0)) << describe (h);
+    EXPECT_TRUE (waitUntil ([&] { return halden::test::logTexts (h).contains (tokenLinePrefix + "behind-a-slow-one"); }, 5000))
+        << describe (h);
+
+    first->Signal (SIGINT);
+    EXPECT_EQ (first->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+}
+
+//==============================================================================
+TEST_F (StandaloneProgramTest, CommandLineTokensAreLoggedAsCleanLinesOfBoundedSize)
+{
+    const TempHome h;
+
+    // A blank makes JUCE quote the argument, so the line break stays inside one token.
+    const juce::String forged ("x\n12:00:00.000 forged line");
+    const juce::String escape (juce::CharPointer_UTF8 ("\x1b[2Jcleared\xc2\x9b" "1m"));
+    const auto longToken = juce::String::repeatedString ("L", 5000);
+
+    juce::StringArray arguments { forged, escape, longToken };
+
+    for (int i = 0; i < 200; ++i)
+        arguments.add ("t" + juce::String (i));
+
+    // Handed over by a second start (the first start's own command line comes
+    // before its log starts).
+    auto first = start (h);
+    ASSERT_TRUE (waitForWindow (*first).has_value()) << describe (h);
+    auto second = start (h, arguments);
+    EXPECT_EQ (second->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+
+    waitUntil ([&] { return countTokenLines (halden::test::logTexts (h)) > 0; }, 5000);
+    first->Signal (SIGINT);
+    ASSERT_EQ (first->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+
+    const auto lines = halden::test::logTexts (h);
+    const auto whole = lines.joinIntoString ("\n");
+
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + "\"x 12:00:00.000 forged line\"")) << whole;
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + "[2Jcleared1m")) << whole;
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + juce::String::repeatedString ("L", 1024) + "..."));
+
+    for (const auto& line : lines)
+    {
+        EXPECT_FALSE (line.startsWith ("forged")) << "a line forged by a token: " << line;
+        EXPECT_FALSE (line.containsChar (0x1b) || line.containsChar (0x9b)) << line;
+        EXPECT_LE (line.length(), 1200) << line.substring (0, 40);
+    }
+
+    // Many tokens: the first ones are logged, then how many more there were.
+    EXPECT_LT (countTokenLines (lines), 100);
+    EXPECT_TRUE (lines.contains (tokenLinePrefix + "t0"));
+    EXPECT_FALSE (lines.contains (tokenLinePrefix + "t199"));
+    EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [] (const juce::String& line)
+    {
+        return line.startsWith ("Command line: ") && line.endsWith (" more tokens not logged");
+    })) << whole;
 }
 
 //==============================================================================
@@ -428,7 +701,35 @@ TEST_F (StandaloneProgramTest, SocketIsClosedToOtherUsers)
 }
 
 //==============================================================================
-TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackAndIsSilentWithoutNotes)
+namespace
+{
+/** The peak of each 10 ms stretch of the recording, over its channels. */
+std::vector<float> peaksPer10Ms (const juce::AudioBuffer<float>& samples, double sampleRate)
+{
+    const int stretch = (int) (sampleRate / 100.0);
+    std::vector<float> peaks;
+
+    for (int start = 0; start + stretch <= samples.getNumSamples(); start += stretch)
+    {
+        float peak = 0.0f;
+
+        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+            peak = juce::jmax (peak, samples.getMagnitude (channel, start, stretch));
+
+        peaks.push_back (peak);
+    }
+
+    return peaks;
+}
+} // namespace
+
+// No note can reach the running program from outside yet: JUCE 7.0.5 has no
+// JACK MIDI on Linux, containers have no ALSA sequencer, and the on-screen and
+// computer keyboards that feed the editor's MIDI do not exist yet. So the
+// sounding half plays a build of the demo engine that plays a note by itself
+// every 1.5 s ("pulsing-note.module"): what the recording hears went through
+// the installed module, the program's processor and JACK.
+TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackSoundingOnlyWhileANotePlays)
 {
     const auto jackd = findProgram ("jackd");
     const auto jackWait = findProgram ("jack_wait");
@@ -437,74 +738,121 @@ TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackAndIsSil
     ASSERT_TRUE (jackd.existsAsFile() && jackWait.existsAsFile() && jackList.existsAsFile() && jackRecord.existsAsFile())
         << "JACK's server and tools are missing: run tools/setup-debian.sh (jackd2)";
 
-    const TempHome h;
-    halden::test::installModuleFile (h, halden::test::demoModuleFile());
+    const TempHome serverHome;
     const ChildProgram::Environment jackEnvironment { { "JACK_DEFAULT_SERVER", jackServerName.toStdString() },
                                                       { "JACK_NO_START_SERVER", "1" } };
 
     // A JACK server of this test only, without realtime priority.
     ChildProgram server;
     ASSERT_TRUE (server.Start ({ jackd.getFullPathName(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" },
-                               jackEnvironment, h.getHome().getChildFile ("jackd-output.txt")));
+                               jackEnvironment, serverHome.getHome().getChildFile ("jackd-output.txt")));
     ASSERT_EQ (ChildProgram::Run ({ jackWait.getFullPathName(), "-w", "-t", "10" }, jackEnvironment, 15000),
                std::optional<int> (0));
 
-    auto child = start (h);
-    ASSERT_TRUE (waitForWindow (*child).has_value());
-
-    // Port names, each followed by its connections (indented).
-    const auto listing = h.getHome().getChildFile ("ports.txt");
-    std::map<juce::String, juce::StringArray> connections;
-
-    const bool connected = waitUntil ([&]
+    struct Case
     {
-        listing.deleteFile();
-        ChildProgram::Run ({ jackList.getFullPathName(), "-c" }, jackEnvironment, 5000, listing);
-        connections.clear();
-        juce::String port;
+        const char* name;
+        juce::File module;
+        bool playsNotes;
+        int recordSeconds;
+    };
 
-        for (auto& line : juce::StringArray::fromLines (listing.loadFileAsString()))
+    const Case cases[] = {
+        { "the demo engine without notes: silence", halden::test::demoModuleFile(), false, 1 },
+        { "an engine that plays a note now and then: sound, then silence",
+          halden::test::engineVariantFile ("pulsing-note.module"), true, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.module.existsAsFile()) << c.module.getFullPathName();
+        const TempHome h;
+        halden::test::installModuleFile (h, c.module);
+
+        auto child = start (h);
+        ASSERT_TRUE (waitForWindow (*child).has_value()) << describe (h);
+
+        // Port names, each followed by its connections (indented).
+        const auto listing = h.getHome().getChildFile ("ports.txt");
+        std::map<juce::String, juce::StringArray> connections;
+
+        const bool connected = waitUntil ([&]
         {
-            if (line.trim().isEmpty())
-                continue;
+            listing.deleteFile();
+            ChildProgram::Run ({ jackList.getFullPathName(), "-c" }, jackEnvironment, 5000, listing);
+            connections.clear();
+            juce::String port;
 
-            if (line.startsWithChar (' '))
-                connections[port].add (line.trim());
-            else
-                port = line.trim();
+            for (auto& line : juce::StringArray::fromLines (listing.loadFileAsString()))
+            {
+                if (line.trim().isEmpty())
+                    continue;
+
+                if (line.startsWithChar (' '))
+                    connections[port].add (line.trim());
+                else
+                    port = line.trim();
+            }
+
+            return connections["Halden:out_1"].contains ("system:playback_1")
+                && connections["Halden:out_2"].contains ("system:playback_2");
+        }, 10000);
+
+        EXPECT_TRUE (connected) << listing.loadFileAsString();
+        EXPECT_EQ (connections["Halden:out_1"], juce::StringArray ("system:playback_1"));
+        EXPECT_EQ (connections["Halden:out_2"], juce::StringArray ("system:playback_2"));
+
+        // The program's outputs as JACK carries them.
+        const auto recording = h.getHome().getChildFile ("outputs.wav");
+        ASSERT_EQ (ChildProgram::Run ({ jackRecord.getFullPathName(), "-f", recording.getFullPathName(),
+                                        "-d", juce::String (c.recordSeconds), "Halden:out_1", "Halden:out_2" },
+                                      jackEnvironment, 15000 + 1000 * c.recordSeconds,
+                                      h.getHome().getChildFile ("jack_rec-output.txt")),
+                   std::optional<int> (0));
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        ASSERT_GE (reader->lengthInSamples, (juce::int64) (40000 * c.recordSeconds));
+
+        juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true));
+
+        if (! c.playsNotes)
+        {
+            for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+                EXPECT_LT (samples.getMagnitude (channel, 0, samples.getNumSamples()), 1.0e-5f) << "channel " << channel;
+        }
+        else
+        {
+            // Both channels carry the note.
+            for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+                EXPECT_GT (samples.getMagnitude (channel, 0, samples.getNumSamples()), 0.01f) << "channel " << channel;
+
+            // Somewhere a stretch that sounds is followed by at least 200 ms
+            // of silence: the note ended, and with it the sound.
+            const auto peaks = peaksPer10Ms (samples, reader->sampleRate);
+            const auto firstSound = std::find_if (peaks.begin(), peaks.end(), [] (float p) { return p > 0.01f; });
+            ASSERT_NE (firstSound, peaks.end()) << "no sound at all";
+
+            int longestSilence = 0, silence = 0;
+
+            for (auto p = firstSound; p != peaks.end(); ++p)
+            {
+                silence = *p < 1.0e-5f ? silence + 1 : 0;
+                longestSilence = juce::jmax (longestSilence, silence);
+            }
+
+            EXPECT_GE (longestSilence, 20) << "no silence after the note";
         }
 
-        return connections["Halden:out_1"].contains ("system:playback_1")
-            && connections["Halden:out_2"].contains ("system:playback_2");
-    }, 10000);
-
-    EXPECT_TRUE (connected) << listing.loadFileAsString();
-    EXPECT_EQ (connections["Halden:out_1"], juce::StringArray ("system:playback_1"));
-    EXPECT_EQ (connections["Halden:out_2"], juce::StringArray ("system:playback_2"));
-
-    // One second of the program's outputs while no note plays.
-    const auto recording = h.getHome().getChildFile ("outputs.wav");
-    ASSERT_EQ (ChildProgram::Run ({ jackRecord.getFullPathName(), "-f", recording.getFullPathName(), "-d", "1",
-                                    "Halden:out_1", "Halden:out_2" },
-                                  jackEnvironment, 15000, h.getHome().getChildFile ("jack_rec-output.txt")),
-               std::optional<int> (0));
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->sampleRate, 48000.0);
-    ASSERT_GE (reader->lengthInSamples, 40000);
-
-    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
-    ASSERT_TRUE (reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true));
-
-    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-        EXPECT_LT (samples.getMagnitude (channel, 0, samples.getNumSamples()), 1.0e-5f) << "channel " << channel;
-
-    child->Signal (SIGINT);
-    EXPECT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+        child->Signal (SIGINT);
+        EXPECT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0));
+    }
 
     server.Signal (SIGTERM);
     EXPECT_TRUE (server.WaitForExit (exitTimeoutMs).has_value());

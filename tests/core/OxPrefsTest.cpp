@@ -582,8 +582,9 @@ TEST_F (OxPrefsTest, ServiceCredentialsComeFromSettingsAndAreNeverLoggedOrWritte
 
     writeSettingsFile (settingsFile(), { { "LoggingOn", "0" } });
     auto& plain = openStore();
-    EXPECT_EQ (plain.serviceBaseURL, "https://api.velmora.com");
-    EXPECT_EQ (plain.serviceStagingBaseURL, "https://staging.api.velmora.com");
+    // No address is built in.
+    EXPECT_EQ (plain.serviceBaseURL, juce::String());
+    EXPECT_EQ (plain.serviceStagingBaseURL, juce::String());
     EXPECT_TRUE (plain.serviceClientSecret.isEmpty());
     EXPECT_TRUE (plain.serviceClientBase64.isEmpty());
     plain.Save();

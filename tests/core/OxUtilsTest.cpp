@@ -297,4 +297,49 @@ TEST (OxUtilsTest, FixFontName)
     for (const char* name : { "Trebuchet MS", "trebuchet", "TREBUCHET", "Trebuchet ", "Arial", "" })
         EXPECT_EQ (OxUtils::FixFontName (name), juce::String (name));
 }
+
+//==============================================================================
+TEST (OxUtilsTest, MakeLogTextGivesOneCleanLineOfBoundedLength)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "plain", "hello", "hello" },
+        { "empty", "", "" },
+        { "line breaks and tab become blanks", "a\nb\rc\td", "a b c d" },
+        { "a forged stamped line stays on this line", "x\r\n12:00:00.000 forged", "x  12:00:00.000 forged" },
+        { "escape sequence: the ESC goes", "\x1b[2Jred\x1b]0;title\x07", "[2Jred]0;title" },
+        { "other C0 and DEL go", "a\x01\x02\x7f" "b", "ab" },
+        { "C1 controls go (NEL, CSI)", "a\xc2\x85" "b\xc2\x9b" "c", "abc" },
+        { "Unicode line and paragraph separators become blanks", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", "a b c" },
+        { "other text is kept", "gr\xc3\xbc\xc3\x9f \xe2\x99\xaa", "gr\xc3\xbc\xc3\x9f \xe2\x99\xaa" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto expected = juce::String::fromUTF8 (c.expected);
+        EXPECT_EQ (OxUtils::MakeLogText (juce::CharPointer_UTF8 (c.text)), expected);
+        EXPECT_EQ (OxUtils::MakeLogText (juce::String::fromUTF8 (c.text)), expected);
+    }
+
+    // Long texts are cut, so one message cannot fill the log.
+    const auto limit = OxUtils::maxLogTextLength;
+    const auto exact = juce::String::repeatedString ("x", limit);
+    EXPECT_EQ (OxUtils::MakeLogText (exact), exact);
+
+    const auto huge = juce::String::repeatedString ("y", 100000);
+    const auto cut = OxUtils::MakeLogText (juce::CharPointer_UTF8 (huge.toRawUTF8()));
+    EXPECT_EQ (cut, juce::String::repeatedString ("y", limit) + "...");
+    EXPECT_EQ (OxUtils::MakeLogText (huge), cut);
+
+    // Removed characters do not count towards the limit.
+    const auto mixed = juce::String::repeatedString ("\x01z", limit);
+    EXPECT_EQ (OxUtils::MakeLogText (mixed), juce::String::repeatedString ("z", limit));
+}
 } // namespace

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 using namespace halden::test;
@@ -392,6 +393,108 @@ TEST_F (PluginProperties, AnotherInstanceHearsOfAChangeWithinTwoSecondsAndTheWri
     pumpMessagesUntil ([] { return false; }, juce::jmax (0, 2000 - (int) (juce::Time::getMillisecondCounterHiRes() - written)));
     EXPECT_EQ (load (a.calls().storeReloadCount), aBefore);
     EXPECT_EQ (load (a.calls().messageCount), aMessagesBefore);
+}
+
+TEST_F (PluginProperties, AnotherWriteRightAfterOurRenameIsNotTakenForOurOwn)
+{
+    auto a = start (true);
+    a.container->CheckPluginPropertiesFile();
+    const int before = load (a.calls().storeReloadCount);
+
+    // Another process replaces the file in the moment after this instance
+    // renamed its own into place (it read ours and added a key).
+    a.container->afterPluginPropertiesRenamed = [this]
+    {
+        auto theirs = readStoreFile();
+        ASSERT_TRUE (theirs.isValid());
+        theirs.setProperty ("outside", 7, nullptr);
+
+        const auto temporary = storeFile().getSiblingFile ("theirs.tmp");
+        {
+            juce::FileOutputStream output (temporary);
+            ASSERT_TRUE (output.openedOk());
+            theirs.writeToStream (output);
+        }
+        ASSERT_TRUE (temporary.moveFileTo (storeFile()));
+    };
+
+    a.host->SetVarProperty ("mine", 1);
+    a.container->afterPluginPropertiesRenamed = nullptr;
+
+    // The next check sees their file as the outside change it is.
+    a.container->CheckPluginPropertiesFile();
+    EXPECT_EQ (load (a.calls().storeReloadCount), before + 1);
+    EXPECT_EQ ((int) a.host->GetVarProperty ("outside"), 7);
+    EXPECT_EQ ((int) a.host->GetVarProperty ("mine"), 1);
+
+    // And a later change keeps their key.
+    a.host->SetVarProperty ("later", 2);
+    const auto written = readStoreFile();
+    EXPECT_EQ ((int) written["outside"], 7);
+    EXPECT_EQ ((int) written["mine"], 1);
+    EXPECT_EQ ((int) written["later"], 2);
+}
+
+TEST_F (PluginProperties, AChangeBeforeTheCheckSawAnotherWriteKeepsThatWrite)
+{
+    auto a = start (true);
+    auto b = start (true);
+    a.container->CheckPluginPropertiesFile();
+    b.container->CheckPluginPropertiesFile();
+    const int aBefore = load (a.calls().storeReloadCount);
+
+    // B writes, then A changes something before its timer looked at the file.
+    const unsigned char bytes[] = { 1, 2, 3 };
+
+    struct Change
+    {
+        const char* name;
+        std::function<void (OxHost&)> apply;
+        std::function<void (const juce::ValueTree&)> check;
+    };
+
+    const Change changes[] = {
+        { "value", [] (OxHost& host) { host.SetVarProperty ("fromA", "a"); },
+          [] (const juce::ValueTree& t) { EXPECT_EQ (t["fromA"].toString(), "a"); } },
+        { "binary value", [&] (OxHost& host) { host.SetBinaryProperty ("binaryFromA", bytes, 3); },
+          [] (const juce::ValueTree& t) { EXPECT_EQ (t["binaryFromA"].getBinaryData()->getSize(), 3u); } },
+        { "removal", [] (OxHost& host) { EXPECT_TRUE (host.RemoveProperty ("shared")); },
+          [] (const juce::ValueTree& t) { EXPECT_FALSE (t.hasProperty ("shared")); } },
+    };
+
+    int round = 0;
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        const juce::String key ("fromB" + juce::String (++round));
+
+        b.host->SetVarProperty ("shared", round);
+        b.host->SetVarProperty (key.toRawUTF8(), round);
+        a.container->CheckPluginPropertiesFile();
+        b.host->SetVarProperty (key.toRawUTF8(), round * 10);
+
+        change.apply (*a.host);
+
+        const auto written = readStoreFile();
+        EXPECT_EQ ((int) written[juce::Identifier (key)], round * 10) << "B's write survives A's";
+        change.check (written);
+        EXPECT_EQ ((int) a.host->GetVarProperty (key.toRawUTF8()), round * 10);
+
+        // A's module hears at the next check that the store changed outside.
+        const int reloads = load (a.calls().storeReloadCount);
+        a.container->CheckPluginPropertiesFile();
+        EXPECT_EQ (load (a.calls().storeReloadCount), reloads + 1);
+        a.container->CheckPluginPropertiesFile();
+        EXPECT_EQ (load (a.calls().storeReloadCount), reloads + 1);
+
+        // B sees A's change as usual.
+        b.container->CheckPluginPropertiesFile();
+        change.check (b.container->GetPluginProperties());
+    }
+
+    EXPECT_EQ (load (a.calls().lastMessageCode), 49);
+    EXPECT_GT (load (a.calls().storeReloadCount), aBefore);
 }
 
 TEST_F (PluginProperties, ValuesTheEngineMadeOutliveItsLibrary)
