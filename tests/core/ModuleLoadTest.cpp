@@ -5,6 +5,7 @@
 #include "core/module/ModuleInterface.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
+#include "core/OxPrefs.h"
 #include "online/OxInternet.h"
 #include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"
@@ -266,21 +267,21 @@ TEST_F (DemoModule, StateBlobRoundTripsIntoAnotherInstance)
     ASSERT_NE (a, nullptr);
     ASSERT_NE (b, nullptr);
 
-    int size = 0;
-    const void* bytes = a->SaveState (&size);
-    ASSERT_GT (size, 0);
-    const juce::MemoryBlock saved (bytes, (size_t) size);
+    // A sound unlike the default one (square wave, low cutoff) in the first.
+    const auto defaultSound = moduleSound (*second);
+    const auto sound = soundBlob (1, 350.0f);
+    a->RestoreState (sound.getData(), (int) sound.getSize());
+    const auto saved = moduleSound (*first);
+    ASSERT_GT (saved.getSize(), 0u);
+    ASSERT_NE (saved, defaultSound);
 
     b->RestoreState (saved.getData(), (int) saved.getSize());
-    int restoredSize = 0;
-    const void* restored = b->SaveState (&restoredSize);
-    EXPECT_EQ (juce::MemoryBlock (restored, (size_t) restoredSize), saved);
+    EXPECT_EQ (moduleSound (*second), saved);
 
     // Garbage is ignored: the sound stays.
     const char garbage[] = "not a state";
     b->RestoreState (garbage, (int) sizeof (garbage));
-    restored = b->SaveState (&restoredSize);
-    EXPECT_EQ (juce::MemoryBlock (restored, (size_t) restoredSize), saved);
+    EXPECT_EQ (moduleSound (*second), saved);
 }
 
 TEST_F (DemoModule, TheEngineIsShutDownAndFreedOnce)
@@ -303,4 +304,131 @@ TEST_F (DemoModule, TheEngineIsShutDownAndFreedOnce)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
     EXPECT_EQ (render (*processor, midi, 2, 128), 0.0f);
+}
+
+//==============================================================================
+// The local development load: a library and a resource file named by the
+// settings (or picked in a file chooser), loaded at start-up.
+
+namespace
+{
+class LocalModuleLoad : public ::testing::Test
+{
+protected:
+    // Nobody answers a file chooser here: the user picks nothing.
+    void SetUp() override
+    {
+        OxpluginAudioProcessor::chooseFileForLocalLoad = [] (const juce::String&, const juce::String&) { return juce::File(); };
+    }
+
+    void TearDown() override
+    {
+        OxpluginAudioProcessor::chooseFileForLocalLoad = nullptr;
+    }
+
+    juce::File folder() const { return home.getHome().getChildFile ("dev"); }
+
+    // A library file made from a module file's engine.
+    juce::File library (const juce::File& moduleFile, const juce::String& name)
+    {
+        folder().createDirectory();
+        return writeModuleFileBlock (moduleFile, "code", folder().getChildFile (name));
+    }
+
+    juce::File resources()
+    {
+        folder().createDirectory();
+        return writeModuleFileBlock (demoModuleFile(), "rez", folder().getChildFile ("demo.resource"));
+    }
+
+    // Starts an instance with the local development load on.
+    void start (const juce::File& libraryFile, const juce::File& resourceFile)
+    {
+        juce::StringPairArray settings;
+        settings.set ("LoadPluginLocally", "1");
+        settings.set ("pluginFileLocation", libraryFile.getFullPathName());
+        settings.set ("pluginResourceFileLocation", resourceFile.getFullPathName());
+        ASSERT_TRUE (writeSettings (home, settings));
+
+        processor = makeProcessor();
+        ASSERT_NE (processor, nullptr);
+        core = processor->GetCore();
+    }
+
+    TempHome home;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+    OxCore* core = nullptr;
+};
+
+struct LocalFailureCase
+{
+    const char* what;
+    const char* moduleFile;     // engine variant whose library is used; null: a file that is no library
+    bool withResources;
+    const char* logLine;
+};
+
+class LocalModuleLoadFailure : public LocalModuleLoad,
+                               public ::testing::WithParamInterface<LocalFailureCase>
+{
+};
+
+} // namespace
+
+TEST_P (LocalModuleLoadFailure, IsLoggedAndLeavesNoModule)
+{
+    const auto& c = GetParam();
+    juce::File libraryFile;
+
+    if (c.moduleFile != nullptr)
+    {
+        libraryFile = library (engineVariantFile (c.moduleFile), "engine.so");
+        ASSERT_TRUE (libraryFile.existsAsFile());
+    }
+    else
+    {
+        folder().createDirectory();
+        libraryFile = folder().getChildFile ("not-a-library.so");
+        libraryFile.replaceWithText ("not a shared object");
+    }
+
+    const auto resourceFile = c.withResources ? resources() : folder().getChildFile ("missing.resource");
+    start (libraryFile, resourceFile);
+
+    EXPECT_EQ (core->module, nullptr);
+    EXPECT_NE (core->GetHost(), nullptr);
+
+    processor.reset();
+    const auto texts = logTexts (home);
+    EXPECT_TRUE (texts.contains (c.logLine)) << texts.joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, LocalModuleLoadFailure,
+    ::testing::Values (
+        LocalFailureCase { "no_resource_file", "no-getmodule.module", false, "Failed to open plugin resource file" },
+        LocalFailureCase { "not_a_library", nullptr, true, "Failed to open module file" },
+        LocalFailureCase { "no_GetModule", "no-getmodule.module", true, "Failed to find GetModule() function" },
+        LocalFailureCase { "null_module", "null-module.module", true, "Failed to create new module" },
+        LocalFailureCase { "throwing_initialise", "throwing-init.module", true, "Exception initializing module instance" }),
+    [] (const auto& info) { return std::string (info.param.what); });
+
+TEST_F (LocalModuleLoad, AFileThatIsNoLibraryLogsTheSystemLoadersReason)
+{
+    folder().createDirectory();
+    const auto libraryFile = folder().getChildFile ("not-a-library.so");
+    libraryFile.replaceWithText ("not a shared object");
+    start (libraryFile, resources());
+    processor.reset();
+
+    // The system loader's own text (dlerror) names the file it refused.
+    const auto texts = logTexts (home);
+    const int failure = texts.indexOf ("Failed to open module file");
+    ASSERT_GE (failure, 0) << texts.joinIntoString ("\n");
+    int reason = -1;
+
+    for (int i = 0; i < texts.size(); ++i)
+        if (texts[i].contains (libraryFile.getFileName()) && ! texts[i].startsWith ("Loading module from file"))
+            reason = i;
+
+    EXPECT_GE (reason, 0) << texts.joinIntoString ("\n");
 }
