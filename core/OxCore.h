@@ -113,7 +113,9 @@ public:
     OxModule* module = nullptr;
     int moduleApiLevel = 0;
 
-    // Per-block audio data shared by the processor and the host object.
+    // Per-block audio data shared by the processor and the host object. The
+    // block's buffer is set only during the module's process call (audio
+    // thread, processor lock held) and null at every other time.
     juce::AudioBuffer<float>* currentFloatBuffer = nullptr;
     juce::AudioBuffer<double>* currentDoubleBuffer = nullptr;
     int channelCount = 0;

@@ -471,11 +471,6 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
     core->ports.totalOutputChannels = host->numOutputChannels;
     const int channels = juce::jmax (host->numInputChannels, host->numOutputChannels);
 
-    if constexpr (floatBlock)
-        core->currentFloatBuffer = &buffer;
-    else
-        core->currentDoubleBuffer = &buffer;
-
     updateTransport (buffer.getNumSamples(), floatBlock);
 
     {
@@ -496,7 +491,17 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
 
         if (core->module != nullptr)
         {
+            // Host entries 1 and 2 reach the block's buffer only inside the
+            // process call: before and after it they find none.
+            if constexpr (floatBlock)
+                core->currentFloatBuffer = &buffer;
+            else
+                core->currentDoubleBuffer = &buffer;
+
             core->module->Process (buffer.getNumSamples(), &midi, getModuleOversamplingArgument());
+
+            core->currentFloatBuffer = nullptr;
+            core->currentDoubleBuffer = nullptr;
             midi.clear();
 
             // The block now carries the module's MIDI output and the host

@@ -1,6 +1,7 @@
 // The audio block with the demo engine: what the engine reads of the
 // transport through the host object, the internal clock, the skipped block
-// while the module is reloaded, and denormal flushing.
+// while the module is reloaded, denormal flushing, and the block's buffer
+// after the block.
 
 #include "core/container/OxContainer.h"
 #include "core/module/ModuleInterface.h"
@@ -300,5 +301,45 @@ TEST_F (AudioBlock, TheModuleRunsWithDenormalsFlushedAndTheThreadsSettingsComeBa
         floatBlock();
         EXPECT_EQ ((unsigned int) calls->seenFloatControl & noDenormalBits, noDenormalBits);
         EXPECT_EQ (floatControl(), before);
+    }
+}
+
+//==============================================================================
+TEST_F (AudioBlock, OutsideTheBlockThePortEntriesTouchNoBuffer)
+{
+    for (const bool doublePrecision : { false, true })
+    {
+        SCOPED_TRACE (doublePrecision ? "double" : "float");
+        processor->SetQualityFactor (doublePrecision ? 2 : 1);
+
+        // The block's buffer lives on after the block, as a host's does.
+        juce::AudioBuffer<float> floats (2, blockSize);
+        juce::AudioBuffer<double> doubles (2, blockSize);
+        juce::MidiBuffer midi;
+
+        if (doublePrecision)
+            processor->processBlock (doubles, midi);
+        else
+            processor->processBlock (floats, midi);
+
+        EXPECT_EQ (core->currentFloatBuffer, nullptr);
+        EXPECT_EQ (core->currentDoubleBuffer, nullptr);
+
+        floats.clear();
+        doubles.clear();
+        const auto filterBefore = processor->GetOutputFilter (0, 0);
+
+        // As a module timer would call them, after the block.
+        host->currentSample = 3;
+        host->SetOutputSample (0, 1.0, 1.0);
+        double left = 42.0, right = 42.0;
+        host->GetInputSample (0, &left, &right);
+
+        EXPECT_EQ (floats.getMagnitude (0, blockSize), 0.0f);
+        EXPECT_EQ (doubles.getMagnitude (0, blockSize), 0.0);
+        EXPECT_EQ (left, 0.0) << "no block: no input";
+        EXPECT_EQ (right, 0.0);
+        EXPECT_EQ (processor->GetOutputFilter (0, 0).x1, filterBefore.x1) << "the output filter did not run";
+        EXPECT_EQ (processor->GetOutputFilter (0, 0).y1, filterBefore.y1);
     }
 }
