@@ -220,7 +220,7 @@ bool OxpluginAudioProcessor::Init()
     if (standalone && prefs->LastStandaloneQuality > 0)
     {
         SetQualityFactor (prefs->LastStandaloneQuality);
-        core->qualityFactor = prefs->LastStandaloneQuality;
+        core->qualityFactor = (int) qualityFactor;
         core->GetToolbar()->UpdateItemStates();
     }
 
@@ -562,7 +562,9 @@ void OxpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
 //==============================================================================
 void OxpluginAudioProcessor::SetQualityFactor (int factor)
 {
-    qualityFactor = factor;
+    // The factor comes from settings and host states as well as the toolbar:
+    // the module runs at most four times the device rate.
+    qualityFactor = juce::jlimit (minQualityFactor, maxQualityFactor, factor);
     applyEffectiveFactor (qualityFactor * moduleFactor);
 }
 

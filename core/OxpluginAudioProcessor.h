@@ -65,8 +65,14 @@ public:
     /** Audio thread: passes the block's MIDI through the controller mappings. */
     void FilterIncomingMidi (juce::MidiBuffer& midi);
 
-    /** The oversampling chosen by the user (toolbar, state, last standalone value). */
+    /** The oversampling chosen by the user (toolbar, state, last standalone
+        value), kept between minQualityFactor and maxQualityFactor. Message
+        thread (or the host's state thread); takes the processor lock when the
+        effective factor changes. */
     void SetQualityFactor (int factor);
+
+    static constexpr int minQualityFactor = 1;
+    static constexpr int maxQualityFactor = 4;
 
     /** The oversampling requested by the module (inside its process call). */
     void SetModuleOversampling (int factor);
