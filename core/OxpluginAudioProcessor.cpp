@@ -531,21 +531,26 @@ void OxpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
     filteredMidi.clear();
     bool anyRemoved = false;
 
+    // The raw bytes of each event: a juce::MidiMessage of a long SysEx
+    // message would take heap memory.
     for (const auto metadata : midi)
     {
-        const auto message = metadata.getMessage();
+        const auto* data = metadata.data;
+        const int size = metadata.numBytes;
 
-        if (mappings != nullptr && mappings->HandleIncomingMidi (message))
+        if (mappings != nullptr && mappings->HandleIncomingMidi (data, size))
         {
             anyRemoved = true;
             continue;
         }
 
-        filteredMidi.addEvent (message, metadata.samplePosition);
+        filteredMidi.addEvent (data, size, metadata.samplePosition);
 
-        if (message.isProgramChange() && programChangesChangePresets
+        const bool isProgramChange = size >= 2 && (data[0] & 0xf0) == 0xc0;
+
+        if (isProgramChange && programChangesChangePresets
             && presets != nullptr && presets->GetNumPresetsInCategory() > 0 && gui != nullptr)
-            gui->RequestProgramChange (message.getProgramChangeNumber());
+            gui->RequestProgramChange (data[1] & 0x7f);
     }
 
     // Only when something was removed does the block's MIDI change. Copied

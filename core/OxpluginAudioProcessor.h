@@ -62,7 +62,10 @@ public:
     /** Fills the core's port table from the current buses. */
     void UpdateChannelCounts();
 
-    /** Audio thread: passes the block's MIDI through the controller mappings. */
+    /** Audio thread, without heap work once warmed up: passes the block's
+        MIDI, event by event as raw bytes, through the controller mappings,
+        and asks for a preset switch on a program change when the settings
+        want one. */
     void FilterIncomingMidi (juce::MidiBuffer& midi);
 
     /** The oversampling chosen by the user (toolbar, state, last standalone

@@ -8,13 +8,19 @@
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "core/OxPrefs.h"
+#include "editor/GuiManager.h"
+#include "presets/PresetInfo.h"
+#include "presets/PresetManager.h"
 #include "support/DemoEngine.h"
+#include "support/NeutralModule.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #if defined(__SSE__)
  #include <xmmintrin.h>
@@ -342,4 +348,63 @@ TEST_F (AudioBlock, OutsideTheBlockThePortEntriesTouchNoBuffer)
         EXPECT_EQ (processor->GetOutputFilter (0, 0).x1, filterBefore.x1) << "the output filter did not run";
         EXPECT_EQ (processor->GetOutputFilter (0, 0).y1, filterBefore.y1);
     }
+}
+
+//==============================================================================
+namespace
+{
+/** Keeps the MIDI of the last block it processed. */
+class MidiRecordingModule final : public NeutralModule
+{
+public:
+    void Process (int, juce::MidiBuffer* midi, int) override
+    {
+        received.clear();
+
+        if (midi != nullptr)
+            for (const auto metadata : *midi)
+                received.push_back (metadata.getMessage());
+    }
+
+    std::vector<juce::MidiMessage> received;
+};
+} // namespace
+
+TEST (AudioBlockMidi, ProgramChangesReachTheModuleAndSwitchPresetsOnlyWhenAsked)
+{
+    TempHome home;
+    auto processor = makeProcessor();
+    auto* core = processor->GetCore();
+    ASSERT_TRUE (core->CreateHost (8));
+    MidiRecordingModule module;
+    core->module = &module;
+    auto* gui = core->GetGuiManager();
+    auto* presets = core->GetPresetManager();
+    processor->prepareToPlay (48000.0, 64);
+
+    struct Case { bool preference; int presetsInCategory; bool switches; };
+    const Case cases[] = { { true, 2, true }, { false, 2, false }, { true, 0, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.preference ? "preference on, " : "preference off, ") + juce::String (c.presetsInCategory) + " presets");
+        OxPrefs::getInstance()->bProgramChangesChangePresets = c.preference;
+        presets->SetCategoryList (juce::Array<PresetInfo> (std::vector<PresetInfo> ((size_t) c.presetsInCategory).data(), c.presetsInCategory), 0);
+        gui->programChangeRequested = false;
+        gui->pendingProgramChange = -1;
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (3, 9), 7);
+        midi.addEvent (juce::MidiMessage::noteOn (3, 60, 0.5f), 8);
+        processor->processBlock (buffer, midi);
+
+        ASSERT_EQ (module.received.size(), 2u);
+        EXPECT_TRUE (module.received[0].isProgramChange());
+        EXPECT_EQ (module.received[0].getProgramChangeNumber(), 9);
+        EXPECT_EQ (gui->programChangeRequested.load(), c.switches);
+        EXPECT_EQ (gui->pendingProgramChange.load(), c.switches ? 9 : -1);
+    }
+
+    core->module = nullptr;
 }
