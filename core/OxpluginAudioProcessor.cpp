@@ -447,10 +447,14 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
     constexpr bool floatBlock = std::is_same_v<Sample, float>;
     auto* host = core != nullptr ? core->GetHost() : nullptr;
 
-    // Without a module nothing writes the output: silence.
+    // Without a module nothing writes the output: silence. Notes the user
+    // interface queued for a module that has gone are not kept for the next.
     if (host == nullptr || core->module == nullptr)
     {
         buffer.clear();
+
+        const juce::ScopedLock sl (pendingMidiLock);
+        pendingGuiMidi.clear();
         return;
     }
 
@@ -614,6 +618,11 @@ void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
 //==============================================================================
 void OxpluginAudioProcessor::HandleMidiMessage (const juce::MidiMessage& message)
 {
+    // Without a module nothing plays it: kept, it would pile up and sound
+    // all at once when a module loads.
+    if (core == nullptr || ! core->HasModule())
+        return;
+
     const juce::ScopedLock sl (pendingMidiLock);
     pendingGuiMidi.addEvent (message, 0);
 }

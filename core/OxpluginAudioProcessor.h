@@ -56,7 +56,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // OxMidiMessageListener: message thread.
+    /** OxMidiMessageListener, message thread: queues a message from the user
+        interface for the next block, under the pending-MIDI lock; dropped
+        while no module is loaded. */
     void HandleMidiMessage (const juce::MidiMessage& message) override;
 
     /** Fills the core's port table from the current buses. */

@@ -1,7 +1,7 @@
 // The audio block with the demo engine: what the engine reads of the
 // transport through the host object, the internal clock, the skipped block
-// while the module is reloaded, denormal flushing, and the block's buffer
-// after the block.
+// while the module is reloaded, denormal flushing, the block's buffer after
+// the block, and MIDI from the host and the user interface.
 
 #include "core/container/OxContainer.h"
 #include "core/module/ModuleInterface.h"
@@ -407,4 +407,61 @@ TEST (AudioBlockMidi, ProgramChangesReachTheModuleAndSwitchPresetsOnlyWhenAsked)
     }
 
     core->module = nullptr;
+}
+
+//==============================================================================
+namespace
+{
+class GuiMidi : public ::testing::Test
+{
+protected:
+    // Renders one block and answers whether the engine heard a note: it
+    // plays every note-on back an octave up.
+    bool blockEchoesANote()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        return ! midi.isEmpty();
+    }
+
+    TempHome home;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+};
+} // namespace
+
+TEST_F (GuiMidi, NotesPlayedWhileNoModuleIsLoadedAreDropped)
+{
+    processor = makeProcessor();
+    auto* container = processor->GetCore()->GetContainer();
+    ASSERT_FALSE (processor->GetCore()->HasModule());
+    processor->prepareToPlay (48000.0, 256);
+
+    for (int note = 40; note < 50; ++note)
+        processor->HandleMidiMessage (juce::MidiMessage::noteOn (1, note, 0.8f));
+
+    const auto installed = installModuleFile (home, demoModuleFile());
+    ASSERT_TRUE (container->LoadCodeRezFile (installed.getFullPathName()));
+    EXPECT_FALSE (blockEchoesANote());
+
+    // Still delivered while a module is loaded.
+    processor->HandleMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f));
+    EXPECT_TRUE (blockEchoesANote());
+}
+
+TEST_F (GuiMidi, NotesWaitingWhenTheModuleGoesAreNotPlayedByTheNextOne)
+{
+    installModuleFile (home, demoModuleFile());
+    processor = makeProcessor();
+    auto* core = processor->GetCore();
+    ASSERT_TRUE (core->HasModule());
+    processor->prepareToPlay (48000.0, 256);
+
+    processor->HandleMidiMessage (juce::MidiMessage::noteOn (1, 60, 0.8f));
+    core->module->ShutDown();
+    core->GetContainer()->FreeModuleInstance();
+    EXPECT_FALSE (blockEchoesANote()) << "no module: silence";
+
+    ASSERT_TRUE (core->GetContainer()->LoadModule());
+    EXPECT_FALSE (blockEchoesANote());
 }
