@@ -90,8 +90,8 @@ OxpluginAudioProcessor::~OxpluginAudioProcessor()
 
     OxPrefs::getInstance()->Save();
 
-    if (core != nullptr && core->module != nullptr)
-        core->module->ShutDown();
+    if (core != nullptr)
+        core->CallModule ([] (OxModule& module) { module.ShutDown(); });
 
     if (OxPrefs::getInstance()->features.localModule && core != nullptr && core->module != nullptr)
         FreeModule();
@@ -300,7 +300,7 @@ void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
             host->sampleRate = sampleRate * effectiveFactor;
 
             if (core->moduleApiLevel > 0)
-                core->module->SetSampleRate (sampleRate * effectiveFactor);
+                core->CallModule ([rate = sampleRate * effectiveFactor] (OxModule& module) { module.SetSampleRate (rate); });
 
             appliedIntegerFactor = (int) effectiveFactor;
         }
@@ -319,8 +319,11 @@ void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
         deviceSampleRate = sampleRate;
 
-        if (core != nullptr && core->module != nullptr)
-            core->module->Message (nullptr, ModuleMessage::prepareToPlay, 0.0, 0, 0, 0, nullptr);
+        if (core != nullptr)
+            core->CallModule ([] (OxModule& module)
+            {
+                module.Message (nullptr, ModuleMessage::prepareToPlay, 0.0, 0, 0, 0, nullptr);
+            });
 
         for (int port = 0; port < numPorts; ++port)
         {
@@ -600,7 +603,7 @@ void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
             host->sampleRate = effectiveFactor * deviceSampleRate;
 
             if (core->moduleApiLevel > 0)
-                core->module->SetSampleRate (deviceSampleRate * effectiveFactor);
+                core->CallModule ([rate = deviceSampleRate * effectiveFactor] (OxModule& module) { module.SetSampleRate (rate); });
 
             appliedIntegerFactor = (int) effectiveFactor;
         }

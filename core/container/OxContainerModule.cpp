@@ -167,8 +167,8 @@ void OxContainer::finishLoad (bool result, bool hasBuildNumber)
         const double factor = juce::jmax (1.0, processor != nullptr ? processor->GetEffectiveFactor() : 1.0);
         host->sampleRate = core.deviceSampleRate * factor;
 
-        if (core.module != nullptr && core.moduleApiLevel > 0)
-            core.module->SetSampleRate (factor * core.deviceSampleRate);
+        if (core.moduleApiLevel > 0)
+            core.CallModule ([rate = factor * core.deviceSampleRate] (OxModule& module) { module.SetSampleRate (rate); });
     }
 
     // The module's panel replaces the loading scene.
@@ -272,11 +272,16 @@ bool OxContainer::LoadModuleCode (const juce::MemoryBlock& code)
                 auto getApiVersion = reinterpret_cast<GetApiVersionFunction> (loader->GetProcAddress ("GetAPIVersion"));
                 core.moduleApiLevel = getApiVersion != nullptr ? getApiVersion() : 0;
 
-                if (core.moduleApiLevel > 2)
-                    module->SetHostFeatureLevel (2);
+                {
+                    // No other call into the module overlaps these.
+                    const juce::ScopedLock sl (core.GetModuleLock());
 
-                core.module = module;
-                module->Initialise();
+                    if (core.moduleApiLevel > 2)
+                        module->SetHostFeatureLevel (2);
+
+                    core.module = module;
+                    module->Initialise();
+                }
 
                 // Per-control themes need the controls, which initialise has just created.
                 ApplyControlThemes();
@@ -291,15 +296,7 @@ bool OxContainer::LoadModuleCode (const juce::MemoryBlock& code)
                 error = "Exception initializing module instance";
                 result = false;
 
-                if (auto* processor = core.GetProcessor())
-                {
-                    const juce::ScopedLock sl (*processor);
-                    core.module = nullptr;
-                }
-                else
-                {
-                    core.module = nullptr;
-                }
+                core.SetModule (nullptr);
 
                 // The module object is still the library's to free; controls it
                 // made before it failed point into it and go first.
@@ -373,16 +370,8 @@ void OxContainer::FreeModuleInstance()
 
     auto* module = core.module;
 
-    // Host state calls on other threads check the module under the processor lock.
-    if (auto* processor = core.GetProcessor())
-    {
-        const juce::ScopedLock sl (*processor);
-        core.module = nullptr;
-    }
-    else
-    {
-        core.module = nullptr;
-    }
+    // Calls from other threads look at the module under the module lock.
+    core.SetModule (nullptr);
 
     if (auto freeModule = reinterpret_cast<FreeModuleFunction> (loader->GetProcAddress ("FreeModule")))
         freeModule (module);

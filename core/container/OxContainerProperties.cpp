@@ -206,8 +206,10 @@ void OxContainer::CheckPluginPropertiesFile()
 
     LoadPluginProperties();
 
-    if (core.module != nullptr)
-        core.module->Message (nullptr, messagePluginPropertiesReloaded, 0.0, 0, 0, 0, nullptr);
+    core.CallModule ([] (OxModule& module)
+    {
+        module.Message (nullptr, messagePluginPropertiesReloaded, 0.0, 0, 0, 0, nullptr);
+    });
 }
 
 //==============================================================================

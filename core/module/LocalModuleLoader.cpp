@@ -120,6 +120,8 @@ bool OxpluginAudioProcessor::LoadModuleLocally()
                     auto getApiVersion = reinterpret_cast<GetApiVersionFunction> (localModuleLibrary->getFunction ("GetAPIVersion"));
                     core->moduleApiLevel = getApiVersion != nullptr ? getApiVersion() : 0;
 
+                    const juce::ScopedLock sl (core->GetModuleLock());
+
                     if (core->moduleApiLevel > 2)
                         module->SetHostFeatureLevel (2);
 
@@ -133,7 +135,7 @@ bool OxpluginAudioProcessor::LoadModuleLocally()
                 catch (...)
                 {
                     error = "Exception initializing module instance";
-                    core->module = nullptr;
+                    core->SetModule (nullptr);
                 }
             }
         }
@@ -163,10 +165,10 @@ void OxpluginAudioProcessor::FreeModule()
         return;
 
     core->StopModuleTimers();
+    auto* module = core->module;
+    core->SetModule (nullptr);
 
     if (localModuleLibrary != nullptr)
         if (auto freeModule = reinterpret_cast<FreeModuleFunction> (localModuleLibrary->getFunction ("FreeModule")))
-            freeModule (core->module);
-
-    core->module = nullptr;
+            freeModule (module);
 }
