@@ -3,6 +3,7 @@
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/module/LocalModuleLoader.h"
 #include "core/module/ModuleInterface.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
@@ -690,4 +691,17 @@ void OxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 juce::AudioProcessorEditor* OxpluginAudioProcessor::createEditor()
 {
     return new OxpluginAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+bool OxpluginAudioProcessor::LoadModuleLocally()
+{
+    return LocalModuleLoader::Load (*this);
+}
+
+void OxpluginAudioProcessor::FreeModule()
+{
+    if (core != nullptr)
+        if (auto* container = core->GetContainer())
+            container->FreeModuleInstance();
 }

@@ -82,15 +82,13 @@ public:
     /** The oversampling requested by the module (inside its process call). */
     void SetModuleOversampling (int factor);
 
-    /** Builds and tests a module from the local development settings. */
+    /** The local development load (LocalModuleLoader): a module built and
+        tried without a module file. Message thread. */
     bool LoadModuleLocally();
 
-    /** Frees a locally loaded module object. */
+    /** Frees the module through the container, its controls first (the
+        module has been told to shut down). Message thread. */
     void FreeModule();
-
-    /** Answers the file choosers of the local development load (tests and
-        automation); when empty, a modal JUCE file chooser asks the user. */
-    static std::function<juce::File (const juce::String& title, const juce::String& pattern)> chooseFileForLocalLoad;
 
     OxCore* GetCore() const noexcept { return core.get(); }
 
@@ -110,7 +108,6 @@ private:
     void updateTransport (int numSamples, bool floatBlock);
     int getModuleOversamplingArgument() const noexcept;
 
-    std::unique_ptr<juce::DynamicLibrary> localModuleLibrary;
     double deviceSampleRate = 48000.0;
     int appliedIntegerFactor = 1;
 

@@ -1,24 +1,25 @@
-// OxpluginAudioProcessor: the local development load of a module library and
-// its file choosers.
-
-#include "core/OxpluginAudioProcessor.h"
+#include "core/module/LocalModuleLoader.h"
 
 #include "core/container/OxContainer.h"
-#include "core/module/ModuleInterface.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
+#include "core/OxpluginAudioProcessor.h"
 #include "core/OxPrefs.h"
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"
 
-#include <dlfcn.h>
+#include <limits>
+
+namespace LocalModuleLoader
+{
+std::function<juce::File (const juce::String&, const juce::String&)> chooseFile;
 
 namespace
 {
-juce::File chooseFile (const juce::String& title, const juce::String& pattern)
+juce::File askForFile (const juce::String& title, const juce::String& pattern)
 {
-    if (OxpluginAudioProcessor::chooseFileForLocalLoad != nullptr)
-        return OxpluginAudioProcessor::chooseFileForLocalLoad (title, pattern);
+    if (chooseFile != nullptr)
+        return chooseFile (title, pattern);
 
    #if JUCE_MODAL_LOOPS_PERMITTED
     juce::FileChooser chooser (title, {}, pattern.isEmpty() ? juce::String ("*") : pattern);
@@ -40,24 +41,53 @@ juce::String locateFile (juce::String& preference, const juce::String& missingTe
     juce::Logger::writeToLog (missingText + preference);
     juce::Logger::writeToLog (title);
 
-    const auto chosen = chooseFile (title, pattern);
+    const auto chosen = askForFile (title, pattern);
 
     if (chosen.existsAsFile())
         preference = chosen.getFullPathName();
 
     return preference;
 }
+
+// The library file's bytes (the loader takes at most an int's worth).
+bool readLibrary (const juce::String& path, juce::MemoryBlock& bytes, juce::String& reason)
+{
+    const juce::File file (path);
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! file.existsAsFile())
+    {
+        reason = "No library file: " + path;
+        return false;
+    }
+
+    if (file.getSize() > (juce::int64) std::numeric_limits<int>::max() || ! file.loadFileAsData (bytes))
+    {
+        reason = "Cannot read " + path;
+        return false;
+    }
+
+    return true;
+}
 } // namespace
 
-std::function<juce::File (const juce::String&, const juce::String&)> OxpluginAudioProcessor::chooseFileForLocalLoad;
-
-bool OxpluginAudioProcessor::LoadModuleLocally()
+bool Load (OxpluginAudioProcessor& processor)
 {
-    using GetModuleFunction = OxModule* (*) (OxHost*);
-    using GetApiVersionFunction = int (*)();
+    auto* core = processor.GetCore();
+    auto* container = core->GetContainer();
 
+    // The library of a running module stays where it is.
+    if (core->HasModule())
+    {
+        juce::Logger::writeToLog ("Cannot replace the library of a loaded module");
+        return false;
+    }
+
+    // Blocks are skipped until the new module has initialised.
     if (auto* host = core->GetHost())
+    {
+        const juce::ScopedLock transport (host->transportLock);
         host->reloading = true;
+    }
 
     juce::String error ("No module file loaded.");
 
@@ -65,7 +95,6 @@ bool OxpluginAudioProcessor::LoadModuleLocally()
         return false;
 
     auto* prefs = OxPrefs::getInstance();
-    auto* container = core->GetContainer();
 
     // The engine library is a shared object here.
     const auto libraryPath = locateFile (prefs->pluginFileLocation, "Library file not found: ",
@@ -80,68 +109,29 @@ bool OxpluginAudioProcessor::LoadModuleLocally()
     }
     else
     {
-        localModuleLibrary.reset();
-        auto library = std::make_unique<juce::DynamicLibrary>();
+        juce::MemoryBlock image;
+        juce::String reason;
 
-        if (libraryPath.isEmpty() || ! library->open (libraryPath))
+        if (! readLibrary (libraryPath, image, reason)
+            || ! container->LoadModuleLibrary (image.getData(), image.getSize(), reason))
         {
+            // The system loader's reason names the private copy it was
+            // given; the developer knows the file by its own name.
+            const auto copy = container->GetLoadedLibraryFile();
+
+            if (copy.isNotEmpty())
+                reason = reason.replace (copy, libraryPath);
+
+            juce::Logger::writeToLog (reason);
             error = "Failed to open module file";
-
-            if (const char* reason = dlerror())
-                juce::Logger::writeToLog (juce::String::fromUTF8 (reason));
-        }
-        else if (auto getModule = reinterpret_cast<GetModuleFunction> (library->getFunction ("GetModule")); getModule == nullptr)
-        {
-            error = "Failed to find GetModule() function";
-            localModuleLibrary = std::move (library);
         }
         else
         {
-            localModuleLibrary = std::move (library);
-            OxModule* module = nullptr;
-
-            try
-            {
-                module = getModule (core->GetHost());
-            }
-            catch (...)
-            {
-                module = nullptr;
-            }
-
-            if (module == nullptr)
-            {
-                error = "Failed to create new module";
-            }
-            else
-            {
-                try
-                {
-                    auto getApiVersion = reinterpret_cast<GetApiVersionFunction> (localModuleLibrary->getFunction ("GetAPIVersion"));
-                    core->moduleApiLevel = getApiVersion != nullptr ? getApiVersion() : 0;
-
-                    const juce::ScopedLock sl (core->GetModuleLock());
-
-                    if (core->moduleApiLevel > 2)
-                        module->SetHostFeatureLevel (2);
-
-                    core->module = module;
-                    module->Initialise();
-                    container->ApplyControlThemes();
-                    core->GetHost()->reloading = false;
-                    error = {};
-                    result = true;
-                }
-                catch (...)
-                {
-                    error = "Exception initializing module instance";
-                    core->SetModule (nullptr);
-                }
-            }
+            result = container->StartModule (error);
         }
     }
 
-    if (error.isNotEmpty())
+    if (! result && error.isNotEmpty())
         juce::Logger::writeToLog (error);
 
     if (result)
@@ -149,26 +139,11 @@ bool OxpluginAudioProcessor::LoadModuleLocally()
         container->ResetToDefaultState();
 
         if (! IsStandaloneProgram())
-            container->BindAutomationParameters (*this);
+            container->BindAutomationParameters (processor);
 
         core->GetGuiManager()->OnPluginLoaded();
     }
 
     return result;
 }
-
-void OxpluginAudioProcessor::FreeModule()
-{
-    using FreeModuleFunction = void (*) (OxModule*);
-
-    if (core == nullptr || core->module == nullptr)
-        return;
-
-    core->StopModuleTimers();
-    auto* module = core->module;
-    core->SetModule (nullptr);
-
-    if (localModuleLibrary != nullptr)
-        if (auto freeModule = reinterpret_cast<FreeModuleFunction> (localModuleLibrary->getFunction ("FreeModule")))
-            freeModule (module);
-}
+} // namespace LocalModuleLoader
