@@ -195,8 +195,8 @@ void OxContainer::RefreshControlTexts()
 
         core.CallModule ([&text, &control] (OxModule& module)
         {
-            if (const auto* moduleText = module.GetControlText (control->GetModuleControl()))
-                text = juce::String::fromUTF8 (moduleText);
+            if (const auto* controlText = module.GetControlText (control->GetModuleControl()))
+                text = juce::String::fromUTF8 (controlText);
         });
 
         control->SetModuleTextValue (text);

@@ -404,7 +404,7 @@ class LocalModuleLoadFailure : public LocalModuleLoad,
 class ProbeControl : public TestControl
 {
 public:
-    ProbeControl (OxCore* owner, const HeldEngineImage& image) : TestControl (owner), engine (image) {}
+    ProbeControl (OxCore* instance, const HeldEngineImage& image) : TestControl (instance), engine (image) {}
 
     ~ProbeControl() override
     {
@@ -453,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, LocalModuleLoadFailure,
         LocalFailureCase { "no_FreeModule", "no-freemodule.module", true, "Failed to find FreeModule() function" },
         LocalFailureCase { "null_module", "null-module.module", true, "Failed to create new module" },
         LocalFailureCase { "throwing_initialise", "throwing-init.module", true, "Exception initializing module instance" }),
-    [] (const auto& info) { return std::string (info.param.what); });
+    [] (const auto& testCase) { return std::string (testCase.param.what); });
 
 TEST_F (LocalModuleLoad, AFileThatIsNoLibraryLogsTheSystemLoadersReason)
 {
