@@ -509,6 +509,14 @@ TEST_F (LocalModuleLoad, MissingFilesAreAskedForAndTheModuleLoads)
     EXPECT_EQ (calls->callOrder[2], 19);
     EXPECT_EQ (calls->callOrder[3], 1);
 
+    // A second load leaves the running module and its library alone.
+    auto* module = core->module;
+    const auto libraryCopy = core->GetContainer()->GetLoadedLibraryFile();
+    EXPECT_FALSE (processor->LoadModuleLocally());
+    EXPECT_EQ (core->module, module);
+    EXPECT_EQ (core->GetContainer()->GetLoadedLibraryFile(), libraryCopy);
+    EXPECT_EQ (calls->getModuleCount, 1);
+
     // It plays.
     processor->prepareToPlay (48000.0, 256);
     juce::MidiBuffer midi;
