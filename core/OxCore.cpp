@@ -99,6 +99,20 @@ bool OxCore::CreateHost (int apiLevel)
     return host != nullptr;
 }
 
+juce::CriticalSection& OxCore::GetModuleLock() const noexcept
+{
+    if (processor != nullptr)
+        return *processor;
+
+    return ownModuleLock;
+}
+
+void OxCore::SetModule (OxModule* newModule) noexcept
+{
+    const juce::ScopedLock sl (GetModuleLock());
+    module = newModule;
+}
+
 void OxCore::SetStandaloneTempo (double tempo)
 {
     standaloneTempo = tempo;
@@ -174,6 +188,5 @@ void OxCore::ModuleTimer::StopAll()
 
 void OxCore::ModuleTimer::timerCallback (int timerId)
 {
-    if (core->module != nullptr)
-        core->module->TimerTick (timerId);
+    core->CallModule ([timerId] (OxModule& module) { module.TimerTick (timerId); });
 }

@@ -80,8 +80,8 @@ public:
     bool HasModule() const noexcept { return module != nullptr; }
 
     /** The module's timers (host entries 15 to 17). Each tick calls the
-        module's timer operation with the timer's id while a module is loaded.
-        Message thread. */
+        module's timer operation with the timer's id while a module is loaded,
+        under the module lock. Message thread. */
     class ModuleTimer : public juce::MultiTimer
     {
     public:
@@ -109,11 +109,40 @@ public:
 
     OxResources* GetResources() const noexcept { return resources.get(); }
 
-    // The module and its API level, set and cleared by the module loader.
+    /** The lock held around every call into the module: the processor lock,
+        which the audio thread holds for the module's process call (the core's
+        own lock when there is no processor). Any thread. */
+    juce::CriticalSection& GetModuleLock() const noexcept;
+
+    /** Any thread but the audio thread: calls function (OxModule&) with the
+        module under the module lock, so the call never overlaps the module's
+        process call, nor a call from another thread. Without a module
+        (looked at under the lock) nothing is called and the answer is false. */
+    template <typename Function>
+    bool CallModule (Function&& function)
+    {
+        const juce::ScopedLock sl (GetModuleLock());
+
+        if (module == nullptr)
+            return false;
+
+        function (*module);
+        return true;
+    }
+
+    /** Message thread (the module loader): sets or clears the module object
+        under the module lock, so no call into the module is under way meanwhile. */
+    void SetModule (OxModule* newModule) noexcept;
+
+    // The module and its API level, set and cleared by the module loader
+    // (SetModule). Calls into the module go through CallModule, except the
+    // process call, which the processor makes under the same lock.
     OxModule* module = nullptr;
     int moduleApiLevel = 0;
 
-    // Per-block audio data shared by the processor and the host object.
+    // Per-block audio data shared by the processor and the host object. The
+    // block's buffer is set only during the module's process call (audio
+    // thread, processor lock held) and null at every other time.
     juce::AudioBuffer<float>* currentFloatBuffer = nullptr;
     juce::AudioBuffer<double>* currentDoubleBuffer = nullptr;
     int channelCount = 0;
@@ -147,6 +176,7 @@ private:
     std::unique_ptr<OxHost> host;
     std::unique_ptr<OxResources> resources;
     ModuleTimer moduleTimer { this };
+    mutable juce::CriticalSection ownModuleLock; // only without a processor
 
     JUCE_DECLARE_NON_COPYABLE (OxCore)
 };

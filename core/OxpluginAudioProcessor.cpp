@@ -3,6 +3,7 @@
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/module/LocalModuleLoader.h"
 #include "core/module/ModuleInterface.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
@@ -15,8 +16,6 @@
 #include "online/OxInternet.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
-
-#include <dlfcn.h>
 
 namespace
 {
@@ -92,8 +91,8 @@ OxpluginAudioProcessor::~OxpluginAudioProcessor()
 
     OxPrefs::getInstance()->Save();
 
-    if (core != nullptr && core->module != nullptr)
-        core->module->ShutDown();
+    if (core != nullptr)
+        core->CallModule ([] (OxModule& module) { module.ShutDown(); });
 
     if (OxPrefs::getInstance()->features.localModule && core != nullptr && core->module != nullptr)
         FreeModule();
@@ -222,7 +221,7 @@ bool OxpluginAudioProcessor::Init()
     if (standalone && prefs->LastStandaloneQuality > 0)
     {
         SetQualityFactor (prefs->LastStandaloneQuality);
-        core->qualityFactor = prefs->LastStandaloneQuality;
+        core->qualityFactor = (int) qualityFactor;
         core->GetToolbar()->UpdateItemStates();
     }
 
@@ -302,7 +301,7 @@ void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
             host->sampleRate = sampleRate * effectiveFactor;
 
             if (core->moduleApiLevel > 0)
-                core->module->SetSampleRate (sampleRate * effectiveFactor);
+                core->CallModule ([rate = sampleRate * effectiveFactor] (OxModule& module) { module.SetSampleRate (rate); });
 
             appliedIntegerFactor = (int) effectiveFactor;
         }
@@ -321,8 +320,11 @@ void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
         deviceSampleRate = sampleRate;
 
-        if (core != nullptr && core->module != nullptr)
-            core->module->Message (nullptr, ModuleMessage::prepareToPlay, 0.0, 0, 0, 0, nullptr);
+        if (core != nullptr)
+            core->CallModule ([] (OxModule& module)
+            {
+                module.Message (nullptr, ModuleMessage::prepareToPlay, 0.0, 0, 0, 0, nullptr);
+            });
 
         for (int port = 0; port < numPorts; ++port)
         {
@@ -449,10 +451,14 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
     constexpr bool floatBlock = std::is_same_v<Sample, float>;
     auto* host = core != nullptr ? core->GetHost() : nullptr;
 
-    // Without a module nothing writes the output: silence.
+    // Without a module nothing writes the output: silence. Notes the user
+    // interface queued for a module that has gone are not kept for the next.
     if (host == nullptr || core->module == nullptr)
     {
         buffer.clear();
+
+        const juce::ScopedLock sl (pendingMidiLock);
+        pendingGuiMidi.clear();
         return;
     }
 
@@ -472,11 +478,6 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
     core->ports.totalInputChannels = host->numInputChannels;
     core->ports.totalOutputChannels = host->numOutputChannels;
     const int channels = juce::jmax (host->numInputChannels, host->numOutputChannels);
-
-    if constexpr (floatBlock)
-        core->currentFloatBuffer = &buffer;
-    else
-        core->currentDoubleBuffer = &buffer;
 
     updateTransport (buffer.getNumSamples(), floatBlock);
 
@@ -498,7 +499,17 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
 
         if (core->module != nullptr)
         {
+            // Host entries 1 and 2 reach the block's buffer only inside the
+            // process call: before and after it they find none.
+            if constexpr (floatBlock)
+                core->currentFloatBuffer = &buffer;
+            else
+                core->currentDoubleBuffer = &buffer;
+
             core->module->Process (buffer.getNumSamples(), &midi, getModuleOversamplingArgument());
+
+            core->currentFloatBuffer = nullptr;
+            core->currentDoubleBuffer = nullptr;
             midi.clear();
 
             // The block now carries the module's MIDI output and the host
@@ -528,21 +539,26 @@ void OxpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
     filteredMidi.clear();
     bool anyRemoved = false;
 
+    // The raw bytes of each event: a juce::MidiMessage of a long SysEx
+    // message would take heap memory.
     for (const auto metadata : midi)
     {
-        const auto message = metadata.getMessage();
+        const auto* data = metadata.data;
+        const int size = metadata.numBytes;
 
-        if (mappings != nullptr && mappings->HandleIncomingMidi (message))
+        if (mappings != nullptr && mappings->HandleIncomingMidi (data, size))
         {
             anyRemoved = true;
             continue;
         }
 
-        filteredMidi.addEvent (message, metadata.samplePosition);
+        filteredMidi.addEvent (data, size, metadata.samplePosition);
 
-        if (message.isProgramChange() && programChangesChangePresets
+        const bool isProgramChange = size >= 2 && (data[0] & 0xf0) == 0xc0;
+
+        if (isProgramChange && programChangesChangePresets
             && presets != nullptr && presets->GetNumPresetsInCategory() > 0 && gui != nullptr)
-            gui->RequestProgramChange (message.getProgramChangeNumber());
+            gui->RequestProgramChange (data[1] & 0x7f);
     }
 
     // Only when something was removed does the block's MIDI change. Copied
@@ -559,7 +575,9 @@ void OxpluginAudioProcessor::FilterIncomingMidi (juce::MidiBuffer& midi)
 //==============================================================================
 void OxpluginAudioProcessor::SetQualityFactor (int factor)
 {
-    qualityFactor = factor;
+    // The factor comes from settings and host states as well as the toolbar:
+    // the module runs at most four times the device rate.
+    qualityFactor = juce::jlimit (minQualityFactor, maxQualityFactor, factor);
     applyEffectiveFactor (qualityFactor * moduleFactor);
 }
 
@@ -586,7 +604,7 @@ void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
             host->sampleRate = effectiveFactor * deviceSampleRate;
 
             if (core->moduleApiLevel > 0)
-                core->module->SetSampleRate (deviceSampleRate * effectiveFactor);
+                core->CallModule ([rate = deviceSampleRate * effectiveFactor] (OxModule& module) { module.SetSampleRate (rate); });
 
             appliedIntegerFactor = (int) effectiveFactor;
         }
@@ -604,6 +622,11 @@ void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
 //==============================================================================
 void OxpluginAudioProcessor::HandleMidiMessage (const juce::MidiMessage& message)
 {
+    // Without a module nothing plays it: kept, it would pile up and sound
+    // all at once when a module loads.
+    if (core == nullptr || ! core->HasModule())
+        return;
+
     const juce::ScopedLock sl (pendingMidiLock);
     pendingGuiMidi.addEvent (message, 0);
 }
@@ -671,160 +694,14 @@ juce::AudioProcessorEditor* OxpluginAudioProcessor::createEditor()
 }
 
 //==============================================================================
-namespace
-{
-juce::File chooseFile (const juce::String& title, const juce::String& pattern)
-{
-    if (OxpluginAudioProcessor::chooseFileForLocalLoad != nullptr)
-        return OxpluginAudioProcessor::chooseFileForLocalLoad (title, pattern);
-
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    juce::FileChooser chooser (title, {}, pattern.isEmpty() ? juce::String ("*") : pattern);
-
-    if (chooser.browseForFileToOpen())
-        return chooser.getResult();
-   #endif
-
-    return {};
-}
-
-// A path preference naming an existing file, or the file the user picks.
-juce::String locateFile (juce::String& preference, const juce::String& missingText,
-                         const juce::String& title, const juce::String& pattern)
-{
-    if (preference.isNotEmpty() && juce::File::isAbsolutePath (preference) && juce::File (preference).existsAsFile())
-        return preference;
-
-    juce::Logger::writeToLog (missingText + preference);
-    juce::Logger::writeToLog (title);
-
-    const auto chosen = chooseFile (title, pattern);
-
-    if (chosen.existsAsFile())
-        preference = chosen.getFullPathName();
-
-    return preference;
-}
-} // namespace
-
-std::function<juce::File (const juce::String&, const juce::String&)> OxpluginAudioProcessor::chooseFileForLocalLoad;
-
 bool OxpluginAudioProcessor::LoadModuleLocally()
 {
-    using GetModuleFunction = OxModule* (*) (OxHost*);
-    using GetApiVersionFunction = int (*)();
-
-    if (auto* host = core->GetHost())
-        host->reloading = true;
-
-    juce::String error ("No module file loaded.");
-
-    if (! core->CreateHost (OxContainer::hostApiLevel))
-        return false;
-
-    auto* prefs = OxPrefs::getInstance();
-    auto* container = core->GetContainer();
-
-    // The engine library is a shared object here.
-    const auto libraryPath = locateFile (prefs->pluginFileLocation, "Library file not found: ",
-                                         "Locate the plugin *module* file", "*.so");
-    const auto resourcePath = locateFile (prefs->pluginResourceFileLocation, "Resource file not found: ",
-                                          "Locate the plugin *resource* file", "*.module;*.resource");
-    bool result = false;
-
-    if (! container->LoadRezFile (resourcePath))
-    {
-        error = "Failed to open plugin resource file";
-    }
-    else
-    {
-        localModuleLibrary.reset();
-        auto library = std::make_unique<juce::DynamicLibrary>();
-
-        if (libraryPath.isEmpty() || ! library->open (libraryPath))
-        {
-            error = "Failed to open module file";
-
-            if (const char* reason = dlerror())
-                juce::Logger::writeToLog (juce::String::fromUTF8 (reason));
-        }
-        else if (auto getModule = reinterpret_cast<GetModuleFunction> (library->getFunction ("GetModule")); getModule == nullptr)
-        {
-            error = "Failed to find GetModule() function";
-            localModuleLibrary = std::move (library);
-        }
-        else
-        {
-            localModuleLibrary = std::move (library);
-            OxModule* module = nullptr;
-
-            try
-            {
-                module = getModule (core->GetHost());
-            }
-            catch (...)
-            {
-                module = nullptr;
-            }
-
-            if (module == nullptr)
-            {
-                error = "Failed to create new module";
-            }
-            else
-            {
-                try
-                {
-                    auto getApiVersion = reinterpret_cast<GetApiVersionFunction> (localModuleLibrary->getFunction ("GetAPIVersion"));
-                    core->moduleApiLevel = getApiVersion != nullptr ? getApiVersion() : 0;
-
-                    if (core->moduleApiLevel > 2)
-                        module->SetHostFeatureLevel (2);
-
-                    core->module = module;
-                    module->Initialise();
-                    container->ApplyControlThemes();
-                    core->GetHost()->reloading = false;
-                    error = {};
-                    result = true;
-                }
-                catch (...)
-                {
-                    error = "Exception initializing module instance";
-                    core->module = nullptr;
-                }
-            }
-        }
-    }
-
-    if (error.isNotEmpty())
-        juce::Logger::writeToLog (error);
-
-    if (result)
-    {
-        container->ResetToDefaultState();
-
-        if (! IsStandaloneProgram())
-            container->BindAutomationParameters (*this);
-
-        core->GetGuiManager()->OnPluginLoaded();
-    }
-
-    return result;
+    return LocalModuleLoader::Load (*this);
 }
 
 void OxpluginAudioProcessor::FreeModule()
 {
-    using FreeModuleFunction = void (*) (OxModule*);
-
-    if (core == nullptr || core->module == nullptr)
-        return;
-
-    core->StopModuleTimers();
-
-    if (localModuleLibrary != nullptr)
-        if (auto freeModule = reinterpret_cast<FreeModuleFunction> (localModuleLibrary->getFunction ("FreeModule")))
-            freeModule (core->module);
-
-    core->module = nullptr;
+    if (core != nullptr)
+        if (auto* container = core->GetContainer())
+            container->FreeModuleInstance();
 }

@@ -56,30 +56,39 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // OxMidiMessageListener: message thread.
+    /** OxMidiMessageListener, message thread: queues a message from the user
+        interface for the next block, under the pending-MIDI lock; dropped
+        while no module is loaded. */
     void HandleMidiMessage (const juce::MidiMessage& message) override;
 
     /** Fills the core's port table from the current buses. */
     void UpdateChannelCounts();
 
-    /** Audio thread: passes the block's MIDI through the controller mappings. */
+    /** Audio thread, without heap work once warmed up: passes the block's
+        MIDI, event by event as raw bytes, through the controller mappings,
+        and asks for a preset switch on a program change when the settings
+        want one. */
     void FilterIncomingMidi (juce::MidiBuffer& midi);
 
-    /** The oversampling chosen by the user (toolbar, state, last standalone value). */
+    /** The oversampling chosen by the user (toolbar, state, last standalone
+        value), kept between minQualityFactor and maxQualityFactor. Message
+        thread (or the host's state thread); takes the processor lock when the
+        effective factor changes. */
     void SetQualityFactor (int factor);
+
+    static constexpr int minQualityFactor = 1;
+    static constexpr int maxQualityFactor = 4;
 
     /** The oversampling requested by the module (inside its process call). */
     void SetModuleOversampling (int factor);
 
-    /** Builds and tests a module from the local development settings. */
+    /** The local development load (LocalModuleLoader): a module built and
+        tried without a module file. Message thread. */
     bool LoadModuleLocally();
 
-    /** Frees a locally loaded module object. */
+    /** Frees the module through the container, its controls first (the
+        module has been told to shut down). Message thread. */
     void FreeModule();
-
-    /** Answers the file choosers of the local development load (tests and
-        automation); when empty, a modal JUCE file chooser asks the user. */
-    static std::function<juce::File (const juce::String& title, const juce::String& pattern)> chooseFileForLocalLoad;
 
     OxCore* GetCore() const noexcept { return core.get(); }
 
@@ -99,7 +108,6 @@ private:
     void updateTransport (int numSamples, bool floatBlock);
     int getModuleOversamplingArgument() const noexcept;
 
-    std::unique_ptr<juce::DynamicLibrary> localModuleLibrary;
     double deviceSampleRate = 48000.0;
     int appliedIntegerFactor = 1;
 

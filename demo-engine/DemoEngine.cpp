@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 namespace
 {
 // Module entry positions, as codes of the call record.
@@ -273,6 +277,17 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
 
     if (host == nullptr)
         return;
+
+    // What this block was told about the transport, for the call record.
+    EngineCalls::Store (calls.seenTempo, host->tempo);
+    EngineCalls::Store (calls.seenTimeSigNumerator, host->timeSigNumerator);
+    EngineCalls::Store (calls.seenTimeSigDenominator, host->timeSigDenominator);
+    EngineCalls::Store (calls.seenTimeInSeconds, host->timeInSeconds);
+    EngineCalls::Store (calls.seenPpqPosition, host->ppqPosition);
+    EngineCalls::Store (calls.seenPlaying, host->isPlaying ? 1 : 0);
+   #if defined(__SSE__)
+    EngineCalls::Store (calls.seenFloatControl, (int) _mm_getcsr());
+   #endif
 
     if (resetRequested.exchange (false))
         synth.Reset();

@@ -54,6 +54,17 @@ struct HaldenDemoEngineCallRecord
     double lastUndoValue;        /* entry 9's value argument, 0 before the first */
     int storeReloadCount;        /* message 49: the key/value store was reloaded */
     int storedStarts;            /* "DemoEngine.starts" as last written or read */
+
+    /* What the last process call (entry 11) read from the host object's
+       transport fields, and the SSE control register (MXCSR) it ran with
+       (0 where there is none). */
+    double seenTempo;
+    int seenTimeSigNumerator;
+    int seenTimeSigDenominator;
+    double seenTimeInSeconds;
+    double seenPpqPosition;
+    int seenPlaying;
+    int seenFloatControl;
 };
 
 /* The exported function's type, for dlsym. */

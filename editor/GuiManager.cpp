@@ -773,22 +773,11 @@ bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber,
 
         // The tag as zero-terminated UTF-8 owned by the framework, valid for
         // the call; the module hears nothing while it is inside its process call.
-        const auto send = [this, value, &payload]
+        core.CallModule ([value, &payload] (OxModule& module)
         {
-            if (auto* module = core.module)
-                module->Message (nullptr, messageQuestionAnswered, value, 0, 0, 0,
-                                 const_cast<char*> (payload.toRawUTF8()));
-        };
-
-        if (auto* processor = core.GetProcessor())
-        {
-            const juce::ScopedLock sl (*processor);
-            send();
-        }
-        else
-        {
-            send();
-        }
+            module.Message (nullptr, messageQuestionAnswered, value, 0, 0, 0,
+                            const_cast<char*> (payload.toRawUTF8()));
+        });
     }
 
     return true;

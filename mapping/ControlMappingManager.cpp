@@ -6,9 +6,14 @@ ControlMappingManager::ControlMappingManager (OxCore& c)
     juce::ignoreUnused (core);
 }
 
-bool ControlMappingManager::HandleIncomingMidi (const juce::MidiMessage&)
+bool ControlMappingManager::HandleIncomingMidi (const juce::uint8*, int)
 {
     return false;
+}
+
+bool ControlMappingManager::HandleIncomingMidi (const juce::MidiMessage& message)
+{
+    return HandleIncomingMidi (message.getRawData(), message.getRawDataSize());
 }
 
 void ControlMappingManager::ClearMappings()

@@ -15,8 +15,13 @@ class ControlMappingManager : private juce::KeyListener
 public:
     explicit ControlMappingManager (OxCore& core);
 
-    /** Audio thread, for every incoming event of a block. True when the event
-        must be removed from the block (learned events and mapped notes). */
+    /** Audio thread, for every incoming event of a block, as its raw bytes
+        (no juce::MidiMessage is made, which a long SysEx message would put on
+        the heap). True when the event must be removed from the block
+        (learned events and mapped notes). Lock-free. */
+    bool HandleIncomingMidi (const juce::uint8* data, int numBytes);
+
+    /** The same for a whole message. */
     bool HandleIncomingMidi (const juce::MidiMessage& message);
 
     /** Empties the mapping list under the mapping lock (the audio thread

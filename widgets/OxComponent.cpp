@@ -131,9 +131,13 @@ void OxComponent::SetNormalizedValue (double proportion, bool updateDisplay, boo
 
 void OxComponent::NotifyModuleProperty (double value, juce::String text)
 {
-    if (auto* module = GetModule())
-        if (moduleControl != nullptr)
-            module->ControlValueText (moduleControl, value, text.toRawUTF8());
+    if (owner == nullptr || moduleControl == nullptr)
+        return;
+
+    owner->CallModule ([this, value, &text] (OxModule& module)
+    {
+        module.ControlValueText (moduleControl, value, text.toRawUTF8());
+    });
 }
 
 void OxComponent::SetSize (int width, int height)

@@ -151,8 +151,26 @@ public:
     /** API-level check, host object, resources, lookup tables and themes. */
     bool ParseRez (const juce::ValueTree& rez);
 
-    /** Loads the engine library image, creates and initialises the module. */
+    /** Loads the engine library image, creates and initialises the module
+        (LoadModuleLibrary, then StartModule); a failure is logged. Refused
+        while a module is loaded: its library stays. */
     bool LoadModuleCode (const juce::MemoryBlock& code);
+
+    /** Replaces the engine library by the image (a new TempFileLoader; the
+        previous library is unloaded and its file deleted). False, with the
+        reason in error (the loader's own text, "Failed to load library from
+        memory" or "Exception loading module into memory"), when it did not
+        load; refused while a module is loaded. */
+    bool LoadModuleLibrary (const void* image, size_t size, juce::String& error);
+
+    /** The one place where modules are made: creates the module from the
+        loaded library ("GetModule"; "FreeModule" must exist too), stores its
+        API level, gives it entry 19 when above 2, stores it and initialises
+        it under the module lock, applies the per-control themes and clears
+        the host object's reloading flag. On failure error holds the reason
+        and nothing of the module is left: an initialisation that throws is
+        followed by FreeModuleInstance. */
+    bool StartModule (juce::String& error);
 
     /** Local development load: reads a resource file holding a rez tree. */
     bool LoadRezFile (const juce::String& path);
@@ -163,8 +181,11 @@ public:
     /** Frees the module (when one is loaded) and clears the container's art. */
     void UnloadModule();
 
-    /** Releases the module's resources and calls its "FreeModule" export.
-        The library stays loaded until the next load or the container's end. */
+    /** The one place where modules are freed: stops the module's timers,
+        deletes every control (they point into the module's memory), releases
+        the module's resources, clears the module under the module lock and
+        calls the library's "FreeModule" with it. The library stays loaded
+        until the next load or the container's end. Nothing without a module. */
     void FreeModuleInstance();
 
     int GetBuildNumber() const noexcept { return buildNumber; }

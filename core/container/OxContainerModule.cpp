@@ -22,6 +22,8 @@
 #include "online/OxInternet.h"
 #include "widgets/EightiesAnimation.h"
 
+#include <limits>
+
 namespace
 {
 using GetModuleFunction = OxModule* (*) (OxHost*);
@@ -167,8 +169,8 @@ void OxContainer::finishLoad (bool result, bool hasBuildNumber)
         const double factor = juce::jmax (1.0, processor != nullptr ? processor->GetEffectiveFactor() : 1.0);
         host->sampleRate = core.deviceSampleRate * factor;
 
-        if (core.module != nullptr && core.moduleApiLevel > 0)
-            core.module->SetSampleRate (factor * core.deviceSampleRate);
+        if (core.moduleApiLevel > 0)
+            core.CallModule ([rate = factor * core.deviceSampleRate] (OxModule& module) { module.SetSampleRate (rate); });
     }
 
     // The module's panel replaces the loading scene.
@@ -210,117 +212,128 @@ bool OxContainer::ParseRez (const juce::ValueTree& rez)
 bool OxContainer::LoadModuleCode (const juce::MemoryBlock& code)
 {
     juce::String error;
-    bool result = false;
+    const bool result = LoadModuleLibrary (code.getData(), code.getSize(), error) && StartModule (error);
 
-    loader.reset();
-    loader = std::make_unique<TempFileLoader> ("VQ");
-
-    bool loaded = false;
-
-    try
-    {
-        loaded = loader->Load (code.getData(), (int) code.getSize());
-
-        if (! loaded)
-        {
-            const juce::String loaderError (loader->GetLastError());
-            error = loaderError.isNotEmpty() ? loaderError : juce::String ("Failed to load library from memory");
-        }
-    }
-    catch (...)
-    {
-        loaded = false;
-        error = "Exception loading module into memory";
-    }
-
-    if (loaded)
-    {
-        auto getModule = reinterpret_cast<GetModuleFunction> (loader->GetProcAddress ("GetModule"));
-        auto freeModule = reinterpret_cast<FreeModuleFunction> (loader->GetProcAddress ("FreeModule"));
-        OxModule* module = nullptr;
-
-        if (getModule == nullptr)
-        {
-            error = "Failed to find GetModule() function";
-        }
-        else if (freeModule == nullptr)
-        {
-            error = "Failed to find FreeModule() function";
-        }
-        else
-        {
-            bool created = false;
-
-            try
-            {
-                module = getModule (core.GetHost());
-                created = true;
-            }
-            catch (...)
-            {
-                error = "Exception creating module instance";
-            }
-
-            if (created && module == nullptr)
-                error = "Failed to create new module";
-        }
-
-        if (module != nullptr)
-        {
-            try
-            {
-                auto getApiVersion = reinterpret_cast<GetApiVersionFunction> (loader->GetProcAddress ("GetAPIVersion"));
-                core.moduleApiLevel = getApiVersion != nullptr ? getApiVersion() : 0;
-
-                if (core.moduleApiLevel > 2)
-                    module->SetHostFeatureLevel (2);
-
-                core.module = module;
-                module->Initialise();
-
-                // Per-control themes need the controls, which initialise has just created.
-                ApplyControlThemes();
-
-                if (auto* host = core.GetHost())
-                    host->reloading = false;
-
-                result = true;
-            }
-            catch (...)
-            {
-                error = "Exception initializing module instance";
-                result = false;
-
-                if (auto* processor = core.GetProcessor())
-                {
-                    const juce::ScopedLock sl (*processor);
-                    core.module = nullptr;
-                }
-                else
-                {
-                    core.module = nullptr;
-                }
-
-                // The module object is still the library's to free; controls it
-                // made before it failed point into it and go first.
-                core.StopModuleTimers();
-                DeleteAllControls();
-
-                try
-                {
-                    freeModule (module);
-                }
-                catch (...)
-                {
-                }
-            }
-        }
-    }
-
-    if (error.isNotEmpty())
+    if (! result && error.isNotEmpty())
         juce::Logger::writeToLog (error);
 
     return result;
+}
+
+bool OxContainer::LoadModuleLibrary (const void* image, size_t size, juce::String& error)
+{
+    // Unloading the library would pull the code from under a live module.
+    if (core.module != nullptr)
+    {
+        error = "Cannot replace the library of a loaded module";
+        return false;
+    }
+
+    // The previous library goes first (nothing of it is in use), then its file.
+    loader.reset();
+    loader = std::make_unique<TempFileLoader> ("VQ");
+
+    try
+    {
+        if (size <= (size_t) std::numeric_limits<int>::max() && loader->Load (image, (int) size))
+            return true;
+
+        const juce::String loaderError (loader->GetLastError());
+        error = loaderError.isNotEmpty() ? loaderError : juce::String ("Failed to load library from memory");
+    }
+    catch (...)
+    {
+        error = "Exception loading module into memory";
+    }
+
+    return false;
+}
+
+bool OxContainer::StartModule (juce::String& error)
+{
+    // One module at a time, and only from a loaded library.
+    if (core.module != nullptr)
+    {
+        error = "A module is loaded already";
+        return false;
+    }
+
+    if (loader == nullptr)
+    {
+        error = "Failed to load library from memory";
+        return false;
+    }
+
+    auto getModule = reinterpret_cast<GetModuleFunction> (loader->GetProcAddress ("GetModule"));
+    auto freeModule = reinterpret_cast<FreeModuleFunction> (loader->GetProcAddress ("FreeModule"));
+
+    if (getModule == nullptr)
+    {
+        error = "Failed to find GetModule() function";
+        return false;
+    }
+
+    // Without it the module could never be freed.
+    if (freeModule == nullptr)
+    {
+        error = "Failed to find FreeModule() function";
+        return false;
+    }
+
+    OxModule* module = nullptr;
+
+    try
+    {
+        module = getModule (core.GetHost());
+    }
+    catch (...)
+    {
+        error = "Exception creating module instance";
+        return false;
+    }
+
+    if (module == nullptr)
+    {
+        error = "Failed to create new module";
+        return false;
+    }
+
+    try
+    {
+        auto getApiVersion = reinterpret_cast<GetApiVersionFunction> (loader->GetProcAddress ("GetAPIVersion"));
+        core.moduleApiLevel = getApiVersion != nullptr ? getApiVersion() : 0;
+
+        {
+            // No other call into the module overlaps these.
+            const juce::ScopedLock sl (core.GetModuleLock());
+
+            if (core.moduleApiLevel > 2)
+                module->SetHostFeatureLevel (2);
+
+            core.module = module;
+            module->Initialise();
+        }
+
+        // Per-control themes need the controls, which initialise has just created.
+        ApplyControlThemes();
+
+        if (auto* host = core.GetHost())
+        {
+            const juce::ScopedLock transport (host->transportLock);
+            host->reloading = false;
+        }
+
+        return true;
+    }
+    catch (...)
+    {
+        // Whatever the module made before it failed goes with it: the one
+        // free path deletes its controls before the library frees it.
+        error = "Exception initializing module instance";
+        core.SetModule (module);
+        FreeModuleInstance();
+        return false;
+    }
 }
 
 bool OxContainer::LoadRezFile (const juce::String& path)
@@ -369,23 +382,26 @@ void OxContainer::FreeModuleInstance()
 
     // No timer of this module may tick once it is gone.
     core.StopModuleTimers();
+
+    // The controls point into the module's memory: they go before it does.
+    DeleteAllControls();
     ReleaseResources();
 
+    // Calls from other threads look at the module under the module lock.
     auto* module = core.module;
-
-    // Host state calls on other threads check the module under the processor lock.
-    if (auto* processor = core.GetProcessor())
-    {
-        const juce::ScopedLock sl (*processor);
-        core.module = nullptr;
-    }
-    else
-    {
-        core.module = nullptr;
-    }
+    core.SetModule (nullptr);
 
     if (auto freeModule = reinterpret_cast<FreeModuleFunction> (loader->GetProcAddress ("FreeModule")))
-        freeModule (module);
+    {
+        try
+        {
+            freeModule (module);
+        }
+        catch (...)
+        {
+            juce::Logger::writeToLog ("Exception freeing module instance");
+        }
+    }
 }
 
 juce::String OxContainer::GetLoadedLibraryFile() const

@@ -233,8 +233,11 @@ void OxContainer::CheckPluginPropertiesFile()
     // Also an outside change that one of this instance's changes read first.
     const bool untold = std::exchange (pluginPropertiesOutsideChangeUntold, false);
 
-    if ((changed || untold) && core.module != nullptr)
-        core.module->Message (nullptr, messagePluginPropertiesReloaded, 0.0, 0, 0, 0, nullptr);
+    if (changed || untold)
+        core.CallModule ([] (OxModule& module)
+        {
+            module.Message (nullptr, messagePluginPropertiesReloaded, 0.0, 0, 0, 0, nullptr);
+        });
 }
 
 //==============================================================================

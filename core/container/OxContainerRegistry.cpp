@@ -191,8 +191,15 @@ void OxContainer::RefreshControlTexts()
             continue;
 
         // The text lives in module memory: copied at once.
-        const auto* text = core.module->GetControlText (control->GetModuleControl());
-        control->SetModuleTextValue (text != nullptr ? juce::String::fromUTF8 (text) : juce::String());
+        juce::String text;
+
+        core.CallModule ([&text, &control] (OxModule& module)
+        {
+            if (const auto* controlText = module.GetControlText (control->GetModuleControl()))
+                text = juce::String::fromUTF8 (controlText);
+        });
+
+        control->SetModuleTextValue (text);
     }
 }
 
@@ -226,24 +233,11 @@ void OxContainer::ApplyKnobStyle()
 void OxContainer::SetMPEMode (bool on)
 {
     // The module hears nothing while the audio thread is inside its process call.
-    if (auto* module = core.module)
+    core.CallModule ([on] (OxModule& module)
     {
-        const auto send = [module, on]
-        {
-            module->Message (nullptr, messageMpeMode, on ? 1.0 : 0.0, 0, 0, 0, nullptr);
-            module->Message (nullptr, messageMpeChanged, 0.0, 0, 0, 0, nullptr);
-        };
-
-        if (auto* processor = core.GetProcessor())
-        {
-            const juce::ScopedLock sl (*processor);
-            send();
-        }
-        else
-        {
-            send();
-        }
-    }
+        module.Message (nullptr, messageMpeMode, on ? 1.0 : 0.0, 0, 0, 0, nullptr);
+        module.Message (nullptr, messageMpeChanged, 0.0, 0, 0, 0, nullptr);
+    });
 
     RefreshAllControls();
 }

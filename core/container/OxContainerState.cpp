@@ -22,30 +22,11 @@ constexpr int messageRestoreEnds = 24;
 
 const juce::Identifier moduleStateData ("ModuleStateData");
 
-// The module's state calls must not run while the audio thread is inside its
-// process call: both hold the processor lock. Nothing here takes the host
-// object's transport lock (that lock comes first where both are held).
-template <typename Function>
-void withProcessorLock (OxCore& core, Function&& function)
-{
-    if (auto* processor = core.GetProcessor())
-    {
-        const juce::ScopedLock sl (*processor);
-        function();
-    }
-    else
-    {
-        function();
-    }
-}
-
+// The module's state calls go through the core's module lock: none runs while
+// the audio thread is inside the module's process call.
 void sendMessage (OxCore& core, int code)
 {
-    withProcessorLock (core, [&core, code]
-    {
-        if (core.module != nullptr)
-            core.module->Message (nullptr, code, 0.0, 0, 0, 0, nullptr);
-    });
+    core.CallModule ([code] (OxModule& module) { module.Message (nullptr, code, 0.0, 0, 0, 0, nullptr); });
 }
 } // namespace
 
@@ -63,13 +44,10 @@ void OxContainer::SaveState (juce::ValueTree& tree)
     juce::MemoryBlock blob;
 
     // The module keeps its blob in its own memory: copied before the lock goes.
-    withProcessorLock (core, [this, &blob]
+    core.CallModule ([&blob] (OxModule& module)
     {
-        if (core.module == nullptr)
-            return;
-
         int size = 0;
-        const void* data = core.module->SaveState (&size);
+        const void* data = module.SaveState (&size);
 
         if (data != nullptr && size > 0)
             blob.append (data, (size_t) size);
@@ -117,10 +95,9 @@ void OxContainer::RestoreState (const juce::ValueTree& tree)
     {
         if (blob->getSize() <= (size_t) std::numeric_limits<int>::max())
         {
-            withProcessorLock (core, [this, blob]
+            core.CallModule ([blob] (OxModule& module)
             {
-                if (core.module != nullptr)
-                    core.module->RestoreState (blob->getData(), (int) blob->getSize());
+                module.RestoreState (blob->getData(), (int) blob->getSize());
             });
         }
     }

@@ -12,6 +12,12 @@
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 
+namespace
+{
+// Module message: the current theme changed (data: the theme's name).
+constexpr int messageThemeChanged = 47;
+} // namespace
+
 bool OxContainer::ImportThemes (const juce::ValueTree& info)
 {
     const auto names = info.getChildWithName ("themeNames");
@@ -93,6 +99,8 @@ void OxContainer::SetTheme (const juce::String& theme)
     }
 
     // The module gets the framework's own String object, as the contract says.
-    if (core.module != nullptr)
-        core.module->Message (nullptr, 47, 0.0, 0, 0, 0, &currentTheme);
+    core.CallModule ([this] (OxModule& module)
+    {
+        module.Message (nullptr, messageThemeChanged, 0.0, 0, 0, 0, &currentTheme);
+    });
 }

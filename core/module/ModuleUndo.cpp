@@ -36,10 +36,13 @@ juce::HeapBlock<char> ModuleUndo::copyBlock (const void* data, int length)
 
 void ModuleUndo::applyToModule (double value, const juce::HeapBlock<char>& data) const
 {
-    if (core == nullptr || core->module == nullptr)
+    if (core == nullptr)
         return;
 
-    core->module->ApplyUndo (name.toRawUTF8(), value, data.get());
+    core->CallModule ([this, value, &data] (OxModule& module)
+    {
+        module.ApplyUndo (name.toRawUTF8(), value, data.get());
+    });
 }
 
 bool ModuleUndo::perform()

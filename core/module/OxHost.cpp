@@ -21,8 +21,6 @@ namespace
 // does not allocate on the audio thread.
 constexpr int midiOutputBytes = 4096;
 
-const PortTable noPorts;
-
 enum QueryKind
 {
     undoRecordingSuspended = 2,
@@ -137,19 +135,33 @@ void OxHost::Reserved0()
 
 void OxHost::GetInputSample (int port, double* left, double* right)
 {
-    const auto& ports = core != nullptr ? core->ports : noPorts;
-    auto* floatBuffer = core != nullptr ? core->currentFloatBuffer : nullptr;
+    auto* floats = core != nullptr ? core->currentFloatBuffer : nullptr;
+    auto* doubles = core != nullptr ? core->currentDoubleBuffer : nullptr;
 
-    if (floatBuffer != nullptr)
-        ModulePorts::ReadInputSample (ports, floatBuffer, currentSample, port, left, right);
+    if (floats != nullptr)
+    {
+        ModulePorts::ReadInputSample (core->ports, floats, currentSample, port, left, right);
+    }
+    else if (doubles != nullptr)
+    {
+        ModulePorts::ReadInputSample (core->ports, doubles, currentSample, port, left, right);
+    }
     else
-        ModulePorts::ReadInputSample (ports, core != nullptr ? core->currentDoubleBuffer : nullptr,
-                                      currentSample, port, left, right);
+    {
+        // Outside the module's process call there is no block: no input.
+        if (left != nullptr)
+            *left = 0.0;
+
+        if (right != nullptr)
+            *right = 0.0;
+    }
 }
 
 void OxHost::SetOutputSample (int port, double left, double right)
 {
-    if (core == nullptr)
+    // Outside the module's process call there is no block to write, and the
+    // output filters keep their state.
+    if (core == nullptr || (core->currentFloatBuffer == nullptr && core->currentDoubleBuffer == nullptr))
         return;
 
     ModulePorts::OutputFilters filters;

@@ -72,12 +72,14 @@ public:
 
     /** Audio thread, inside the module's process call: the current input
         sample of port (input bus) 0-7, scaled by 5; 0.0 on both for a port
-        without channels. */
+        without channels. Outside the process call (no block): 0.0 on both,
+        and no buffer is touched. */
     virtual void GetInputSample (int port, double* left, double* right);                    // 1
 
     /** Audio thread, inside the module's process call: writes the current
         output sample of port (output bus) 0-7, scaled by 0.2 and, while the
-        module runs oversampled, through the port's low-pass. */
+        module runs oversampled, through the port's low-pass. Outside the
+        process call (no block): does nothing, the filters included. */
     virtual void SetOutputSample (int port, double left, double right);                     // 2
 
     /** A value kept for the module; the framework never sets it: null. */

@@ -2,13 +2,16 @@
 // real library boundary, and every kind of broken module file.
 
 #include "core/container/OxContainer.h"
+#include "core/module/LocalModuleLoader.h"
 #include "core/module/ModuleInterface.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
+#include "core/OxPrefs.h"
 #include "online/OxInternet.h"
 #include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
+#include "support/TestControl.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -266,21 +269,21 @@ TEST_F (DemoModule, StateBlobRoundTripsIntoAnotherInstance)
     ASSERT_NE (a, nullptr);
     ASSERT_NE (b, nullptr);
 
-    int size = 0;
-    const void* bytes = a->SaveState (&size);
-    ASSERT_GT (size, 0);
-    const juce::MemoryBlock saved (bytes, (size_t) size);
+    // A sound unlike the default one (square wave, low cutoff) in the first.
+    const auto defaultSound = moduleSound (*second);
+    const auto sound = soundBlob (1, 350.0f);
+    a->RestoreState (sound.getData(), (int) sound.getSize());
+    const auto saved = moduleSound (*first);
+    ASSERT_GT (saved.getSize(), 0u);
+    ASSERT_NE (saved, defaultSound);
 
     b->RestoreState (saved.getData(), (int) saved.getSize());
-    int restoredSize = 0;
-    const void* restored = b->SaveState (&restoredSize);
-    EXPECT_EQ (juce::MemoryBlock (restored, (size_t) restoredSize), saved);
+    EXPECT_EQ (moduleSound (*second), saved);
 
     // Garbage is ignored: the sound stays.
     const char garbage[] = "not a state";
     b->RestoreState (garbage, (int) sizeof (garbage));
-    restored = b->SaveState (&restoredSize);
-    EXPECT_EQ (juce::MemoryBlock (restored, (size_t) restoredSize), saved);
+    EXPECT_EQ (moduleSound (*second), saved);
 }
 
 TEST_F (DemoModule, TheEngineIsShutDownAndFreedOnce)
@@ -303,4 +306,261 @@ TEST_F (DemoModule, TheEngineIsShutDownAndFreedOnce)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
     EXPECT_EQ (render (*processor, midi, 2, 128), 0.0f);
+}
+
+TEST_F (DemoModule, TheLibraryOfALoadedModuleIsNeverReplaced)
+{
+    auto processor = makeProcessor();
+    auto* core = processor->GetCore();
+    auto* container = core->GetContainer();
+    auto* module = core->module;
+    ASSERT_NE (module, nullptr);
+    const auto library = container->GetLoadedLibraryFile();
+    const auto code = moduleFileBlock (demoModuleFile(), "code");
+    ASSERT_GT (code.getSize(), 0u);
+
+    EXPECT_FALSE (container->LoadModuleCode (code));
+    EXPECT_EQ (core->module, module);
+    EXPECT_EQ (container->GetLoadedLibraryFile(), library);
+    EXPECT_TRUE (juce::File (library).existsAsFile());
+
+    // The module still plays from its library.
+    processor->prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    EXPECT_GT (render (*processor, midi, 4, 256), 0.0f);
+    EXPECT_EQ (engineCalls (*processor)->getModuleCount, 1);
+}
+
+//==============================================================================
+// The local development load: a library and a resource file named by the
+// settings (or picked in a file chooser), loaded at start-up.
+
+namespace
+{
+class LocalModuleLoad : public ::testing::Test
+{
+protected:
+    // Nobody answers a file chooser here: the user picks nothing.
+    void SetUp() override
+    {
+        LocalModuleLoader::chooseFile = [] (const juce::String&, const juce::String&) { return juce::File(); };
+    }
+
+    void TearDown() override
+    {
+        LocalModuleLoader::chooseFile = nullptr;
+    }
+
+    juce::File folder() const { return home.getHome().getChildFile ("dev"); }
+
+    // A library file made from a module file's engine.
+    juce::File library (const juce::File& moduleFile, const juce::String& name)
+    {
+        folder().createDirectory();
+        return writeModuleFileBlock (moduleFile, "code", folder().getChildFile (name));
+    }
+
+    juce::File resources()
+    {
+        folder().createDirectory();
+        return writeModuleFileBlock (demoModuleFile(), "rez", folder().getChildFile ("demo.resource"));
+    }
+
+    // Starts an instance with the local development load on.
+    void start (const juce::File& libraryFile, const juce::File& resourceFile)
+    {
+        juce::StringPairArray settings;
+        settings.set ("LoadPluginLocally", "1");
+        settings.set ("pluginFileLocation", libraryFile.getFullPathName());
+        settings.set ("pluginResourceFileLocation", resourceFile.getFullPathName());
+        ASSERT_TRUE (writeSettings (home, settings));
+
+        processor = makeProcessor();
+        ASSERT_NE (processor, nullptr);
+        core = processor->GetCore();
+    }
+
+    TempHome home;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+    OxCore* core = nullptr;
+};
+
+struct LocalFailureCase
+{
+    const char* what;
+    const char* moduleFile;     // engine variant whose library is used; null: a file that is no library
+    bool withResources;
+    const char* logLine;
+};
+
+class LocalModuleLoadFailure : public LocalModuleLoad,
+                               public ::testing::WithParamInterface<LocalFailureCase>
+{
+};
+
+/** A control the framework shows for the module; notes how many modules the
+    engine image had freed when the control went. */
+class ProbeControl : public TestControl
+{
+public:
+    ProbeControl (OxCore* instance, const HeldEngineImage& image) : TestControl (instance), engine (image) {}
+
+    ~ProbeControl() override
+    {
+        if (auto* calls = engine.calls())
+            freedModulesWhenDeleted = calls->freeModuleCount;
+    }
+
+    const HeldEngineImage& engine;
+    static inline int freedModulesWhenDeleted = -1;
+};
+} // namespace
+
+TEST_P (LocalModuleLoadFailure, IsLoggedAndLeavesNoModule)
+{
+    const auto& c = GetParam();
+    juce::File libraryFile;
+
+    if (c.moduleFile != nullptr)
+    {
+        libraryFile = library (engineVariantFile (c.moduleFile), "engine.so");
+        ASSERT_TRUE (libraryFile.existsAsFile());
+    }
+    else
+    {
+        folder().createDirectory();
+        libraryFile = folder().getChildFile ("not-a-library.so");
+        libraryFile.replaceWithText ("not a shared object");
+    }
+
+    const auto resourceFile = c.withResources ? resources() : folder().getChildFile ("missing.resource");
+    start (libraryFile, resourceFile);
+
+    EXPECT_EQ (core->module, nullptr);
+    EXPECT_NE (core->GetHost(), nullptr);
+
+    processor.reset();
+    const auto texts = logTexts (home);
+    EXPECT_TRUE (texts.contains (c.logLine)) << texts.joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, LocalModuleLoadFailure,
+    ::testing::Values (
+        LocalFailureCase { "no_resource_file", "no-getmodule.module", false, "Failed to open plugin resource file" },
+        LocalFailureCase { "not_a_library", nullptr, true, "Failed to open module file" },
+        LocalFailureCase { "no_GetModule", "no-getmodule.module", true, "Failed to find GetModule() function" },
+        LocalFailureCase { "no_FreeModule", "no-freemodule.module", true, "Failed to find FreeModule() function" },
+        LocalFailureCase { "null_module", "null-module.module", true, "Failed to create new module" },
+        LocalFailureCase { "throwing_initialise", "throwing-init.module", true, "Exception initializing module instance" }),
+    [] (const auto& testCase) { return std::string (testCase.param.what); });
+
+TEST_F (LocalModuleLoad, AFileThatIsNoLibraryLogsTheSystemLoadersReason)
+{
+    folder().createDirectory();
+    const auto libraryFile = folder().getChildFile ("not-a-library.so");
+    libraryFile.replaceWithText ("not a shared object");
+    start (libraryFile, resources());
+    processor.reset();
+
+    // The system loader's own text (dlerror) names the file it refused.
+    const auto texts = logTexts (home);
+    const int failure = texts.indexOf ("Failed to open module file");
+    ASSERT_GE (failure, 0) << texts.joinIntoString ("\n");
+    int reason = -1;
+
+    for (int i = 0; i < texts.size(); ++i)
+        if (texts[i].contains (libraryFile.getFileName()) && ! texts[i].startsWith ("Loading module from file"))
+            reason = i;
+
+    EXPECT_GE (reason, 0) << texts.joinIntoString ("\n");
+}
+
+TEST_F (LocalModuleLoad, MissingFilesAreAskedForAndTheModuleLoads)
+{
+    const auto libraryFile = library (demoModuleFile(), "demo-engine.so");
+    const auto resourceFile = resources();
+
+    juce::StringArray asked;
+    LocalModuleLoader::chooseFile = [&] (const juce::String& title, const juce::String& pattern)
+    {
+        asked.add (title + " | " + pattern);
+        return title.contains ("*module*") ? libraryFile : resourceFile;
+    };
+
+    start (folder().getChildFile ("gone.so"), folder().getChildFile ("gone.resource"));
+
+    ASSERT_NE (core->module, nullptr);
+    EXPECT_FALSE (core->GetHost()->reloading);
+    EXPECT_EQ (core->moduleApiLevel, 8);
+    EXPECT_EQ (asked, juce::StringArray ({ "Locate the plugin *module* file | *.so",
+                                           "Locate the plugin *resource* file | *.module;*.resource" }));
+    auto* prefs = OxPrefs::getInstance();
+    EXPECT_EQ (prefs->pluginFileLocation, libraryFile.getFullPathName());
+    EXPECT_EQ (prefs->pluginResourceFileLocation, resourceFile.getFullPathName());
+
+    // The engine was made, told its feature level and initialised, in order.
+    const HeldEngineImage engine (*processor);
+    auto* calls = engine.calls();
+    ASSERT_NE (calls, nullptr);
+    ASSERT_GE (calls->callOrderCount, 4);
+    EXPECT_EQ (calls->callOrder[0], HaldenDemoEngineCall_GetModule);
+    EXPECT_EQ (calls->callOrder[1], HaldenDemoEngineCall_GetAPIVersion);
+    EXPECT_EQ (calls->callOrder[2], 19);
+    EXPECT_EQ (calls->callOrder[3], 1);
+
+    // A second load leaves the running module and its library alone.
+    auto* module = core->module;
+    const auto libraryCopy = core->GetContainer()->GetLoadedLibraryFile();
+    EXPECT_FALSE (processor->LoadModuleLocally());
+    EXPECT_EQ (core->module, module);
+    EXPECT_EQ (core->GetContainer()->GetLoadedLibraryFile(), libraryCopy);
+    EXPECT_EQ (calls->getModuleCount, 1);
+
+    // It plays.
+    processor->prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    EXPECT_GT (render (*processor, midi, 4, 256), 0.0f);
+
+    // At the end the module is told to shut down, and its controls go
+    // before it is freed.
+    auto* probe = new ProbeControl (core, engine);
+    core->GetContainer()->AddControl (probe);
+    ProbeControl::freedModulesWhenDeleted = -1;
+    processor.reset();
+
+    EXPECT_EQ (calls->shutDownCount, 1);
+    EXPECT_EQ (calls->freeModuleCount, 1);
+    EXPECT_EQ (ProbeControl::freedModulesWhenDeleted, 0);
+
+    const auto texts = logTexts (home);
+    EXPECT_TRUE (texts.contains ("Library file not found: " + folder().getChildFile ("gone.so").getFullPathName()));
+    EXPECT_TRUE (texts.contains ("Locate the plugin *module* file"));
+    EXPECT_TRUE (texts.contains ("Resource file not found: " + folder().getChildFile ("gone.resource").getFullPathName()));
+    EXPECT_TRUE (texts.contains ("Locate the plugin *resource* file"));
+}
+
+TEST_F (LocalModuleLoad, AModuleWhoseInitialiseThrowsIsFreedAfterItsControls)
+{
+    // Started without a module, then loaded locally, with a control already
+    // in the panel as the module would have made it before failing.
+    processor = makeProcessor();
+    core = processor->GetCore();
+    auto* prefs = OxPrefs::getInstance();
+    prefs->pluginFileLocation = library (engineVariantFile ("throwing-init.module"), "throwing.so").getFullPathName();
+    prefs->pluginResourceFileLocation = resources().getFullPathName();
+
+    auto* probe = new TestControl (core);
+    core->GetContainer()->AddControl (probe);
+
+    EXPECT_FALSE (processor->LoadModuleLocally());
+    EXPECT_EQ (core->module, nullptr);
+    EXPECT_TRUE (TestControl::WasDeleted (probe));
+    EXPECT_EQ (core->GetContainer()->GetNumControls(), 0);
+
+    const HeldEngineImage engine (*processor);
+    ASSERT_NE (engine.calls(), nullptr);
+    EXPECT_EQ (engine.calls()->initialiseCount, 1);
+    EXPECT_EQ (engine.calls()->freeModuleCount, 1) << "the module object is not leaked";
 }

@@ -7,6 +7,7 @@
 #include "core/OxPrefs.h"
 #include "presets/PresetManager.h"
 #include "support/ProcessorFactory.h"
+#include "support/StandaloneProgram.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
 
@@ -351,4 +352,39 @@ TEST (InternalClock, AdvancesByTheBlockLength)
     AdvanceInternalClock (elapsed, beats, 480, 48000.0, 120.0);
     EXPECT_NEAR (elapsed, 20.0, 1e-12);
     EXPECT_NEAR (beats, 0.04, 1e-12);
+}
+
+TEST_F (ProcessorTest, TheQualityFactorIsKeptBetweenOneAndFour)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+
+    struct Case { int requested; double expected; };
+    const Case cases[] = { { 3, 3.0 }, { 20000, 4.0 }, { 5, 4.0 }, { 0, 1.0 }, { -7, 1.0 }, { 2, 2.0 } };
+
+    for (const auto& c : cases)
+    {
+        processor->SetQualityFactor (c.requested);
+        EXPECT_EQ (processor->GetEffectiveFactor(), c.expected) << c.requested;
+        EXPECT_EQ (processor->GetCore()->oversamplingInteger, (int) c.expected) << c.requested;
+    }
+}
+
+TEST_F (ProcessorTest, TheLastStandaloneQualityFromTheSettingsFileIsKeptInRange)
+{
+    const halden::test::ScopedStandaloneProgram standalone;
+
+    struct Case { const char* stored; int expected; };
+    const Case cases[] = { { "20000", 4 }, { "3", 3 }, { "0", 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        juce::StringPairArray settings;
+        settings.set ("LastStandaloneQuality", c.stored);
+        ASSERT_TRUE (halden::test::writeSettings (home, settings));
+
+        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        EXPECT_EQ (processor->GetEffectiveFactor(), (double) c.expected);
+        EXPECT_EQ (processor->GetCore()->qualityFactor.load(), c.expected);
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "core/formats/SafeValueTreeReader.h"
 
 #include <dlfcn.h>
 
@@ -72,4 +73,53 @@ juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor)
     return data != nullptr && size > 0 ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
 }
 
+juce::MemoryBlock moduleFileBlock (const juce::File& moduleFile, const juce::String& name)
+{
+    juce::FileInputStream in (moduleFile);
+
+    if (! in.openedOk())
+        return {};
+
+    const auto tree = SafeValueTreeReader::ReadFromStream (in);
+
+    if (const auto* block = tree[juce::Identifier (name)].getBinaryData())
+        return *block;
+
+    return {};
+}
+
+juce::File writeModuleFileBlock (const juce::File& moduleFile, const juce::String& name, const juce::File& target)
+{
+    target.deleteFile();
+    const auto block = moduleFileBlock (moduleFile, name);
+
+    if (block.getSize() > 0)
+        target.replaceWithData (block.getData(), block.getSize());
+
+    return target;
+}
+
+HeldEngineImage::HeldEngineImage (OxpluginAudioProcessor& processor)
+{
+    const auto path = processor.GetCore()->GetContainer()->GetLoadedLibraryFile();
+
+    if (path.isEmpty())
+        return;
+
+    // Another reference on the image the framework loaded (RTLD_NOLOAD never
+    // loads one of its own): the image stays mapped until this one goes.
+    handle = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+
+    if (handle == nullptr)
+        return;
+
+    if (auto function = reinterpret_cast<HaldenDemoEngineCallsFunction> (dlsym (handle, "HaldenDemoEngineCalls")))
+        record = function();
+}
+
+HeldEngineImage::~HeldEngineImage()
+{
+    if (handle != nullptr)
+        dlclose (handle);
+}
 } // namespace halden::test

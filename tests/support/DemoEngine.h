@@ -29,4 +29,32 @@ juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor);
 /** The demo engine's record of the calls it received, found in the library
     image the processor's container loaded; null without one. */
 HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor);
+
+/** A binary block of a module file ("code": the engine library, "rez": the
+    rez tree); empty when the file or the block is missing. */
+juce::MemoryBlock moduleFileBlock (const juce::File& moduleFile, const juce::String& name);
+
+/** Writes a module file's binary block to target (the engine library or
+    the rez tree as files of their own, as the local development load reads
+    them). Returns target; it does not exist when there was nothing to write. */
+juce::File writeModuleFileBlock (const juce::File& moduleFile, const juce::String& name, const juce::File& target);
+
+/** Keeps the engine library image the processor's container loaded mapped
+    for its own lifetime, so the image's call record can still be read after
+    the framework has unloaded the library (and deleted its file). */
+class HeldEngineImage
+{
+public:
+    explicit HeldEngineImage (OxpluginAudioProcessor& processor);
+    ~HeldEngineImage();
+
+    /** The image's record; null when the container had no library loaded. */
+    HaldenDemoEngineCallRecord* calls() const noexcept { return record; }
+
+private:
+    void* handle = nullptr;
+    HaldenDemoEngineCallRecord* record = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (HeldEngineImage)
+};
 } // namespace halden::test

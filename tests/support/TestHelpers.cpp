@@ -43,4 +43,19 @@ juce::StringArray logTexts (const TempHome& home)
 
     return texts;
 }
+
+bool writeSettings (const TempHome& home, const juce::StringPairArray& values)
+{
+    juce::XmlElement root ("PROPERTIES");
+
+    for (auto& key : values.getAllKeys())
+    {
+        auto* value = root.createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values[key]);
+    }
+
+    return home.getSettingsFile().getParentDirectory().createDirectory()
+        && root.writeTo (home.getSettingsFile());
+}
 } // namespace halden::test

@@ -19,6 +19,10 @@ void pumpMessagesFor (int milliseconds);
     HOME's log; empty unless there is exactly one log file. */
 juce::StringArray logTexts (const TempHome& home);
 
+/** Writes the HOME's settings file with these keys and values (replacing
+    it), as the product reads it at start-up. False when it cannot be written. */
+bool writeSettings (const TempHome& home, const juce::StringPairArray& values);
+
 /** Records every action message sent by the broadcasters it listens to. */
 class ActionRecorder : public juce::ActionListener
 {
