@@ -7,11 +7,16 @@
 //   HALDEN_ENGINE_OMIT_FREEMODULE  no "FreeModule"
 //   HALDEN_ENGINE_NULL_MODULE      "GetModule" makes nothing and returns null
 //   HALDEN_ENGINE_THROWING_INIT    initialisation throws a C++ exception
+//
+// and one test variant:
+//   HALDEN_ENGINE_REALTIME_CALLS   every process call also makes the host
+//                                  calls of RealtimeCallRecord.h
 
 #include "core/module/OxHost.h"
 #include "demo-engine/DemoEngine.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "demo-engine/EngineCalls.h"
+#include "demo-engine/RealtimeCalls.h"
 
 #include <new>
 #include <stdexcept>
@@ -25,7 +30,22 @@ namespace
 class ExportedEngine final : public DemoEngine
 {
 public:
+   #if HALDEN_ENGINE_REALTIME_CALLS
+    explicit ExportedEngine (OxHost* h) noexcept
+        : DemoEngine (h), realtimeHost (h)
+    {
+    }
+
+    void Process (int numSamples, juce::MidiBuffer* midi, int oversampling) override
+    {
+        DemoEngine::Process (numSamples, midi, oversampling);
+
+        if (realtimeHost != nullptr)
+            RealtimeCalls::MakeCalls (*realtimeHost);
+    }
+   #else
     using DemoEngine::DemoEngine;
+   #endif
 
    #if HALDEN_ENGINE_THROWING_INIT
     void Initialise() override
@@ -34,6 +54,11 @@ public:
         EngineCalls::Increment (EngineCalls::Get().initialiseCount);
         throw std::runtime_error ("demo engine failure variant: initialisation fails");
     }
+   #endif
+
+   #if HALDEN_ENGINE_REALTIME_CALLS
+private:
+    OxHost* const realtimeHost;
    #endif
 };
 
@@ -78,6 +103,14 @@ HALDEN_ENGINE_EXPORT int GetAPIVersion()
 HALDEN_ENGINE_EXPORT HaldenDemoEngineCallRecord* HaldenDemoEngineCalls()
 {
     return &EngineCalls::Get();
+}
+
+/** TEST ONLY: the record of the realtime-calls variant's host calls
+    (RealtimeCallRecord.h); every library has it, only that variant makes the
+    calls. Any thread. */
+HALDEN_ENGINE_EXPORT HaldenRealtimeCallRecord* HaldenRealtimeCalls()
+{
+    return &RealtimeCalls::Get();
 }
 
 /** TEST ONLY: stores values of every kind, made by this library's own JUCE,
