@@ -59,6 +59,10 @@ void ControlRegistry::publish (std::unique_ptr<List> next)
 
 void ControlRegistry::WaitForReaders()
 {
+    // Only the message thread changes the registry, and it never reads it
+    // through a ReadScope, so it never waits for itself.
+    jassert (OxComponent::IsMessageThread());
+
     // Readers from now on count in the other counter; those counted in this
     // one started before the call.
     const auto epochBefore = epoch.fetch_add (1);
