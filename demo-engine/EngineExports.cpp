@@ -7,15 +7,18 @@
 //   HALDEN_ENGINE_OMIT_FREEMODULE  no "FreeModule"
 //   HALDEN_ENGINE_NULL_MODULE      "GetModule" makes nothing and returns null
 //   HALDEN_ENGINE_THROWING_INIT    initialisation throws a C++ exception
-// and one variant plays by itself, for tests of the audio path that have no
-// way to send a note:
+// and test variants:
 //   HALDEN_ENGINE_PULSING_NOTE     plays A4 for 0.3 s every 1.5 s, whatever
-//                                  MIDI arrives
+//                                  MIDI arrives (for tests of the audio path
+//                                  that have no way to send a note)
+//   HALDEN_ENGINE_REALTIME_CALLS   every process call also makes the host
+//                                  calls of RealtimeCallRecord.h
 
 #include "core/module/OxHost.h"
 #include "demo-engine/DemoEngine.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "demo-engine/EngineCalls.h"
+#include "demo-engine/RealtimeCalls.h"
 
 #include <atomic>
 #include <cmath>
@@ -32,7 +35,22 @@ namespace
 class ExportedEngine final : public DemoEngine
 {
 public:
+   #if HALDEN_ENGINE_REALTIME_CALLS
+    explicit ExportedEngine (OxHost* h) noexcept
+        : DemoEngine (h), realtimeHost (h)
+    {
+    }
+
+    void Process (int numSamples, juce::MidiBuffer* midi, int oversampling) override
+    {
+        DemoEngine::Process (numSamples, midi, oversampling);
+
+        if (realtimeHost != nullptr)
+            RealtimeCalls::MakeCalls (*realtimeHost);
+    }
+   #else
     using DemoEngine::DemoEngine;
+   #endif
 
    #if HALDEN_ENGINE_THROWING_INIT
     void Initialise() override
@@ -95,6 +113,11 @@ private:
     std::atomic<double> pulseRate { 48000.0 };
     std::int64_t pulsePosition = 0;
    #endif
+
+   #if HALDEN_ENGINE_REALTIME_CALLS
+private:
+    OxHost* const realtimeHost;
+   #endif
 };
 
 constexpr int apiVersion = 8;
@@ -138,6 +161,14 @@ HALDEN_ENGINE_EXPORT int GetAPIVersion()
 HALDEN_ENGINE_EXPORT HaldenDemoEngineCallRecord* HaldenDemoEngineCalls()
 {
     return &EngineCalls::Get();
+}
+
+/** TEST ONLY: the record of the realtime-calls variant's host calls
+    (RealtimeCallRecord.h); every library has it, only that variant makes the
+    calls. Any thread. */
+HALDEN_ENGINE_EXPORT HaldenRealtimeCallRecord* HaldenRealtimeCalls()
+{
+    return &RealtimeCalls::Get();
 }
 
 /** TEST ONLY: stores values of every kind, made by this library's own JUCE,

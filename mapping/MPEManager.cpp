@@ -41,24 +41,18 @@ void MPEManager::ApplyNoteExpression (int dimension, int channel, double value, 
     if (container == nullptr)
         return;
 
-    // Held while the controls are visited: none is deleted meanwhile.
-    const juce::ScopedLock registryLock (*container);
-
-    for (int i = 0;; ++i)
+    // The registry is read without its lock (no control is deleted while it
+    // is visited), so a panel save on another thread does not hold this up.
+    container->ForEachControl ([&] (OxComponent& control)
     {
-        auto* control = container->GetControlAt (i).get();
-
-        if (control == nullptr)
-            break;
-
-        const auto* assignment = control->GetMPEAssignment();
+        const auto* assignment = control.GetMPEAssignment();
 
         if (assignment == nullptr)
-            continue;
+            return;
 
         if (dimension == resetDimension)
-            control->ApplyMPEValue (channel, 0.0, false, true);
+            control.ApplyMPEValue (channel, 0.0, false, true);
         else if (assignment->dimension == dimension)
-            control->ApplyMPEValue (channel, ShapeExpression (*assignment, value, bipolarValue), force, false);
-    }
+            control.ApplyMPEValue (channel, ShapeExpression (*assignment, value, bipolarValue), force, false);
+    });
 }

@@ -52,7 +52,7 @@ OxComponent::~OxComponent()
     // Nothing is called on these any more: the module is not told, and a
     // parameter bound by the processor stays with it, without this control.
     if (ownsParameter)
-        delete automationParameter;
+        delete automationParameter.load();
     else
         DetachFromParameter();
 
@@ -340,26 +340,49 @@ void OxComponent::SetVisible (bool visible)
         updateQueue->Post (updates->visibility, [visible] (TSSetVisible& u) { u.posted = visible; });
 }
 
-void OxComponent::SetSkin (const juce::String& skinName)
+void OxComponent::SetSkin (juce::StringRef skinName)
 {
     {
         const juce::SpinLock::ScopedLockType sl (skinNameLock);
 
-        if (skinName == currentSkinName)
+        if (currentSkinName == skinName)
             return;
     }
 
-    const auto id = LookupResourceId (skinName);
+    const bool onMessageThread = IsMessageThread();
+    const auto messageThreadSkinType = onMessageThread ? GetSkinType() : juce::String();
+    auto* container = GetContainer();
+    juce::Uuid id;
+
+    // The table's own string for the name: keeping it as the skin name
+    // copies no text (the table holds it, so dropping it later frees none).
+    const juce::String* listedName = nullptr;
+
+    if (container != nullptr)
+        listedName = container->FindLookupEntry (skinName, onMessageThread ? messageThreadSkinType : registeredSkinType, id);
+
+    // The control's own lookup, which a control may answer in its own way
+    // (the container reads names as resource ids).
+    if (onMessageThread)
+        id = LookupResourceId (juce::String (skinName.text));
 
     if (id.isNull() || ! ApplySkinId (id))
         return;
 
+    // Off the message thread only a listed name has an id.
+    const juce::String name = listedName != nullptr ? *listedName : juce::String (skinName.text);
+
     const juce::SpinLock::ScopedLockType sl (skinNameLock);
 
     if (defaultSkinName.isEmpty())
-        defaultSkinName = skinName;
+        defaultSkinName = name;
 
-    currentSkinName = skinName;
+    currentSkinName = name;
+}
+
+void OxComponent::RecordSkinType()
+{
+    registeredSkinType = GetSkinType();
 }
 
 bool OxComponent::ApplySkinId (const juce::Uuid& skinId)
@@ -532,64 +555,76 @@ void OxComponent::MakeAutomatable (int index)
 
 void OxComponent::BeginGesture()
 {
-    if (automationParameter == nullptr)
+    auto* parameter = automationParameter.load();
+
+    if (parameter == nullptr)
         return;
 
-    automationParameter->beginChangeGesture();
+    parameter->beginChangeGesture();
     gestureOpen = true;
 }
 
 void OxComponent::EndGesture()
 {
-    if (automationParameter == nullptr || ! gestureOpen)
+    auto* parameter = automationParameter.load();
+
+    if (parameter == nullptr || ! gestureOpen)
         return;
 
-    automationParameter->endChangeGesture();
+    parameter->endChangeGesture();
     gestureOpen = false;
 }
 
 void OxComponent::PushValueToParameter (bool withGesture)
 {
-    if (automationParameter == nullptr)
+    auto* parameter = automationParameter.load();
+
+    if (parameter == nullptr)
         return;
 
     const auto value = (float) GetNormalizedValue();
 
-    if (value == automationParameter->getValue())
+    if (value == parameter->getValue())
         return;
 
     if (withGesture)
-        automationParameter->beginChangeGesture();
+        parameter->beginChangeGesture();
 
-    automationParameter->StoreValue (value);
-    automationParameter->sendValueChangedMessageToListeners (value);
+    parameter->StoreValue (value);
+    parameter->sendValueChangedMessageToListeners (value);
 
     if (withGesture)
-        automationParameter->endChangeGesture();
+        parameter->endChangeGesture();
 }
 
 void OxComponent::DetachFromParameter()
 {
-    if (automationParameter != nullptr)
-        automationParameter->ReleaseControl (this);
+    if (auto* parameter = automationParameter.load())
+        parameter->ReleaseControl (this);
 }
 
 AutoParameter* OxComponent::ReleaseParameter()
 {
-    auto* parameter = automationParameter;
-    automationParameter = nullptr;
     ownsParameter = false;
-    return parameter;
+    return automationParameter.exchange (nullptr);
 }
 
 void OxComponent::SetParameter (AutoParameter* parameter)
 {
-    if (ownsParameter && parameter != automationParameter)
-        delete automationParameter;
-
     // A parameter handed in belongs to the processor that published it.
-    automationParameter = parameter;
+    auto* previous = automationParameter.exchange (parameter);
+    const bool ownedPrevious = ownsParameter && previous != parameter;
     ownsParameter = false;
+
+    if (! ownedPrevious)
+        return;
+
+    // A host call on another thread (entry 19) may still hold the previous
+    // one: it goes once every call reading the registry has finished.
+    if (auto* container = GetContainer(); container != nullptr && static_cast<OxComponent*> (container) != this)
+        container->WaitForRegistryReaders();
+
+    delete previous;
 }
 
 //==============================================================================

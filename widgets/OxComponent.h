@@ -137,8 +137,16 @@ public:
     void SetEnabled (bool enabled);
     void SetVisible (bool visible);
 
-    /** Any thread: applies the skin registered under this name for the control's skin type. */
-    void SetSkin (const juce::String& skinName);
+    /** Any thread: applies the skin registered under this name for the
+        control's skin type. Off the message thread it allocates nothing (the
+        module's audio thread calls it): the name is looked up in the
+        container's table for the skin type recorded when the control was
+        registered, and the table's own string is kept as the skin name. */
+    void SetSkin (juce::StringRef skinName);
+
+    /** Message thread, before the control is registered: records its skin
+        type (GetSkinType) for lookups from other threads. */
+    void RecordSkinType();
 
     /** Any thread: loads the skin with this resource id and rebuilds the
         images; off the message thread the load is queued and the answer is true. */
@@ -181,7 +189,9 @@ public:
         of it, once no host change through the parameter is still reaching it. */
     void DetachFromParameter();
 
-    AutoParameter* GetParameter() const noexcept { return automationParameter; }
+    /** Any thread. A parameter the control owned and gave up goes only after
+        every host call that may have read it here has finished. */
+    AutoParameter* GetParameter() const noexcept { return automationParameter.load(); }
     int GetAutomationIndex() const noexcept { return automationIndex; }
 
     /** Message thread. Null clears the assignment. */
@@ -270,12 +280,13 @@ private:
     juce::String controlName, controlDisplayName, moduleTextValue;
     int controlId = 0;
     SkinDescription controlSkin;
-    AutoParameter* automationParameter = nullptr;
+    std::atomic<AutoParameter*> automationParameter { nullptr }; // read by host calls on any thread
     bool ownsParameter = false;
     int automationIndex = -1;
     std::unique_ptr<MPEAssignment> mpeAssignment;
     std::map<juce::String, juce::String> themeMap;
     juce::String defaultSkinName, currentSkinName;
+    juce::String registeredSkinType; // set before the control is registered
 
     // Guards the skin names against SetSkin on a module thread while a theme switches.
     mutable juce::SpinLock skinNameLock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/container/ControlRegistry.h"
 #include "skin/StateImageSet.h"
 #include "widgets/OxComponent.h"
 
@@ -24,9 +25,12 @@ class TempFileLoader;
     loading animation until a module has loaded. It also reads the module file
     and loads, unloads and frees the module.
 
-    Message thread, except where a function says otherwise. The registry lock
-    (the container itself) guards the registry: lookups from any thread, and
-    the adding and removing of controls.
+    Message thread, except where a function says otherwise. The registry is
+    read from any thread without a lock and without waiting (ControlRegistry):
+    the module calls host entries on its audio thread. The registry lock (the
+    container itself) is taken by the changes to the registry (message
+    thread) and by a panel save, so that no control leaves while it writes;
+    host calls never take it.
 */
 class OxContainer : public juce::Component,
                     public OxComponent,
@@ -50,8 +54,49 @@ public:
     // The control registry (OxContainerRegistry.cpp).
 
     /** Any thread: the control with this id, or null. Keeps the id counter
-        above the id asked for, so later controls get ids above it. */
+        above the id asked for, so later controls get ids above it. Off the
+        message thread the control may go at any time after the answer: use
+        WithControlById there. */
     juce::WeakReference<OxComponent> FindControlById (int id);
+
+    /** Any thread, without waiting or allocating: calls function (control)
+        for the control with this id and answers true; false for an unknown
+        id. Off the message thread the control is not deleted before the
+        function returns; the function must not add or delete controls, and
+        should be short (a deletion waits for it). Keeps the id counter above
+        the id, as FindControlById does. */
+    template <typename Function>
+    bool WithControlById (int id, Function&& function)
+    {
+        OxComponent::ReserveId (id);
+
+        if (OxComponent::IsMessageThread())
+            return callWith (ControlRegistry::FindById (registry.Current(), id), function);
+
+        const ControlRegistry::ReadScope scope (registry);
+        return callWith (ControlRegistry::FindById (scope.Controls(), id), function);
+    }
+
+    /** Any thread, without waiting or allocating: calls function (control)
+        for every registered control in id order, under the same rules as
+        WithControlById. */
+    template <typename Function>
+    void ForEachControl (Function&& function)
+    {
+        if (OxComponent::IsMessageThread())
+        {
+            // The registry may change during a call here: read it again each time.
+            for (size_t i = 0; i < registry.Current().size(); ++i)
+                function (*registry.Current()[i]);
+
+            return;
+        }
+
+        const ControlRegistry::ReadScope scope (registry);
+
+        for (auto* control : scope.Controls())
+            function (*control);
+    }
 
     /** Any thread: the first control with this name, or null. */
     juce::WeakReference<OxComponent> FindControlByName (const juce::String& name);
@@ -59,13 +104,17 @@ public:
     /** Any thread: the control at that position of the id order, or null. */
     juce::WeakReference<OxComponent> GetControlAt (int index);
 
+    /** Any thread. */
     int GetNumControls() const;
 
     /** Message thread: registers the control in id order (after controls with
-        the same id), gives it its theme skins and listens to its mouse events. */
+        the same id), gives it its theme skins and listens to its mouse events.
+        Takes the registry lock. */
     void AddControl (OxComponent* control);
 
-    /** Message thread: stops listening and takes the control out of the registry. */
+    /** Message thread: stops listening and takes the control out of the
+        registry; once this returns no other thread holds it. Takes the
+        registry lock. */
     void RemoveControl (OxComponent* control);
 
     /** Message thread: takes the control out of the registry, then deletes it. */
@@ -73,6 +122,10 @@ public:
 
     /** Message thread: deletes every registered control. */
     void DeleteAllControls();
+
+    /** Message thread: returns once every host call that was reading the
+        registry when it was called has finished (they hold no control longer). */
+    void WaitForRegistryReaders();
 
     /** Message thread: repaints every control completely, then the container. */
     void RefreshAllControls();
@@ -115,7 +168,10 @@ public:
     void resized() override;
     void mouseMove (const juce::MouseEvent&) override;
 
-    juce::String GetSkinType() override { return "module"; }
+    /** The container's skin type, which is also the name of its lookup table. */
+    static constexpr const char* skinTypeName = "module";
+
+    juce::String GetSkinType() override { return skinTypeName; }
     juce::Uuid LookupResourceId (const juce::String& name) override;
     void LoadImages (SkinDescription& skin) override;
 
@@ -202,8 +258,9 @@ public:
     /** Writes the panel state into the tree: one entry per stateful control,
         then the module's state blob as the binary property "ModuleStateData"
         (a blob of size 0 leaves the tree untouched). Runs on its caller's
-        thread: the registry lock is held while the controls write, the
-        processor lock around the module call. */
+        thread: the registry lock is held while the controls write (changes
+        to the registry wait; host calls do not), the processor lock around
+        the module call. */
     void SaveState (juce::ValueTree& tree) override;
 
     /** Restores the panel state from the tree: with a module loaded, message
@@ -248,8 +305,20 @@ public:
 
     /** The value of the key (compared ignoring case) in the table, read as a
         Uuid; with an empty table name, the first non-empty value of any table
-        (tables in name order). The null Uuid when absent. Message thread. */
-    juce::Uuid TranslateThroughLookup (const juce::String& key, const juce::String& table) const;
+        (tables in name order). The null Uuid when absent. Any thread, without
+        allocating (host entries 5 and 25 use it on the module's threads); the
+        tables change only while a module file is read. */
+    juce::Uuid TranslateThroughLookup (juce::StringRef key, juce::StringRef table) const noexcept;
+
+    /** As TranslateThroughLookup, and the key as the table spells it (a
+        string that lives as long as the tables); null when the key is not
+        listed (or, with an empty table name, has no non-empty value). */
+    const juce::String* FindLookupEntry (juce::StringRef key, juce::StringRef table, juce::Uuid& id) const noexcept;
+
+    /** A resource id from its text form, read as juce::Uuid reads one (every
+        two hexadecimal digits make a byte, other characters are skipped,
+        missing bytes are 0), but byte by byte and without the heap. Any thread. */
+    static juce::Uuid ResourceIdFromText (const char* text) noexcept;
 
     /** The name under which a value is listed in the table; empty when absent. Message thread. */
     juce::String ReverseLookup (const juce::String& value, const juce::String& table) const;
@@ -373,8 +442,16 @@ public:
 
 private:
     void finishLoad (bool result, bool hasBuildNumber);
-    int firstIndexAfter (int id) const noexcept;
-    int indexOfControl (const OxComponent* control) const noexcept;
+
+    template <typename Function>
+    static bool callWith (OxComponent* control, Function& function)
+    {
+        if (control == nullptr)
+            return false;
+
+        function (*control);
+        return true;
+    }
 
     OxCore& core;
     std::unique_ptr<TempFileLoader> loader;
@@ -389,7 +466,7 @@ private:
     juce::ValueTree defaultState { "default" };
     juce::Array<AutoParameter*> pool; // owned by the processor
 
-    juce::Array<OxComponent*> controls; // sorted by id; the container deletes them
+    ControlRegistry registry; // the controls, by id; the container deletes them
     StateImageSet background;
     juce::Image tile;
     juce::Rectangle<int> designBounds { 0, 0, 800, 500 };

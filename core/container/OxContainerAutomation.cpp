@@ -80,7 +80,7 @@ void OxContainer::BindAutomationParameters (juce::AudioProcessor& processor)
     {
         const juce::ScopedLock sl (*this);
 
-        for (auto* control : controls)
+        for (auto* control : registry.Current())
         {
             const int index = control->GetAutomationIndex();
 

@@ -13,84 +13,52 @@ constexpr int messageMpeMode = 44;
 constexpr int messageMpeChanged = 46;
 } // namespace
 
-int OxContainer::firstIndexAfter (int id) const noexcept
-{
-    // The first position after every control whose id is not above the id.
-    int lo = 0, hi = controls.size();
-
-    while (lo < hi)
-    {
-        const int mid = (lo + hi) / 2;
-
-        if (controls.getUnchecked (mid)->GetId() <= id)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-
-    return lo;
-}
-
-int OxContainer::indexOfControl (const OxComponent* control) const noexcept
-{
-    // Controls with equal ids sit together; the one asked for is among them.
-    for (int i = firstIndexAfter (control->GetId()); --i >= 0;)
-    {
-        auto* candidate = controls.getUnchecked (i);
-
-        if (candidate == control)
-            return i;
-
-        if (candidate->GetId() != control->GetId())
-            break;
-    }
-
-    return -1;
-}
-
 juce::WeakReference<OxComponent> OxContainer::FindControlById (int id)
 {
-    // A lookup keeps later controls' ids above every id a module has used.
-    OxComponent::ReserveId (id);
-
-    const juce::ScopedLock sl (*this);
-    const int after = firstIndexAfter (id);
-
-    if (after > 0 && controls.getUnchecked (after - 1)->GetId() == id)
-    {
-        // The first control with that id.
-        int index = after - 1;
-
-        while (index > 0 && controls.getUnchecked (index - 1)->GetId() == id)
-            --index;
-
-        return controls.getUnchecked (index);
-    }
-
-    return nullptr;
+    juce::WeakReference<OxComponent> found;
+    WithControlById (id, [&found] (OxComponent& control) { found = &control; });
+    return found;
 }
 
 juce::WeakReference<OxComponent> OxContainer::FindControlByName (const juce::String& nameToFind)
 {
-    const juce::ScopedLock sl (*this);
+    const auto find = [&nameToFind] (const ControlRegistry::List& list) -> juce::WeakReference<OxComponent>
+    {
+        for (auto* control : list)
+            if (control->GetName() == nameToFind)
+                return control;
 
-    for (auto* control : controls)
-        if (control->GetName() == nameToFind)
-            return control;
+        return nullptr;
+    };
 
-    return nullptr;
+    if (IsMessageThread())
+        return find (registry.Current());
+
+    const ControlRegistry::ReadScope scope (registry);
+    return find (scope.Controls());
 }
 
 juce::WeakReference<OxComponent> OxContainer::GetControlAt (int index)
 {
-    const juce::ScopedLock sl (*this);
-    return controls[index];
+    const auto at = [index] (const ControlRegistry::List& list) -> juce::WeakReference<OxComponent>
+    {
+        return juce::isPositiveAndBelow (index, list.size()) ? list[(size_t) index] : nullptr;
+    };
+
+    if (IsMessageThread())
+        return at (registry.Current());
+
+    const ControlRegistry::ReadScope scope (registry);
+    return at (scope.Controls());
 }
 
 int OxContainer::GetNumControls() const
 {
-    const juce::ScopedLock sl (*this);
-    return controls.size();
+    if (IsMessageThread())
+        return (int) registry.Current().size();
+
+    const ControlRegistry::ReadScope scope (registry);
+    return (int) scope.Controls().size();
 }
 
 void OxContainer::AddControl (OxComponent* control)
@@ -99,12 +67,16 @@ void OxContainer::AddControl (OxComponent* control)
         return;
 
     {
+        // Host calls on other threads find the control once it is listed:
+        // what they read of it is set first.
+        control->RecordSkinType();
+
         const juce::ScopedLock sl (*this);
 
-        if (indexOfControl (control) >= 0)
+        if (ControlRegistry::IndexOf (registry.Current(), control) >= 0)
             return;
 
-        controls.insert (firstIndexAfter (control->GetId()), control);
+        registry.Insert (control);
     }
 
     ApplyThemeSkinsTo (*control);
@@ -121,11 +93,9 @@ void OxContainer::RemoveControl (OxComponent* control)
     if (auto* c = control->GetComponent())
         c->removeMouseListener (this);
 
+    // Returns once no host call on another thread holds the control.
     const juce::ScopedLock sl (*this);
-    const int index = indexOfControl (control);
-
-    if (index >= 0)
-        controls.remove (index);
+    registry.Remove (control);
 }
 
 void OxContainer::DeleteControl (OxComponent* control)
@@ -133,8 +103,8 @@ void OxContainer::DeleteControl (OxComponent* control)
     if (control == nullptr)
         return;
 
-    // Out of the registry first: no other thread finds it while it goes.
-    // Host automation lets go of it too.
+    // Out of the registry first: no other thread finds or holds it while it
+    // goes. Host automation lets go of it too.
     RemoveControl (control);
     control->DetachFromParameter();
     delete control;
@@ -142,11 +112,11 @@ void OxContainer::DeleteControl (OxComponent* control)
 
 void OxContainer::DeleteAllControls()
 {
-    juce::Array<OxComponent*> toDelete;
+    ControlRegistry::List toDelete;
 
     {
         const juce::ScopedLock sl (*this);
-        toDelete.swapWith (controls);
+        toDelete = registry.RemoveAll();
     }
 
     for (auto* control : toDelete)
@@ -157,6 +127,11 @@ void OxContainer::DeleteAllControls()
         control->DetachFromParameter();
         delete control;
     }
+}
+
+void OxContainer::WaitForRegistryReaders()
+{
+    registry.WaitForReaders();
 }
 
 void OxContainer::RefreshAllControls()

@@ -69,27 +69,84 @@ void OxContainer::AddLookupEntry (const juce::String& value, const juce::String&
     reverseLookupTables[table].set (value, name);
 }
 
-juce::Uuid OxContainer::TranslateThroughLookup (const juce::String& key, const juce::String& table) const
+const juce::String* OxContainer::FindLookupEntry (juce::StringRef key, juce::StringRef table, juce::Uuid& id) const noexcept
 {
-    juce::String value;
+    // Called on the module's threads too: nothing here makes or frees a
+    // string (the map is searched by comparing names, not by a key object).
+    id = juce::Uuid::null();
+    const bool anyTable = table.isEmpty();
 
-    if (table.isNotEmpty())
+    for (const auto& [tableName, entries] : lookupTables)
     {
-        if (const auto found = lookupTables.find (table); found != lookupTables.end())
-            value = found->second.getValue (key, {});
-    }
-    else
-    {
-        for (const auto& [tableName, entries] : lookupTables)
+        if (! anyTable && tableName != table)
+            continue;
+
+        const auto& keys = entries.getAllKeys();
+        const int index = keys.indexOf (key, true);
+
+        if (index < 0)
         {
-            value = entries.getValue (key, {});
+            if (anyTable)
+                continue;
 
-            if (value.isNotEmpty())
-                break;
+            return nullptr;
+        }
+
+        const auto& value = entries.getAllValues().getReference (index);
+
+        if (anyTable && value.isEmpty())
+            continue;
+
+        id = ResourceIdFromText (value.toRawUTF8());
+        return &keys.getReference (index);
+    }
+
+    return nullptr;
+}
+
+juce::Uuid OxContainer::TranslateThroughLookup (juce::StringRef key, juce::StringRef table) const noexcept
+{
+    juce::Uuid id;
+    FindLookupEntry (key, table, id);
+    return id;
+}
+
+juce::Uuid OxContainer::ResourceIdFromText (const char* text) noexcept
+{
+    // As juce::Uuid (String): digits and letters count (a letter beyond 'f'
+    // too, as JUCE reads it), two make a byte, a last single one is dropped,
+    // anything else (other ASCII, every byte of a multi-byte character) is
+    // skipped, and bytes beyond the sixteenth are ignored.
+    juce::uint8 bytes[16] = {};
+    size_t count = 0;
+    int digits = 0;
+    unsigned int byte = 0;
+
+    for (auto* p = text; p != nullptr && *p != 0 && count < sizeof (bytes); ++p)
+    {
+        const auto c = (unsigned char) *p;
+        unsigned int digit = 0;
+
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'z')
+            digit = c - ('a' - 10);
+        else if (c >= 'A' && c <= 'Z')
+            digit = c - ('A' - 10);
+        else
+            continue;
+
+        byte = (byte << 4) | digit;
+
+        if (++digits == 2)
+        {
+            bytes[count++] = (juce::uint8) byte;
+            byte = 0;
+            digits = 0;
         }
     }
 
-    return value.isEmpty() ? juce::Uuid::null() : juce::Uuid (value);
+    return juce::Uuid (bytes);
 }
 
 juce::String OxContainer::ReverseLookup (const juce::String& value, const juce::String& table) const

@@ -33,10 +33,12 @@ void sendMessage (OxCore& core, int code)
 void OxContainer::SaveState (juce::ValueTree& tree)
 {
     {
-        // Held while the controls write: none is removed meanwhile.
+        // Held while the controls write, so none is removed meanwhile. Only
+        // changes to the registry wait for it: host calls from the module's
+        // threads read the registry without this lock.
         const juce::ScopedLock sl (*this);
 
-        for (auto* control : controls)
+        for (auto* control : registry.Current())
             if (control->SavesState())
                 control->SaveState (tree);
     }

@@ -6,6 +6,7 @@
 
 #include "core/container/OxContainer.h"
 #include "core/module/ControlZoom.h"
+#include "core/module/ModuleName.h"
 #include "core/module/ModulePorts.h"
 #include "core/module/OxResources.h"
 #include "core/module/PanelChange.h"
@@ -192,7 +193,12 @@ void OxHost::SetInitialSize (int width, int height)
 
 void OxHost::ApplyLookupString (const char* name)
 {
-    if (core == nullptr || name == nullptr)
+    // Any thread, the module's audio thread included: the name is read in
+    // place and looked up without the heap; off the message thread the skin
+    // change is queued.
+    const ModuleName lookupName (name);
+
+    if (core == nullptr || ! lookupName.IsValid())
         return;
 
     auto* container = core->GetContainer();
@@ -202,7 +208,7 @@ void OxHost::ApplyLookupString (const char* name)
 
     // The name is looked up in the container's own table ("module"); an
     // unknown name leaves the panel's skin as it is.
-    const auto skinId = container->TranslateThroughLookup (juce::String::fromUTF8 (name), container->GetSkinType());
+    const auto skinId = container->TranslateThroughLookup (lookupName.Get(), OxContainer::skinTypeName);
 
     if (! skinId.isNull())
         container->ApplySkinId (skinId);

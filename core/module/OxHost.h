@@ -90,7 +90,8 @@ public:
     virtual void SetInitialSize (int width, int height);                                    // 4
 
     /** Any thread: applies the panel skin the name gives in the lookup table
-        "module"; an unknown name does nothing. */
+        "module"; an unknown name does nothing. Neither waits nor allocates
+        off the message thread (the skin change is queued). */
     virtual void ApplyLookupString (const char* name);                                      // 5
 
     /** Any thread; carried out on the message thread: shows the About box. */
@@ -111,7 +112,8 @@ public:
                                 double before, double after);                               // 9
 
     /** Any thread (the module's process call included): one channel's MPE
-        expression value for the controls assigned to that dimension. */
+        expression value for the controls assigned to that dimension. Reads
+        the registry without a lock (MPEManager). */
     virtual void ApplyNoteExpression (int dimension, int channel, double value,
                                       double bipolarValue, bool force);                     // 10
 
@@ -150,7 +152,10 @@ public:
     // Operations on any control by id (19-33; 240 is at the end of the table).
     // All may be called from any thread. Value, visibility, enablement,
     // position and skin (19, 25-28) act at once through the control's
-    // thread-safe setters (queued off the message thread). The others are
+    // thread-safe setters (queued off the message thread); on the module's
+    // audio thread they neither wait nor allocate: they find the control
+    // without a lock, and a control is deleted only once no such call holds
+    // it. A skin name is read in place (ModuleName). The others are
     // carried out on the message thread: at once there, otherwise posted, and
     // then skipped when the control was deleted meanwhile. Entries 20 and 21
     // answer from the registry as it is when they are called.

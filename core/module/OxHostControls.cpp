@@ -5,9 +5,11 @@
 // threads:
 // - the thread-safe ones (19, 25 to 28) act at once through the control's
 //   thread-safe setters, which queue component changes off the message
-//   thread. The registry lock is held from the lookup to the end of the call
-//   on the control, and controls are deleted only after they left the
-//   registry under that lock, so the control cannot go while it is used.
+//   thread. The module calls them from its process call, so they neither
+//   wait nor allocate: the control is found in the registry without a lock
+//   (OxContainer::WithControlById), and a deleted control goes only once no
+//   such call still holds it. A panel save on another thread does not
+//   delay them.
 // - the others change components or plain fields that the message thread
 //   reads (20, 21, 23, 24, 29 to 31, 33, 240). They run on the message thread:
 //   at once there, otherwise posted with the ids, and the posted change looks
@@ -17,6 +19,7 @@
 
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
+#include "core/module/ModuleName.h"
 #include "core/module/PanelChange.h"
 #include "core/OxCore.h"
 #include "widgets/OxComponent.h"
@@ -28,19 +31,13 @@ OxContainer* containerOf (OxCore* core) noexcept
     return core != nullptr ? core->GetContainer() : nullptr;
 }
 
-// Calls function (control) with the registry lock held; nothing for an unknown id.
+// Calls function (control) while the control cannot be deleted, without
+// waiting; nothing for an unknown id.
 template <typename Function>
-void withControlLocked (OxCore* core, int id, Function&& function)
+void withControl (OxCore* core, int id, Function&& function)
 {
-    auto* container = containerOf (core);
-
-    if (container == nullptr)
-        return;
-
-    const juce::ScopedLock sl (*container);
-
-    if (auto* control = container->FindControlById (id).get())
-        function (*control);
+    if (auto* container = containerOf (core))
+        container->WithControlById (id, std::forward<Function> (function));
 }
 
 // Runs change (control) on the message thread; nothing for an unknown id,
@@ -96,17 +93,15 @@ bool postPairChange (OxCore* core, int parentId, int childId, bool childNeedsCom
     if (container == nullptr)
         return false;
 
-    bool answer = false;
+    bool parentHasComponent = false, childAnswers = false;
 
+    container->WithControlById (parentId, [&] (OxComponent& parent) { parentHasComponent = parent.GetComponent() != nullptr; });
+    container->WithControlById (childId, [&] (OxComponent& child)
     {
-        const juce::ScopedLock sl (*container);
-        const auto parent = container->FindControlById (parentId);
-        const auto child = container->FindControlById (childId);
+        childAnswers = ! childNeedsComponent || child.GetComponent() != nullptr;
+    });
 
-        answer = parent != nullptr && child != nullptr && parent->GetComponent() != nullptr
-                 && (! childNeedsComponent || child->GetComponent() != nullptr)
-                 && ! (childNeedsComponent && parentId == childId);
-    }
+    const bool answer = parentHasComponent && childAnswers && ! (childNeedsComponent && parentId == childId);
 
     if (answer)
         PanelChange::Run (container, [parentId, childId, change] (OxContainer& c) { change (c, parentId, childId); });
@@ -117,25 +112,17 @@ bool postPairChange (OxCore* core, int parentId, int childId, bool childNeedsCom
 
 void OxHost::SetControlValue (int id, double value, bool leaveAutomationAlone)             // 19
 {
-    auto* container = containerOf (core);
+    withControl (core, id, [value, leaveAutomationAlone] (OxComponent& control)
+    {
+        // The parameter keeps the value; neither the host nor the module is
+        // told (the module set it, and a value sent back through the
+        // parameter's float proportion would not be exactly the one it set).
+        if (! leaveAutomationAlone)
+            if (auto* parameter = control.GetParameter())
+                parameter->StoreValue ((float) control.ValueToProportion (value));
 
-    if (container == nullptr)
-        return;
-
-    const juce::ScopedLock sl (*container);
-    const auto control = container->FindControlById (id);
-
-    if (control == nullptr)
-        return;
-
-    // The parameter keeps the value; neither the host nor the module is told
-    // (the module set it, and a value sent back through the parameter's float
-    // proportion would not be exactly the one it set).
-    if (! leaveAutomationAlone)
-        if (auto* parameter = control->GetParameter())
-            parameter->StoreValue ((float) control->ValueToProportion (value));
-
-    control->SetValueFromModule (value);
+        control.SetValueFromModule (value);
+    });
 }
 
 bool OxHost::AddChildControl (int parentId, int childId)                                  // 20
@@ -179,26 +166,27 @@ void OxHost::SetControlTransparency (int id, double amount)                     
 
 void OxHost::SetControlSkin (int id, const char* skinName)                                // 25
 {
-    if (skinName == nullptr)
-        return;
+    // Read in place: an LED that changes its skin from the process call
+    // makes no text.
+    const ModuleName name (skinName);
 
-    const auto name = juce::String::fromUTF8 (skinName);
-    withControlLocked (core, id, [&name] (OxComponent& control) { control.SetSkin (name); });
+    if (name.IsValid())
+        withControl (core, id, [&name] (OxComponent& control) { control.SetSkin (name.Get()); });
 }
 
 void OxHost::SetControlEnabled (int id, bool enabled)                                     // 26
 {
-    withControlLocked (core, id, [enabled] (OxComponent& control) { control.SetEnabled (enabled); });
+    withControl (core, id, [enabled] (OxComponent& control) { control.SetEnabled (enabled); });
 }
 
 void OxHost::SetControlVisible (int id, bool visible)                                     // 27
 {
-    withControlLocked (core, id, [visible] (OxComponent& control) { control.SetVisible (visible); });
+    withControl (core, id, [visible] (OxComponent& control) { control.SetVisible (visible); });
 }
 
 void OxHost::SetControlPosition (int id, int x, int y)                                    // 28
 {
-    withControlLocked (core, id, [x, y] (OxComponent& control) { control.SetPosition (x, y); });
+    withControl (core, id, [x, y] (OxComponent& control) { control.SetPosition (x, y); });
 }
 
 void OxHost::SetControlSize (int id, int width, int height)                               // 29

@@ -1,0 +1,24 @@
+#include "core/module/ModuleName.h"
+
+#include <cstring>
+
+ModuleName::ModuleName (const char* moduleText) noexcept
+{
+    if (moduleText == nullptr)
+        return;
+
+    // The scan stops at maxBytes + 1 bytes: a text without its end within
+    // the limit is never read further.
+    const auto length = ::strnlen (moduleText, (size_t) maxBytes + 1);
+
+    if (length <= (size_t) maxBytes && juce::CharPointer_UTF8::isValidString (moduleText, (int) length))
+        text = moduleText;
+}
+
+juce::StringRef ModuleName::Get() const noexcept
+{
+    if (text == nullptr)
+        return {};
+
+    return juce::StringRef (juce::CharPointer_UTF8 (text));
+}
