@@ -102,9 +102,11 @@ void OxKnob::SetRotaryRange (float startDegrees, float endDegrees)
 
 void OxKnob::SetSensitivity (double sensitivity)
 {
-    setMouseDragSensitivity ((int) (pixelsAtSensitivityOne / sensitivity) <= 24
-                                 ? smallestDragExtent
-                                 : juce::jmin (largestDragExtent, (int) (pixelsAtSensitivityOne / sensitivity)));
+    // 0, negative and not-a-number sensitivities never divide: the shortest extent.
+    setMouseDragSensitivity (sensitivity > 0.0
+                                 ? ValueWidget::DragExtent (pixelsAtSensitivityOne / sensitivity,
+                                                            smallestDragExtent, largestDragExtent)
+                                 : smallestDragExtent);
 }
 
 void OxKnob::SetSkew (double skew, bool symmetric)

@@ -408,7 +408,7 @@ TEST_F (KnobTest, SensitivitySetsTheDragExtentWithinItsLimits)
     const std::pair<double, int> cases[] = {
         { 1.0, 250 }, { 0.5, 500 }, { 0.2, 1000 } /* 1250 limited */, { 10.0, 25 }, { 100.0, 25 },
         { 0.0, 25 }, { -0.0, 25 }, { -1.0, 25 }, { std::nan (""), 25 },
-        { std::numeric_limits<double>::infinity(), 25 },
+        { 1.0e-300, 1000 }, { std::numeric_limits<double>::infinity(), 25 },
     };
 
     for (const auto& [sensitivity, extent] : cases)
