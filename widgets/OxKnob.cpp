@@ -352,9 +352,16 @@ void OxKnob::SetNormalizedValue (double proportion, bool updateDisplay, bool not
 
 double OxKnob::ProportionToValue (double proportion)
 {
+    // The inverse of ValueToProportion, so that a proportion the host or a
+    // mapping hands over comes back as the same proportion.
     const auto min = getMinimum();
     const auto top = upper();
-    return ValueWidget::SnapToStep (min + (top - min) * proportion, min, top, getInterval());
+    proportion = juce::jlimit (0.0, 1.0, proportion);
+
+    const auto value = isSymmetricSkew() ? min + (top - min) * proportion
+                                         : proportionOfLengthToValue (proportion);
+
+    return ValueWidget::SnapToStep (value, min, top, getInterval());
 }
 
 double OxKnob::ValueToProportion (double value)

@@ -648,6 +648,10 @@ TEST_F (KnobTest, HostAutomationOfASkewedKnobRoundTripsWithoutEcho)
         EXPECT_NEAR (knob->valueToProportionOfLength (knob->getValue()), proportion, 1.0e-6) << "the display";
         ASSERT_EQ (moduleValues().size(), 1u);
         EXPECT_EQ (moduleValues()[0].first, knob->getValue());
+
+        // The control's own mapping is the inverse of its proportion.
+        EXPECT_NEAR (knob->ProportionToValue (proportion), knob->getValue(), 1.0e-9);
+        EXPECT_NEAR (knob->ValueToProportion (knob->ProportionToValue (proportion)), proportion, 1.0e-9);
     }
 
     EXPECT_TRUE (listener.changes.empty());
@@ -670,6 +674,33 @@ TEST_F (KnobTest, HostAutomationOfASkewedKnobRoundTripsWithoutEcho)
     EXPECT_FALSE (knob->gestureOpen);
 
     processor->removeListener (&listener);
+}
+
+TEST_F (KnobTest, ProportionsAndValuesMapBothWaysForEverySkew)
+{
+    auto* knob = makeKnob (0.0, 8.0, 0.0);
+    ASSERT_NE (knob, nullptr);
+
+    struct Case { double skew; bool symmetric; int steps; };
+    const Case cases[] = { { 1.0, false, 0 }, { 0.3, false, 0 }, { 2.5, false, 0 }, { 0.3, true, 0 }, { 0.3, false, 9 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.skew) + (c.symmetric ? " symmetric, " : ", ") + juce::String (c.steps) + " steps");
+        host->SetKnobRange (knobId, 0.0, 8.0, 0.0, 0, c.steps);
+        host->SetKnobSkew (knobId, c.skew, c.symmetric ? 1 : 0);
+
+        for (double value : { 0.0, 1.0, 2.0, 5.0, 8.0 })
+            EXPECT_NEAR (knob->ProportionToValue (knob->ValueToProportion (value)), value, 1.0e-9) << value;
+
+        if (c.symmetric)
+            EXPECT_DOUBLE_EQ (knob->ProportionToValue (0.25), 2.0) << "linear with symmetric skew";
+    }
+
+    host->SetKnobSkew (knobId, 1.0, 0);
+    EXPECT_DOUBLE_EQ (knob->ProportionToValue (0.3), 2.0) << "snapped to the step: 2.4 goes to 2";
+    EXPECT_DOUBLE_EQ (knob->ProportionToValue (1.7), 8.0);
+    EXPECT_DOUBLE_EQ (knob->ProportionToValue (-0.2), 0.0);
 }
 
 TEST_F (KnobTest, TheKnobStylePreferenceDecidesHowTheMouseTurnsIt)
