@@ -309,10 +309,7 @@ void OxKnob::SetValue (double value, bool updateDisplay, bool notifyModule, bool
     value = ValueWidget::SnapToStep (juce::jlimit (min, top, value), min, top, getInterval());
 
     if (updateDisplay && value != getValue())
-    {
-        suppressNextModuleNotify = true;
-        setValue (value, juce::sendNotificationSync);
-    }
+        ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
 
     if (notifyModule)
         ValueWidget::SendValueToModule (*this, value, false);
@@ -336,14 +333,9 @@ void OxKnob::SetNormalizedValue (double proportion, bool updateDisplay, bool not
     if (updateDisplay && value != getValue())
     {
         if (notifyListeners)
-        {
-            suppressNextModuleNotify = true;
-            setValue (value, juce::sendNotificationSync);
-        }
+            ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
         else
-        {
             setValue (value, juce::dontSendNotification);
-        }
     }
 
     if (notifyModule)
@@ -503,10 +495,9 @@ void OxKnob::stoppedDragging()
 
 void OxKnob::sliderValueChanged (juce::Slider*)
 {
-    // A value the module set itself is not sent back to it.
-    if (suppressNextModuleNotify)
-        suppressNextModuleNotify = false;
-    else
+    // A value the module set itself is not sent back to it (the setter
+    // clears the flag once the slider has moved).
+    if (! suppressNextModuleNotify)
         ValueWidget::SendValueToModule (*this, getValue(), gestureStartPending);
 
     gestureStartPending = false;

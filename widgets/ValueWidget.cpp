@@ -79,6 +79,15 @@ bool IsUsableSkew (double skew) noexcept
 }
 
 //==============================================================================
+void MoveWithoutModuleEcho (juce::Slider& slider, bool& suppressModuleNotify, double value)
+{
+    suppressModuleNotify = true;
+    slider.setValue (value, juce::sendNotificationSync);
+
+    // Cleared here: JUCE notifies only when the slider takes a new value.
+    suppressModuleNotify = false;
+}
+
 void SendValueToModule (OxComponent& control, double value, bool gestureStart)
 {
     if (auto* moduleControl = control.GetModuleControl())

@@ -56,6 +56,14 @@ bool IsUsableSkew (double skew) noexcept;
 // The value path of a change the slider reports with notification. Message
 // thread, unless a function says otherwise.
 
+/** Moves the slider to the value with synchronous notification while the
+    flag is set, so that the widget's value path leaves the module alone. The
+    flag is cleared when JUCE's setValue returns, not by the value path: a
+    value the slider does not take (unchanged, or clamped to where it stands)
+    sends no notification, and the flag must not stay set to swallow the next
+    user change. */
+void MoveWithoutModuleEcho (juce::Slider& slider, bool& suppressModuleNotify, double value);
+
 /** Module control entry 8 with (value, false, true, gestureStart); nothing
     without a module control object. Any thread (the value setters call it on
     the thread they run on). */

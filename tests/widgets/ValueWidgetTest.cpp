@@ -1,5 +1,6 @@
-// The value arithmetic the slider-based widgets share: step intervals,
-// snapping with ties to even, drag extents and skew from a mid-point.
+// What the slider-based widgets share: step intervals, snapping with ties to
+// even, drag extents, skew from a mid-point, and moving a slider without
+// echoing the value to the module.
 
 #include "widgets/ValueWidget.h"
 
@@ -124,4 +125,54 @@ TEST (ValueWidgetArithmetic, CtrlMakesTheVerticalWheelFine)
     const auto fine = ValueWidget::FineWheel (wheel, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 250);
     EXPECT_EQ (fine.deltaY, 0.25f / 250.0f);
     EXPECT_EQ (fine.deltaX, 0.5f) << "the horizontal delta is left alone";
+}
+
+//==============================================================================
+namespace
+{
+/** A value path: records the suppress flag as each value notification of a
+    slider sees it, and uses it up. */
+class FlagWatcher : public juce::Slider::Listener
+{
+public:
+    explicit FlagWatcher (bool& f) : flag (f) {}
+
+    void sliderValueChanged (juce::Slider*) override
+    {
+        seen.push_back (flag);
+        flag = false;
+    }
+
+    bool& flag;
+    std::vector<bool> seen;
+};
+} // namespace
+
+TEST (ValueWidgetPath, AMoveWithoutEchoLeavesNoFlagBehindWhenTheSliderDoesNotMove)
+{
+    juce::Slider slider;
+    slider.setRange (0.0, 2.0, 1.0);
+    bool suppress = false;
+    FlagWatcher watcher (suppress);
+    slider.addListener (&watcher);
+
+    ValueWidget::MoveWithoutModuleEcho (slider, suppress, 2.0);
+    EXPECT_EQ (slider.getValue(), 2.0);
+    EXPECT_EQ (watcher.seen, std::vector<bool> ({ true })) << "the value path sees the flag";
+    EXPECT_FALSE (suppress);
+
+    // Values the slider does not take: the same one, and one it clamps to
+    // where it stands. No notification, and no flag left behind.
+    for (double value : { 2.0, 5.0 })
+    {
+        ValueWidget::MoveWithoutModuleEcho (slider, suppress, value);
+        EXPECT_EQ (watcher.seen.size(), 1u) << value;
+        EXPECT_FALSE (suppress) << value;
+    }
+
+    // So the next change (the user's) goes to the module.
+    slider.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_EQ (watcher.seen, std::vector<bool> ({ true, false }));
+
+    slider.removeListener (&watcher);
 }
