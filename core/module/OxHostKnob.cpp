@@ -32,7 +32,7 @@ double readKnob (OxCore* core, int id, Function read)
 
 int OxHost::CreateKnob (ModuleControl* control, double min, double max, double defaultValue)          // 34
 {
-    if (! OxComponent::IsMessageThread())
+    if (! WidgetEntries::CanCreateControl (core, control))
         return -1;
 
     // The default is the double-click value only: "Return To Default Value"

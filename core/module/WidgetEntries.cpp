@@ -18,13 +18,21 @@ juce::String ModuleFieldText (const char* field, size_t size)
     return juce::String::fromUTF8 (field, (int) length);
 }
 
+bool CanCreateControl (OxCore* core, ModuleControl* moduleControl)
+{
+    // A component is never made off the message thread.
+    return moduleControl != nullptr && OxComponent::IsMessageThread()
+        && core != nullptr && core->GetContainer() != nullptr;
+}
+
 int AddCreatedControl (OxCore* core, std::unique_ptr<OxComponent> control, ModuleControl* moduleControl)
 {
-    auto* container = core != nullptr ? core->GetContainer() : nullptr;
     auto* component = control != nullptr ? control->GetComponent() : nullptr;
 
-    if (container == nullptr || component == nullptr || moduleControl == nullptr || ! OxComponent::IsMessageThread())
+    if (component == nullptr || ! CanCreateControl (core, moduleControl))
         return -1;
+
+    auto* container = core->GetContainer();
 
     control->SetModuleControl (moduleControl);
     control->SetName (ModuleFieldText (moduleControl->fields.name, sizeof (moduleControl->fields.name)));

@@ -26,6 +26,10 @@ juce::String ModuleText (const char* text);
     zero byte or the end of the field. Any thread. */
 juce::String ModuleFieldText (const char* field, size_t size);
 
+/** Whether a create entry can make a control: on the message thread, with
+    a container and a module control object. Any thread. */
+bool CanCreateControl (OxCore* core, ModuleControl* moduleControl);
+
 /** Message thread. A create entry's common part: binds the module control
     object to the new control, names it from the object's name and display
     name fields, registers it with the container, makes it visible and adds

@@ -13,9 +13,11 @@
 #include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
 #include "skin/ResourceManager.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestControl.h"
+#include "support/TestHelpers.h"
 #include "widgets/OxKnob.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,18 @@ public:
         press (at, leftButton, 2);
         release (at, 2);
         component.mouseDoubleClick (event (at, 2, nextTime()));
+    }
+
+    void move (juce::Point<float> at)
+    {
+        buttons = {};
+        component.mouseMove (event (at, 1, nextTime()));
+    }
+
+    void exit (juce::Point<float> at)
+    {
+        buttons = {};
+        component.mouseExit (event (at, 1, nextTime()));
     }
 
     void wheel (float deltaY, juce::ModifierKeys mods = {})
@@ -351,6 +365,32 @@ TEST_F (KnobTest, CreateBindsTheModuleControlRegistersAndShowsTheKnobAtItsDefaul
     EXPECT_EQ (module.setValueCount.load(), 0) << "made without telling the module";
 
     EXPECT_EQ (host->CreateKnob (nullptr, 0.0, 1.0, 0.0), -1) << "no module control object, no knob";
+
+    const auto controls = container->GetNumControls();
+    int madeOffThread = 0;
+    std::thread ([&] { madeOffThread = host->CreateKnob (&module, 0.0, 1.0, 0.0); }).join();
+    EXPECT_EQ (madeOffThread, -1) << "no component is made off the message thread";
+    EXPECT_EQ (container->GetNumControls(), controls);
+}
+
+TEST_F (KnobTest, SettersFromAnotherThreadRunOnTheMessageThreadAndGettersAnswerAtOnce)
+{
+    auto* knob = makeKnob();
+    ASSERT_NE (knob, nullptr);
+    double proportion = -1.0;
+
+    std::thread ([&]
+    {
+        host->SetKnobRange (knobId, 0.0, 2.0, 1.0, 0, 3);
+        proportion = host->KnobValueToProportion (knobId, 0.5);
+    }).join();
+
+    EXPECT_EQ (proportion, 0.5);
+    EXPECT_EQ (knob->getMaximum(), 1.0) << "not yet";
+    EXPECT_TRUE (pumpMessagesUntil ([knob] { return knob->getMaximum() == 2.0; }));
+    EXPECT_EQ (knob->getInterval(), 1.0);
+    EXPECT_EQ (knob->getValue(), 1.0);
+    EXPECT_TRUE (knob->hasDefault);
 }
 
 TEST_F (KnobTest, EntriesForIdsOfNoKnobDoNothing)
@@ -866,6 +906,118 @@ TEST_F (KnobTest, DeleteSelfTakesTheKnobOutOfTheRegistry)
     EXPECT_EQ (watch.getComponent(), nullptr);
     EXPECT_EQ (container->FindControlById (knobId).get(), nullptr);
     EXPECT_EQ (host->GetKnobProportion (knobId), 0.0);
+}
+
+TEST_F (KnobTest, MouseEventsReachTheModuleWhileForwardingIsOnAndNothingHappensWhileDisabled)
+{
+    auto* knob = makeKnob();
+    ASSERT_NE (knob, nullptr);
+    FakeMouse mouse (*knob);
+    host->SetControlMouseForwarding (knobId, true);
+
+    const auto forwarded = [this]
+    {
+        std::vector<int> entries;
+
+        for (int entry : module.Entries())
+            if (entry != 8)
+                entries.push_back (entry);
+
+        module.Clear();
+        return entries;
+    };
+
+    mouse.move (centre);
+    mouse.press (centre);
+    mouse.dragTo (centre.translated (0.0f, -10.0f));
+    mouse.release (centre.translated (0.0f, -10.0f));
+    mouse.exit (centre);
+    EXPECT_EQ (forwarded(), std::vector<int> ({ 35, 37, 35, 38, 36 }));
+
+    mouse.doubleClick (centre);
+    EXPECT_EQ (forwarded(), std::vector<int> ({ 37, 38, 37, 38, 41 }));
+
+    // A right click: the popup entries, and the control menu on release;
+    // the knob no longer counts the mouse as down.
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    mouse.press (centre, right);
+    mouse.release (centre);
+    EXPECT_EQ (forwarded(), std::vector<int> ({ 39, 40 }));
+    EXPECT_FALSE (knob->IsMouseDownOnKnob());
+
+    // Disabled: no entry, and the knob does not move.
+    knob->setEnabled (false);
+    const auto before = knob->getValue();
+    mouse.move (centre);
+    mouse.press (centre);
+    mouse.dragTo (centre.translated (0.0f, -100.0f));
+    mouse.release (centre.translated (0.0f, -100.0f));
+    mouse.doubleClick (centre);
+    mouse.exit (centre);
+    EXPECT_TRUE (module.Entries().empty());
+    EXPECT_EQ (knob->getValue(), before);
+}
+
+TEST_F (KnobTest, HostAutomationFromAnotherThreadReachesTheModuleWithoutTouchingTheHeap)
+{
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc in this build";
+
+    /** A module control that keeps the last value without allocating. */
+    class QuietModuleControl : public ModuleControl
+    {
+    public:
+        void SetValue (double value, bool, bool, bool) override { last = value; ++count; }
+        std::atomic<double> last { -1.0 };
+        std::atomic<int> count { 0 };
+    };
+
+    QuietModuleControl quiet;
+    const int id = host->CreateKnob (&quiet, 0.0, 10.0, 0.0);
+    auto* knob = knobWithId (id);
+    ASSERT_NE (knob, nullptr);
+    host->SetKnobSkew (id, 0.5, 0);
+    knob->MakeAutomatable (3);
+    container->BindAutomationParameters (*processor);
+    auto* parameter = processor->getParameters()[3];
+    parameter->setValue (0.1f); // the queue's first posting of this kind may set itself up
+
+    long allocations = -1;
+
+    std::thread ([&]
+    {
+        ScopedAllocationCount counted;
+
+        for (float proportion : { 0.25f, 0.5f, 0.75f })
+            parameter->setValue (proportion);
+
+        allocations = counted.allocations();
+    }).join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (quiet.count.load(), 4);
+    EXPECT_NEAR (quiet.last.load(), knob->ProportionToValue (0.75), 1.0e-9);
+
+    gui->GetUpdateQueue().timerCallback();
+    EXPECT_NEAR (knob->GetNormalizedValue(), 0.75, 1.0e-6) << "the display follows on the message thread";
+    EXPECT_EQ (quiet.count.load(), 4);
+}
+
+TEST_F (KnobTest, ADisabledKnobIsShadedAsARoundKnob)
+{
+    importRing();
+    auto* knob = makeKnob();
+    ASSERT_NE (knob, nullptr);
+
+    SkinDescription skin;
+    ASSERT_TRUE (skin.LoadById (knobSkinId));
+    knob->LoadImages (skin); // a square green back without a "disabled" picture
+
+    knob->setEnabled (false);
+    const auto image = paint (*knob);
+    EXPECT_TRUE (isColour (image.getPixelAt (1, 1), backColour)) << "the corner lies outside the round shade";
+    EXPECT_FALSE (isColour (image.getPixelAt (50, 50), backColour)) << "the knob itself is shaded";
+    EXPECT_LT (image.getPixelAt (50, 50).getGreen(), backColour.getGreen());
 }
 
 //==============================================================================
