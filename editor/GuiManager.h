@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/OxToolTipManager.h"
 #include "widgets/ThreadSafeBrenmarkComponentManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -115,6 +116,9 @@ public:
         editor subsystem; so far it only counts the requests). */
     void ShowTooltipForControl (OxComponent* control, bool mouseDown, bool doubleClick);
     int GetTooltipRequestCount() const noexcept { return tooltipRequests; }
+
+    /** The editor's value bubbles. Message thread. */
+    OxToolTipManager& GetTooltipManager() noexcept { return tooltipManager; }
 
     // The pending undo transaction (host entries 8 and 9, the widgets' drags).
     juce::String undoTransactionName;
@@ -271,6 +275,7 @@ private:
     ThreadSafeBrenmarkComponentManager updateQueue;
     juce::UndoManager undoManager;
     int tooltipRequests = 0;
+    OxToolTipManager tooltipManager;
 
     std::unique_ptr<OxContainer> container;
     std::unique_ptr<PresetManager> presetManager;

@@ -27,3 +27,14 @@ bool ControlMappingManager::keyPressed (const juce::KeyPress&, juce::Component*)
     // Key mappings come with the MIDI-learn subsystem.
     return false;
 }
+
+bool ControlMappingManager::ArmLearnForControl (OxComponent*, bool)
+{
+    // Learning targets come with the MIDI-learn subsystem.
+    return false;
+}
+
+void ControlMappingManager::PaintLearnOverlay (juce::Graphics&, OxComponent*)
+{
+    // The overlay comes with the MIDI-learn subsystem.
+}

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class OxComponent;
 class OxCore;
 
 /** Per instance: binds controls to MIDI messages and computer keys.
@@ -34,6 +35,16 @@ public:
 
     /** On while MIDI learn is active. */
     std::atomic<bool> learning { false };
+
+    /** Message thread: makes the control the one the next MIDI message or
+        key is learned for. True when the control took part (the press that
+        armed it is then not used otherwise). So far no control takes part:
+        false. */
+    bool ArmLearnForControl (OxComponent* control, bool learnOnce);
+
+    /** Message thread, while a learnable control paints itself during MIDI
+        learn: the learn overlay over the control. So far nothing is drawn. */
+    void PaintLearnOverlay (juce::Graphics& g, OxComponent* control);
 
 private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;

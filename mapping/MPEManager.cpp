@@ -56,3 +56,8 @@ void MPEManager::ApplyNoteExpression (int dimension, int channel, double value, 
             control.ApplyMPEValue (channel, ShapeExpression (*assignment, value, bipolarValue), force, false);
     });
 }
+
+void MPEManager::PaintMpeOverlay (juce::Graphics&, OxComponent*)
+{
+    // The overlay comes with the MPE subsystem.
+}

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+class OxComponent;
 class OxCore;
 struct MPEAssignment;
 
@@ -28,6 +29,10 @@ public:
     /** The value an assignment takes from an expression: the bipolar value
         for a bipolar absolute assignment, then bent by its curve. */
     static double ShapeExpression (const MPEAssignment& assignment, double value, double bipolarValue) noexcept;
+
+    /** Message thread, while a control with an MPE assignment paints itself:
+        the MPE overlay over the control. So far nothing is drawn. */
+    void PaintMpeOverlay (juce::Graphics& g, OxComponent* control);
 
     int GetPitchBendRange() const noexcept { return pitchBendRange; }
     bool IsEnabled() const noexcept { return enabled; }

@@ -483,6 +483,11 @@ int OxComponent::modifiersOf (const juce::MouseEvent& e) noexcept
     return e.mods.getRawFlags() & moduleModifierMask;
 }
 
+void OxComponent::ShowControlMenu (OxComponent* control, juce::Point<int> screenPosition)
+{
+    juce::ignoreUnused (control, screenPosition);
+}
+
 void OxComponent::ForwardMouseMove (const juce::MouseEvent& e)
 {
     if (mouseForwardingAllowed (false))

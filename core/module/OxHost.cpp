@@ -1,5 +1,5 @@
 // The host object: construction and the general services (entries 0 to 18).
-// The other blocks are in OxHostControls.cpp, OxHostWidgets.cpp and
+// The other blocks are in OxHostControls.cpp, OxHostKnob.cpp, OxHostWidgets.cpp and
 // OxHostServices.cpp.
 
 #include "core/module/OxHost.h"

@@ -1,4 +1,5 @@
-// The host object: the widget blocks (entries 34 to 228).
+// The host object: the widget blocks (entries 46 to 228; the knob block,
+// 34 to 45, is in OxHostKnob.cpp).
 //
 // The widgets arrive one block at a time. Until a block's controls exist no id
 // names one of them, so each entry answers as for an unknown id: create
@@ -11,20 +12,6 @@ namespace
 {
 constexpr int noControl = -1;
 } // namespace
-
-// Knob (34-45)
-int OxHost::CreateKnob (ModuleControl*, double, double, double) { return noControl; }                // 34
-void OxHost::SetKnobRotaryRange (int, float, float) {}                                               // 35
-void OxHost::SetKnobSensitivity (int, double) {}                                                     // 36
-void OxHost::SetKnobRange (int, double, double, double, int, int) {}                                 // 37
-void OxHost::SetKnobRingSkin (int, const char*) {}                                                   // 38
-void OxHost::SetKnobRingFollowsValue (int, int) {}                                                   // 39
-void OxHost::SetKnobRingValue (int, double) {}                                                       // 40
-void OxHost::SetKnobSkew (int, double, int) {}                                                       // 41
-void OxHost::SetKnobSkewFromMidPoint (int, double) {}                                                // 42
-double OxHost::KnobValueToProportion (int, double) { return 0.0; }                                   // 43
-double OxHost::GetKnobProportion (int) { return 0.0; }                                               // 44
-double OxHost::KnobProportionToValue (int, double) { return 0.0; }                                   // 45
 
 // Button (46-57; the toggle is 190-192)
 int OxHost::CreateButton (ModuleControl*) { return noControl; }                                      // 46

@@ -20,11 +20,11 @@ const char* RecordingModuleControl::GetValueText (void*, double value)
     return valueText.toRawUTF8();
 }
 
-void RecordingModuleControl::SetValue (double value, bool, bool, bool)
+void RecordingModuleControl::SetValue (double value, bool second, bool third, bool fourth)
 {
     lastSetValue = value;
     ++setValueCount;
-    record ({ 8, 0, 0, 0, value });
+    record ({ 8, 0, 0, 0, value, { second, third, fourth } });
 }
 
 void RecordingModuleControl::record (Call call)

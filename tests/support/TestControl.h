@@ -22,6 +22,7 @@ public:
         int entry;
         int x, y, modifiers;
         double value;
+        bool flags[3] {}; // entry 8: its three bool arguments, in order
     };
 
     const char* GetValueText (void*, double value) override;

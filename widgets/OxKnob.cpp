@@ -1,0 +1,509 @@
+#include "widgets/OxKnob.h"
+
+#include "core/container/OxContainer.h"
+#include "core/OxCore.h"
+#include "core/OxPrefs.h"
+#include "editor/GuiManager.h"
+#include "mapping/ControlMappingManager.h"
+#include "mapping/MPEManager.h"
+#include "widgets/ValueWidget.h"
+
+#include <cmath>
+
+namespace
+{
+// Drag extent of the full travel: 250 pixels at sensitivity 1, within 25..1000.
+constexpr double pixelsAtSensitivityOne = 250.0;
+constexpr int smallestDragExtent = 25;
+constexpr int largestDragExtent = 1000;
+
+// Ring arcs shorter than this are not drawn; the lit arc is widened by the
+// overlap at each end so it meets the unlit one without a gap.
+constexpr float shortestArc = 0.01f;
+constexpr float litArcOverlap = 0.05f;
+
+// The lookup table that names ring skins.
+const char* const ringLookupTable = "dial-ring";
+} // namespace
+
+OxKnob::OxKnob (OxCore* o)
+    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
+      OxComponent (o, this)
+{
+    hostAutomation = true;
+
+    backArt.SetRoundDisabledOverlay (true);
+    topArt.SetRoundDisabledOverlay (true);
+
+    setLookAndFeel (this);
+    addListener (this);
+
+    // Ctrl alone swaps to velocity mode; without it a drag is absolute
+    // relative to where it started.
+    setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::ctrlModifier);
+    setBufferedToImage (true);
+    setSliderStyle (OxPrefs::KnobStyleToSliderStyle (OxPrefs::getInstance()->KnobStyle));
+}
+
+OxKnob::~OxKnob()
+{
+    removeListener (this);
+    setLookAndFeel (nullptr);
+
+    ringSkin.Clear();
+    ringOffArt.Clear();
+    ringOnArt.Clear();
+    backArt.Clear();
+    topArt.Clear();
+}
+
+//==============================================================================
+void OxKnob::SetRange (double min, double max, double newDefault, bool panlikeRing, int steps)
+{
+    setRange (min, max, ValueWidget::StepInterval (min, max, steps));
+    ringValue = juce::jlimit (min, juce::jmax (min, max), ringValue);
+    setDoubleClickReturnValue (true, newDefault, juce::ModifierKeys::altModifier);
+    panlike = panlikeRing;
+    setValue (newDefault, juce::dontSendNotification);
+}
+
+void OxKnob::SetRingSkin (const juce::String& name)
+{
+    auto* container = GetContainer();
+
+    if (container == nullptr)
+        return;
+
+    const auto id = container->TranslateThroughLookup (name, ringLookupTable);
+
+    if (id.isNull())
+        return;
+
+    ringSkin.Clear();
+    ringOffArt.Clear();
+    ringOnArt.Clear();
+
+    if (ringSkin.LoadById (id) && ringSkin.IsValid())
+    {
+        ringOffArt.LoadFromSkin (ringSkin, "dialOff");
+        ringOnArt.LoadFromSkin (ringSkin, "dialOn");
+        dialSize = (float) (double) ringSkin.GetSkinProperty ("dialSize");
+        panlike = (bool) ringSkin.GetSkinProperty ("panlike");
+    }
+
+    repaint();
+}
+
+void OxKnob::SetRotaryRange (float startDegrees, float endDegrees)
+{
+    const auto end = startDegrees >= endDegrees ? endDegrees + 360.0f : endDegrees;
+    setRotaryParameters (juce::degreesToRadians (startDegrees), juce::degreesToRadians (end), true);
+}
+
+void OxKnob::SetSensitivity (double sensitivity)
+{
+    // 0, negative and not-a-number sensitivities never divide: the shortest extent.
+    setMouseDragSensitivity (sensitivity > 0.0
+                                 ? ValueWidget::DragExtent (pixelsAtSensitivityOne / sensitivity,
+                                                            smallestDragExtent, largestDragExtent)
+                                 : smallestDragExtent);
+}
+
+void OxKnob::SetSkew (double skew, bool symmetric)
+{
+    if (! ValueWidget::IsUsableSkew (skew))
+        return;
+
+    setSkewFactor (skew, symmetric);
+    repaint();
+}
+
+void OxKnob::SetSkewFromMidPoint (double mid)
+{
+    double skew = 1.0;
+
+    if (! ValueWidget::SkewForMidPoint (getMinimum(), getMaximum(), mid, skew))
+        return;
+
+    setSkewFactor (skew, false);
+    repaint();
+}
+
+void OxKnob::SetRingValue (double value)
+{
+    if (value == ringValue)
+        return;
+
+    ringValue = value;
+    repaint();
+}
+
+//==============================================================================
+OxKnob::RingArcs OxKnob::ComputeRingArcs (float start, float end, float ringAngle, bool panlikeRing) noexcept
+{
+    auto hi = ringAngle;
+    auto lo = start;
+
+    if (panlikeRing)
+    {
+        const auto centre = start + (end - start) * 0.5f;
+
+        if (ringAngle > centre)
+        {
+            hi = ringAngle;
+            lo = centre;
+        }
+        else
+        {
+            hi = centre;
+            lo = ringAngle;
+        }
+    }
+
+    RingArcs arcs;
+
+    // The unlit arc goes on from the lit one's end round to its start.
+    arcs.offFrom = hi;
+    arcs.offTo = hi >= lo ? lo + juce::MathConstants<float>::twoPi : lo;
+    arcs.drawOff = std::abs (arcs.offTo - arcs.offFrom) > shortestArc;
+
+    arcs.litFrom = lo - litArcOverlap;
+    arcs.litTo = hi + litArcOverlap;
+    arcs.drawLit = std::abs (hi - lo) > shortestArc;
+    return arcs;
+}
+
+int OxKnob::RingInset (int knobWidth, int ringArtWidth, float ringWidth) noexcept
+{
+    if (ringArtWidth <= 0 || knobWidth <= 0)
+        return 0;
+
+    const auto inset = (double) knobWidth / ringArtWidth * ringWidth;
+
+    if (! (inset > 0.0))
+        return 0;
+
+    return (int) juce::jmin (inset, (double) knobWidth);
+}
+
+int OxKnob::stateIndex() const
+{
+    if (! isEnabled())
+        return StateImageSet::disabledState;
+
+    return isMouseOver (true) ? StateImageSet::hoverState : StateImageSet::normalState;
+}
+
+void OxKnob::drawRingArc (juce::Graphics& g, StateImageSet& art, float fromAngle, float toAngle)
+{
+    const auto bounds = getLocalBounds();
+    juce::Path pie;
+    pie.addPieSegment (bounds.toFloat(), fromAngle, toAngle, 0.0f);
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (pie);
+    art.Draw (g, StateImageSet::normalState, false, 0.0f, bounds);
+}
+
+void OxKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float position, float start, float end,
+                               juce::Slider&)
+{
+    // A range without extent gives no position; the knob then stands at its start.
+    if (! std::isfinite (position))
+        position = 0.0f;
+
+    const auto span = end - start;
+    const auto valueAngle = start + position * span;
+    auto ringAngle = valueAngle;
+
+    if (! ringFollowsValue)
+    {
+        auto ringPosition = (float) valueToProportionOfLength (ringValue);
+        ringAngle = start + span * (std::isfinite (ringPosition) ? ringPosition : 0.0f);
+    }
+
+    auto target = getLocalBounds();
+
+    if (ringOffArt.IsLoaded() || ringOnArt.IsLoaded())
+    {
+        const auto arcs = ComputeRingArcs (start, end, ringAngle, panlike);
+
+        if (ringOffArt.IsLoaded() && arcs.drawOff)
+            drawRingArc (g, ringOffArt, arcs.offFrom, arcs.offTo);
+
+        if (ringOnArt.IsLoaded() && arcs.drawLit)
+            drawRingArc (g, ringOnArt, arcs.litFrom, arcs.litTo);
+
+        auto& ringArt = ringOffArt.IsLoaded() ? ringOffArt : ringOnArt;
+        const auto ringArtWidth = ringArt.IsFullLoaded() ? ringArt.GetFullBounds().getWidth()
+                                                         : ringArt.GetLowBounds().getWidth();
+        const auto inset = RingInset (getWidth(), ringArtWidth, dialSize);
+
+        target = { inset, inset, juce::jmax (0, getWidth() - 2 * inset), juce::jmax (0, getHeight() - 2 * inset) };
+    }
+
+    const auto state = stateIndex();
+    backArt.Draw (g, state, false, 0.0f, target);
+    topArt.Draw (g, state, true, valueAngle, target);
+
+    if (hostAutomation && owner != nullptr)
+        if (auto* mapping = owner->GetControlMappingManager())
+            if (mapping->learning.load())
+                mapping->PaintLearnOverlay (g, this);
+
+    if (GetMPEAssignment() != nullptr && owner != nullptr)
+        if (auto* mpe = owner->GetMPEManager())
+            mpe->PaintMpeOverlay (g, this);
+}
+
+//==============================================================================
+void OxKnob::DeleteSelf()
+{
+    OxComponent::DeleteSelf();
+
+    // Out of the registry (and away from its parameter) before it goes, so
+    // no other thread finds it half destroyed.
+    if (auto* container = GetContainer())
+        container->DeleteControl (this);
+    else
+        delete this;
+}
+
+void OxKnob::RestoreState (const juce::ValueTree& state)
+{
+    if (GetName().isEmpty())
+        return;
+
+    const juce::Identifier key (GetName());
+
+    if (state.hasProperty (key))
+        SetValueThreadSafe ((double) state[key], true, true, false, false);
+}
+
+void OxKnob::SaveState (juce::ValueTree& state)
+{
+    if (GetName().isNotEmpty())
+        state.setProperty (juce::Identifier (GetName()), getValue(), nullptr);
+}
+
+void OxKnob::CollectUsedResources (juce::Array<BrenResource*>& used)
+{
+    OxComponent::CollectUsedResources (used);
+    ringSkin.ApplyResources (used);
+}
+
+void OxKnob::LoadImages (SkinDescription& skin)
+{
+    backArt.LoadFromSkin (skin, "knobBack");
+    topArt.LoadFromSkin (skin, "knobTop");
+}
+
+//==============================================================================
+void OxKnob::SetValue (double value, bool updateDisplay, bool notifyModule, bool)
+{
+    if (mouseIsDown.load() || ! std::isfinite (value))
+        return;
+
+    const auto min = getMinimum();
+    const auto top = upper();
+    value = ValueWidget::SnapToStep (juce::jlimit (min, top, value), min, top, getInterval());
+
+    if (updateDisplay && value != getValue())
+        ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
+
+    if (notifyModule)
+        ValueWidget::SendValueToModule (*this, value, false);
+}
+
+void OxKnob::SetNormalizedValue (double proportion, bool updateDisplay, bool notifyModule, bool notifyListeners)
+{
+    if (mouseIsDown.load() || ! std::isfinite (proportion))
+        return;
+
+    const auto min = getMinimum();
+    const auto top = upper();
+    proportion = juce::jlimit (0.0, 1.0, proportion);
+
+    // Without symmetric skew the host's proportion follows the skewed travel.
+    if (! isSymmetricSkew())
+        proportion = top > min ? (proportionOfLengthToValue (proportion) - min) / (top - min) : 0.0;
+
+    const auto value = ValueWidget::SnapToStep (min + (top - min) * proportion, min, top, getInterval());
+
+    if (updateDisplay && value != getValue())
+    {
+        if (notifyListeners)
+            ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
+        else
+            setValue (value, juce::dontSendNotification);
+    }
+
+    if (notifyModule)
+        ValueWidget::SendValueToModule (*this, value, false);
+}
+
+double OxKnob::ProportionToValue (double proportion)
+{
+    // The inverse of ValueToProportion, so that a proportion the host or a
+    // mapping hands over comes back as the same proportion.
+    const auto min = getMinimum();
+    const auto top = upper();
+    proportion = juce::jlimit (0.0, 1.0, proportion);
+
+    const auto value = isSymmetricSkew() ? min + (top - min) * proportion
+                                         : proportionOfLengthToValue (proportion);
+
+    return ValueWidget::SnapToStep (value, min, top, getInterval());
+}
+
+double OxKnob::ValueToProportion (double value)
+{
+    const auto min = getMinimum();
+    const auto top = upper();
+
+    if (! (top > min))
+        return 0.0;
+
+    if (isSymmetricSkew())
+        return juce::jlimit (0.0, 1.0, (value - min) / (top - min));
+
+    return valueToProportionOfLength (value);
+}
+
+double OxKnob::GetNormalizedValue()
+{
+    return ValueToProportion (getValue());
+}
+
+double OxKnob::GetValue()
+{
+    return getValue();
+}
+
+//==============================================================================
+void OxKnob::mouseMove (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+
+    juce::Slider::mouseMove (e);
+    ForwardMouseMove (e);
+}
+
+void OxKnob::mouseExit (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+
+    juce::Slider::mouseExit (e);
+    ForwardMouseExit (e);
+}
+
+void OxKnob::mouseDown (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+
+    mouseIsDown = true;
+    wasDoubleClicked = false;
+    dragStartValue = getValue();
+
+    // A press that arms MIDI learn does not move the knob.
+    if (! ValueWidget::PressArmsLearn (*this, e))
+        juce::Slider::mouseDown (e);
+
+    ForwardMouseDown (e);
+}
+
+void OxKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+
+    draggedSinceMouseDown = true;
+    juce::Slider::mouseDrag (e);
+    ForwardMouseDrag (e);
+}
+
+void OxKnob::mouseUp (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+
+    draggedSinceMouseDown = false;
+
+    if (ValueWidget::ReleaseOpensControlMenu (*this, e))
+    {
+        mouseIsDown = false;
+        ValueWidget::ShowControlMenuAt (*this, e);
+    }
+
+    juce::Slider::mouseUp (e);
+    mouseIsDown = false;
+    wasDoubleClicked = false;
+    ForwardMouseUp (e);
+}
+
+void OxKnob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+
+    mouseIsDown = false;
+    wasDoubleClicked = true;
+
+    auto* gui = GetGuiManager();
+    auto* prefs = OxPrefs::getInstance();
+
+    if (gui != nullptr && prefs->DoubleClickToEdit)
+    {
+        gui->GetTooltipManager().ShowEditorFor (this);
+    }
+    else
+    {
+        if (gui != nullptr && prefs->bShowTooltipsWhenAdjustingAControl)
+            gui->GetTooltipManager().ShowTipFor (this, false, true);
+
+        // Back to the double-click value (within the range), as one drag.
+        juce::Slider::mouseDoubleClick (e);
+    }
+
+    ForwardMouseDoubleClick (e);
+}
+
+void OxKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! isEnabled() || ! ValueWidget::WheelAdjustsValues())
+        return;
+
+    // JUCE hands a wheel the slider does not take to the nearest enabled ancestor.
+    juce::Slider::mouseWheelMove (e, ValueWidget::FineWheel (wheel, e.mods, getMouseDragSensitivity()));
+}
+
+void OxKnob::startedDragging()
+{
+    dragStartValue = getValue();
+    ValueWidget::BeginValueDrag (*this);
+    gestureStartPending = true;
+}
+
+void OxKnob::stoppedDragging()
+{
+    ValueWidget::EndValueDrag (*this, dragStartValue, getValue());
+    gestureStartPending = false;
+}
+
+void OxKnob::sliderValueChanged (juce::Slider*)
+{
+    // A value the module set itself is not sent back to it (the setter
+    // clears the flag once the slider has moved).
+    if (! suppressNextModuleNotify)
+        ValueWidget::SendValueToModule (*this, getValue(), gestureStartPending);
+
+    gestureStartPending = false;
+
+    ValueWidget::PushValueToHost (*this);
+
+    if (owner != nullptr)
+        ValueWidget::ShowValueTooltip (*this, mouseIsDown.load(), draggedSinceMouseDown, wasDoubleClicked);
+}
