@@ -302,8 +302,19 @@ void OxComponent::ResetIdCounterForTesting (int value) noexcept
 //==============================================================================
 void OxComponent::SetValueFromModule (double value)
 {
-    valueFromModule = true;
-    SetValueThreadSafe (value, true, false, false, false);
+    // The mark lasts exactly as long as the value is being set (on the
+    // message thread, now or when the queued value is applied), so a value
+    // that changes nothing never leaves it behind for the user's next change.
+    if (IsMessageThread())
+    {
+        valueFromModule = true;
+        SetValue (value, true, false, false);
+        valueFromModule = false;
+        return;
+    }
+
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->value, [=] (TSSetValue& u) { u.posted = { value, false, true, true }; });
 }
 
 void OxComponent::SetTransparency (double transparency)

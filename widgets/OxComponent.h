@@ -266,7 +266,7 @@ public:
     juce::String defaultValueText;
     bool automatable = false;
     bool gestureOpen = false;
-    std::atomic<bool> valueFromModule { false }; // set from any thread
+    std::atomic<bool> valueFromModule { false }; // set while a value the module sent is applied (message thread)
     bool skipNextUndo = false;
     bool moduleText = false;
 

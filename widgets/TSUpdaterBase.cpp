@@ -28,7 +28,14 @@ bool TSUpdateSkin::Apply()
 bool TSSetValue::Apply()
 {
     if (auto* control = GetTarget())
+    {
+        // A value the module set is marked while it is applied (no value bubble).
+        control->valueFromModule = latched.fromModule;
         control->SetValue (latched.value, latched.updateDisplay, latched.notifyModule, false);
+
+        if (auto* stillThere = GetTarget())
+            stillThere->valueFromModule = false;
+    }
 
     return true;
 }

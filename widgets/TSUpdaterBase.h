@@ -87,7 +87,7 @@ public:
     int GetKind() const override { return setValue; }
     bool Apply() override;
 
-    struct Data { double value = 0.0; bool notifyModule = false; bool updateDisplay = false; };
+    struct Data { double value = 0.0; bool notifyModule = false; bool updateDisplay = false; bool fromModule = false; };
     Data posted;
 
 private:

@@ -109,6 +109,7 @@ void TestControl::SetValue (double v, bool updateDisplay, bool notifyModule, boo
         ++messageThreadCalls;
 
     value = v;
+    lastValueFromModule = valueFromModule.load();
 
     if (updateDisplay)
     {

@@ -83,6 +83,7 @@ public:
     std::atomic<int> displayUpdates { 0 };        // SetValue calls with updateDisplay
     std::atomic<int> moduleNotifications { 0 };   // SetValue calls with notifyModule
     std::atomic<int> messageThreadCalls { 0 };
+    std::atomic<bool> lastValueFromModule { false }; // the module mark seen by the last SetValue
     std::atomic<double> lastProperty { 0.0 };
     juce::String lastPropertyName;
     int paintCount = 0;

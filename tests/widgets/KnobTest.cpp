@@ -872,6 +872,24 @@ TEST_F (KnobTest, TheValueBubbleFollowsUserChangesOnScreenButNotTheModulesOwn)
 
     knob->SetValue (0.1, true, false, false);
     EXPECT_EQ (gui->GetTooltipRequestCount(), 3);
+
+    // A module value equal to the shown one changes nothing and leaves no
+    // mark on the next change.
+    knob->SetValueFromModule (0.1);
+    EXPECT_FALSE (knob->valueFromModule.load());
+    knob->SetValue (0.2, true, false, false);
+    EXPECT_EQ (gui->GetTooltipRequestCount(), 4);
+
+    // From another thread the mark travels with the queued value: a change
+    // made meanwhile still shows its bubble, the module's value none.
+    std::thread ([&] { knob->SetValueFromModule (0.6); }).join();
+    EXPECT_FALSE (knob->valueFromModule.load());
+    knob->SetValue (0.4, true, false, false);
+    EXPECT_EQ (gui->GetTooltipRequestCount(), 5);
+    gui->GetUpdateQueue().timerCallback();
+    EXPECT_EQ (knob->getValue(), 0.6);
+    EXPECT_EQ (gui->GetTooltipRequestCount(), 5);
+    EXPECT_FALSE (knob->valueFromModule.load());
 }
 
 TEST_F (KnobTest, StateIsTheValueUnderTheControlsName)

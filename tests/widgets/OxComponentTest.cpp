@@ -144,7 +144,8 @@ TEST_F (ControlTest, OnTheMessageThreadTheSettersActAtOnce)
     control->SetValueFromModule (0.75);
     EXPECT_EQ (control->displayedValue.load(), 0.75);
     EXPECT_EQ (module.setValueCount.load(), 1) << "a value from the module is not sent back to it";
-    EXPECT_TRUE (control->valueFromModule.load());
+    EXPECT_TRUE (control->lastValueFromModule.load()) << "marked while it is set";
+    EXPECT_FALSE (control->valueFromModule.load()) << "and only then";
 
     control->SetPosition (3, 4);
     EXPECT_EQ (control->getPosition(), juce::Point<int> (3, 4));

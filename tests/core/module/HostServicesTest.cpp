@@ -389,7 +389,8 @@ TEST_F (HostServicesTest, ControlValueMovesTheParameterUnlessLeftAlone)
     EXPECT_FLOAT_EQ (parameter.getValue(), 0.4f);
     EXPECT_DOUBLE_EQ (control->value.load(), 4.0);
     EXPECT_DOUBLE_EQ (control->displayedValue.load(), 4.0);
-    EXPECT_TRUE (control->valueFromModule.load());
+    EXPECT_TRUE (control->lastValueFromModule.load());
+    EXPECT_FALSE (control->valueFromModule.load());
     EXPECT_EQ (control->moduleNotifications.load(), 0) << "moving the parameter sends nothing back to the module";
 
     const auto notifications = control->moduleNotifications.load();
