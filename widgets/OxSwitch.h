@@ -60,8 +60,6 @@ public:
     /** Number of pictures loaded from the skin (0 before a skin). Any thread. */
     int GetPositionCount() const noexcept { return positionCount.load(); }
 
-    int GetStepDirection() const noexcept { return stepDirection; }
-    StateImageSet* GetPositionArt (int index) const noexcept { return positionArt[index]; }
     bool IsMouseDownOnSwitch() const noexcept { return mouseIsDown.load(); }
     bool IsHovered() const noexcept { return isHovered; }
 
