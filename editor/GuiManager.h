@@ -124,6 +124,7 @@ public:
     juce::String undoTransactionName;
     bool undoTransactionPending = false;
     std::atomic<bool> suspendControlUndo { false }; // read by host entry 18 on any thread
+    std::atomic<bool> modalChooserOpen { false };   // the preset-folder chooser is open: switches send nothing to the module
     PresetManager* GetPresetManager() const noexcept { return presetManager.get(); }
     OxToolbar* GetToolbar() const noexcept { return toolbar.get(); }
 

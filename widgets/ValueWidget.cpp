@@ -167,6 +167,26 @@ void EndValueDrag (OxComponent& control, double startValue, double endValue)
         control.EndGesture();
 }
 
+void RecordClickStep (OxComponent& control, double oldValue, double newValue)
+{
+    auto* gui = control.GetGuiManager();
+
+    if (gui == nullptr || ! control.undoable)
+        return;
+
+    auto& undoManager = gui->GetUndoManager();
+
+    if (undoManager.isPerformingUndoRedo())
+        return;
+
+    // A transaction of its own: otherwise the step would join the previous
+    // click's and be undone with it.
+    gui->undoTransactionName = "Set " + control.GetDisplayName();
+    gui->undoTransactionPending = true;
+    undoManager.beginNewTransaction (gui->undoTransactionName);
+    undoManager.perform (new OxComponentUndo (control.GetOwner(), &control, oldValue, newValue, true));
+}
+
 //==============================================================================
 bool PressArmsLearn (OxComponent& control, const juce::MouseEvent& e)
 {

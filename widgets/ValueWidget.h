@@ -98,6 +98,14 @@ void BeginValueDrag (OxComponent& control);
     open host change gesture is closed (not in the standalone program). */
 void EndValueDrag (OxComponent& control, double startValue, double endValue);
 
+/** The undo step of a click that changed a value (a switch's step): the
+    editor's undo manager begins a transaction named "Set " + the display
+    name (also kept as the editor's pending transaction name) and performs an
+    already applied OxComponentUndo from oldValue to newValue, whatever
+    "AddUndoForControls" says. Nothing without an instance, while the control
+    is not undoable, or while the manager is undoing or redoing. */
+void RecordClickStep (OxComponent& control, double oldValue, double newValue);
+
 //==============================================================================
 // Mouse decisions. Message thread.
 

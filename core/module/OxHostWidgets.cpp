@@ -42,12 +42,6 @@ double OxHost::SliderValueToProportion (int, double) { return 0.0; }            
 double OxHost::GetSliderProportion (int) { return 0.0; }                                             // 69
 double OxHost::SliderProportionToValue (int, double) { return 0.0; }                                 // 70
 
-// Switch (71-74)
-int OxHost::CreateSwitch (ModuleControl*, int) { return noControl; }                                 // 71
-int OxHost::GetSwitchPositionCount (int) { return 0; }                                               // 72
-void OxHost::SetSwitchSensitivity (int, double) {}                                                   // 73
-void OxHost::SetSwitchDefault (int, int) {}                                                          // 74
-
 // Label and number editor (75-97)
 int OxHost::CreateLabel (ModuleControl*, const char*) { return noControl; }                          // 75
 void OxHost::SetLabelText (int, const char*) {}                                                      // 76
