@@ -813,6 +813,18 @@ TEST_F (SliderTest, PressesJumpToThePointerUnlessRelativeDragIsOn)
 
     host->SetSliderRelativeDrag (verticalId, false);
     EXPECT_TRUE (vertical->getSliderSnapsToMousePosition());
+
+    // Ctrl swaps to JUCE's velocity mode: the press does not jump either,
+    // and a drag moves the value by the pointer's speed.
+    vertical->SetValue (0.2, true, false, false);
+    FakeMouse mouse (*vertical);
+    const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    mouse.press (verticalMiddle, ctrlLeft);
+    EXPECT_DOUBLE_EQ (vertical->getValue(), 0.2);
+    mouse.dragTo (verticalMiddle.translated (0.0f, -10.0f));
+    mouse.release (verticalMiddle.translated (0.0f, -10.0f));
+    EXPECT_GT (vertical->getValue(), 0.2);
+    EXPECT_LT (vertical->getValue(), 0.5) << "not where the pointer is";
 }
 
 TEST_F (SliderTest, EachDragIsOneUndoStepNamedAfterTheSliderUnlessItEndsWhereItStarted)
