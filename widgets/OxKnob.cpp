@@ -271,19 +271,12 @@ void OxKnob::DeleteSelf()
 
 void OxKnob::RestoreState (const juce::ValueTree& state)
 {
-    if (GetName().isEmpty())
-        return;
-
-    const juce::Identifier key (GetName());
-
-    if (state.hasProperty (key))
-        SetValueThreadSafe ((double) state[key], true, true, false, false);
+    ValueWidget::RestoreValueState (*this, state);
 }
 
 void OxKnob::SaveState (juce::ValueTree& state)
 {
-    if (GetName().isNotEmpty())
-        state.setProperty (juce::Identifier (GetName()), getValue(), nullptr);
+    ValueWidget::SaveValueState (*this, state, getValue());
 }
 
 void OxKnob::CollectUsedResources (juce::Array<BrenResource*>& used)

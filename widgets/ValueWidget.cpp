@@ -224,4 +224,31 @@ juce::MouseWheelDetails FineWheel (const juce::MouseWheelDetails& wheel, const j
 
     return fine;
 }
+
+//==============================================================================
+double SnapHalfUp (double value, double min, double upper, double interval) noexcept
+{
+    if (! (interval > 0.0))
+        return value;
+
+    const auto snapped = min + interval * std::floor ((value - min) / interval + 0.5);
+    return snapped <= min || upper <= min ? min : (snapped >= upper ? upper : snapped);
+}
+
+void SaveValueState (OxComponent& control, juce::ValueTree& state, double value)
+{
+    if (control.GetName().isNotEmpty())
+        state.setProperty (juce::Identifier (control.GetName()), value, nullptr);
+}
+
+void RestoreValueState (OxComponent& control, const juce::ValueTree& state)
+{
+    if (control.GetName().isEmpty())
+        return;
+
+    const juce::Identifier key (control.GetName());
+
+    if (state.hasProperty (key))
+        control.SetValueThreadSafe ((double) state[key], true, true, false, false);
+}
 } // namespace ValueWidget

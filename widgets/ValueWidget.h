@@ -130,4 +130,22 @@ bool WheelAdjustsValues();
     divided by the drag extent (fine steps); otherwise unchanged. */
 juce::MouseWheelDetails FineWheel (const juce::MouseWheelDetails& wheel, const juce::ModifierKeys& mods,
                                    int dragExtent) noexcept;
+
+//==============================================================================
+// The slider's module snap and the value state the widgets save.
+
+/** With an interval above 0: min + interval x floor ((value - min) / interval
+    + 0.5), halves going up, then kept within min..upper (what JUCE's
+    NormalisableRange::snapToLegalValue does over that range). Without an
+    interval the value is returned unchanged. Any thread. */
+double SnapHalfUp (double value, double min, double upper, double interval) noexcept;
+
+/** Writes the value into the state tree under the control's name; nothing
+    for a control without a name. Message thread. */
+void SaveValueState (OxComponent& control, juce::ValueTree& state, double value);
+
+/** When the state tree has a property named after the control: the control's
+    SetValueThreadSafe with it, the display and the module following. The
+    thread the state is restored on. */
+void RestoreValueState (OxComponent& control, const juce::ValueTree& state);
 } // namespace ValueWidget

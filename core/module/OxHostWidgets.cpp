@@ -1,5 +1,6 @@
 // The host object: the widget blocks (entries 46 to 228; the knob block,
-// 34 to 45, is in OxHostKnob.cpp).
+// 34 to 45, is in OxHostKnob.cpp, the slider block, 58 to 70, in
+// OxHostSlider.cpp, the switch block, 71 to 74, in OxHostSwitch.cpp).
 //
 // The widgets arrive one block at a time. Until a block's controls exist no id
 // names one of them, so each entry answers as for an unknown id: create
@@ -27,20 +28,6 @@ void OxHost::SetButtonSweepMode (int, bool) {}                                  
 void OxHost::SetButtonTextColour (int, juce::uint32) {}                                              // 56
 void OxHost::SetButtonStateTextColour (int, juce::uint32, int) {}                                    // 57
 
-// Slider (58-70)
-int OxHost::CreateSlider (ModuleControl*, bool, double, double, double, int) { return noControl; }   // 58
-void OxHost::SetSliderSkew (int, double, int) {}                                                     // 59
-void OxHost::SetSliderSkewFromMidPoint (int, double) {}                                              // 60
-void OxHost::SetSliderRange (int, double, double, double, int) {}                                    // 61
-void OxHost::SetSliderSensitivity (int, double) {}                                                   // 62
-void OxHost::SetSliderHandleSize (int, int, int) {}                                                  // 63
-void OxHost::SetSliderTrackThickness (int, int) {}                                                   // 64
-void OxHost::SetSliderRelativeDrag (int, bool) {}                                                    // 65
-void OxHost::SetSliderMinEndInset (int, int) {}                                                      // 66
-void OxHost::SetSliderMaxEndInset (int, int) {}                                                      // 67
-double OxHost::SliderValueToProportion (int, double) { return 0.0; }                                 // 68
-double OxHost::GetSliderProportion (int) { return 0.0; }                                             // 69
-double OxHost::SliderProportionToValue (int, double) { return 0.0; }                                 // 70
 
 // Label and number editor (75-97)
 int OxHost::CreateLabel (ModuleControl*, const char*) { return noControl; }                          // 75

@@ -4,6 +4,7 @@
 #include "core/module/PanelChange.h"
 #include "core/OxCore.h"
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -72,5 +73,14 @@ Result ReadWidget (OxCore* core, int id, Result fallback, Function read)
         return read (*widget);
 
     return fallback;
+}
+
+/** Any thread. ReadWidget for a number that may come out of a range without
+    extent: a non-finite answer gives 0.0, as an unknown id does. */
+template <typename Widget, typename Function>
+double ReadFiniteNumber (OxCore* core, int id, Function read)
+{
+    const double answer = ReadWidget<Widget> (core, id, 0.0, read);
+    return std::isfinite (answer) ? answer : 0.0;
 }
 } // namespace WidgetEntries
