@@ -18,6 +18,7 @@
 #include "support/TempHome.h"
 #include "support/TestControl.h"
 #include "support/TestHelpers.h"
+#include "support/WidgetTesting.h"
 #include "widgets/OxKnob.h"
 
 #include <gtest/gtest.h>
@@ -30,98 +31,9 @@ using namespace halden::test;
 
 namespace
 {
-const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys leftButton = FakeMouse::leftButton;
 const juce::Point<float> centre (50.0f, 50.0f);
 
-/** Mouse events for one component, with the positions, times and click
-    counts JUCE's mouse source gives them, handed to its handlers. */
-class FakeMouse
-{
-public:
-    explicit FakeMouse (juce::Component& c) : component (c) {}
-
-    void press (juce::Point<float> at, juce::ModifierKeys mods = leftButton, int clicks = 1)
-    {
-        downAt = at;
-        downTime = nextTime();
-        buttons = mods;
-        dragged = false;
-        component.mouseDown (event (at, clicks, downTime));
-    }
-
-    void dragTo (juce::Point<float> at)
-    {
-        dragged = true;
-        component.mouseDrag (event (at, 1, nextTime()));
-    }
-
-    void release (juce::Point<float> at, int clicks = 1)
-    {
-        component.mouseUp (event (at, clicks, nextTime()));
-    }
-
-    /** Down, up, down, up, then the double-click, as JUCE delivers them. */
-    void doubleClick (juce::Point<float> at)
-    {
-        press (at);
-        release (at);
-        press (at, leftButton, 2);
-        release (at, 2);
-        component.mouseDoubleClick (event (at, 2, nextTime()));
-    }
-
-    void move (juce::Point<float> at)
-    {
-        buttons = {};
-        component.mouseMove (event (at, 1, nextTime()));
-    }
-
-    void exit (juce::Point<float> at)
-    {
-        buttons = {};
-        component.mouseExit (event (at, 1, nextTime()));
-    }
-
-    void wheel (float deltaY, juce::ModifierKeys mods = {})
-    {
-        buttons = mods;
-        juce::MouseWheelDetails details {};
-        details.deltaY = deltaY;
-        component.mouseWheelMove (event (centre, 1, nextTime()), details);
-    }
-
-private:
-    juce::Time nextTime() { return juce::Time (clock += 10); }
-
-    juce::MouseEvent event (juce::Point<float> at, int clicks, juce::Time when) const
-    {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, buttons,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &component, &component, when, downAt,
-                                 downTime, clicks, dragged);
-    }
-
-    juce::Component& component;
-    juce::Point<float> downAt;
-    juce::Time downTime;
-    juce::ModifierKeys buttons;
-    bool dragged = false;
-    juce::int64 clock = 1000000;
-};
-
-/** What a host hears from the processor. */
-class HostListener : public juce::AudioProcessorListener
-{
-public:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float value) override { changes.push_back (value); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestureBegins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
-
-    std::vector<float> changes;
-    int gestureBegins = 0, gestureEnds = 0;
-};
 
 //==============================================================================
 // Ring art: solid pictures as module resources, a "dial-ring" skin naming them.
@@ -830,17 +742,17 @@ TEST_F (KnobTest, TheWheelTurnsTheKnobOnlyWhenThePreferenceAllowsIt)
     knob->SetValue (0.5, true, false, false);
 
     prefs->bMouseWheelingOverControlsAdjustsValue = false;
-    mouse.wheel (0.5f);
+    mouse.wheel (centre, 0.5f);
     EXPECT_DOUBLE_EQ (knob->getValue(), 0.5);
 
     prefs->bMouseWheelingOverControlsAdjustsValue = true;
-    mouse.wheel (0.5f);
+    mouse.wheel (centre, 0.5f);
     const auto coarse = knob->getValue() - 0.5;
     EXPECT_GT (coarse, 0.0);
 
     // Ctrl divides the step by the drag extent.
     knob->SetValue (0.5, true, false, false);
-    mouse.wheel (0.5f, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    mouse.wheel (centre, 0.5f, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
     EXPECT_NEAR (knob->getValue() - 0.5, coarse / 250.0, 1.0e-9);
 }
 

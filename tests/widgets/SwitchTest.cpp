@@ -18,6 +18,7 @@
 #include "support/TempHome.h"
 #include "support/TestControl.h"
 #include "support/TestHelpers.h"
+#include "support/WidgetTesting.h"
 #include "widgets/OxSwitch.h"
 
 #include <gtest/gtest.h>
@@ -31,104 +32,9 @@ using namespace halden::test;
 
 namespace
 {
-const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys leftButton = FakeMouse::leftButton;
 const juce::Point<float> centre (30.0f, 30.0f);
 
-/** Mouse events for one component, with the positions, times and click
-    counts JUCE's mouse source gives them, handed to its handlers. */
-class FakeMouse
-{
-public:
-    explicit FakeMouse (juce::Component& c) : component (c) {}
-
-    void press (juce::Point<float> at, juce::ModifierKeys mods = leftButton, int clicks = 1)
-    {
-        downAt = at;
-        downTime = nextTime();
-        buttons = mods;
-        dragged = false;
-        component.mouseDown (event (at, clicks, downTime));
-    }
-
-    void dragTo (juce::Point<float> at)
-    {
-        dragged = true;
-        component.mouseDrag (event (at, 1, nextTime()));
-    }
-
-    void release (juce::Point<float> at, int clicks = 1)
-    {
-        component.mouseUp (event (at, clicks, nextTime()));
-    }
-
-    void click (juce::Point<float> at = centre, juce::ModifierKeys mods = leftButton)
-    {
-        press (at, mods);
-        release (at);
-    }
-
-    /** Down, up, down, up, then the double-click, as JUCE delivers them. */
-    void doubleClick (juce::Point<float> at = centre)
-    {
-        press (at);
-        release (at);
-        press (at, leftButton, 2);
-        release (at, 2);
-        component.mouseDoubleClick (event (at, 2, nextTime()));
-    }
-
-    void enter (juce::Point<float> at = centre)
-    {
-        buttons = {};
-        component.mouseEnter (event (at, 1, nextTime()));
-    }
-
-    void exit (juce::Point<float> at = centre)
-    {
-        buttons = {};
-        component.mouseExit (event (at, 1, nextTime()));
-    }
-
-    void wheel (float deltaY)
-    {
-        buttons = {};
-        juce::MouseWheelDetails details {};
-        details.deltaY = deltaY;
-        component.mouseWheelMove (event (centre, 1, nextTime()), details);
-    }
-
-private:
-    juce::Time nextTime() { return juce::Time (clock += 10); }
-
-    juce::MouseEvent event (juce::Point<float> at, int clicks, juce::Time when) const
-    {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, buttons,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &component, &component, when, downAt,
-                                 downTime, clicks, dragged);
-    }
-
-    juce::Component& component;
-    juce::Point<float> downAt;
-    juce::Time downTime;
-    juce::ModifierKeys buttons;
-    bool dragged = false;
-    juce::int64 clock = 1000000;
-};
-
-/** What a host hears from the processor. */
-class HostListener : public juce::AudioProcessorListener
-{
-public:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float value) override { changes.push_back (value); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestureBegins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
-
-    std::vector<float> changes;
-    int gestureBegins = 0, gestureEnds = 0;
-};
 
 //==============================================================================
 // Position art: one solid picture per colour as module resources, and skins
@@ -481,7 +387,7 @@ TEST_F (SwitchTest, ClicksStepThroughThePositionsEachReachingTheModuleOnceAsANew
         for (size_t i = 0; i < expected.size(); ++i)
         {
             module.Clear();
-            mouse.click();
+            mouse.click (centre);
             visited.push_back (made->getValue());
 
             const auto values = moduleValues();
@@ -518,8 +424,8 @@ TEST_F (SwitchTest, EveryClickIsOneUndoStepWhateverTheUndoSettingSays)
         undo.clearUndoHistory();
         gui->dirty = false;
 
-        mouse.click();
-        mouse.click();
+        mouse.click (centre);
+        mouse.click (centre);
         ASSERT_EQ (made->getValue(), 2.0);
         EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ({ "Set Mode", "Set Mode" }));
         EXPECT_EQ (gui->undoTransactionName, "Set Mode");
@@ -542,7 +448,7 @@ TEST_F (SwitchTest, EveryClickIsOneUndoStepWhateverTheUndoSettingSays)
         // A control made not undoable records no click steps.
         made->undoable = false;
         undo.clearUndoHistory();
-        mouse.click();
+        mouse.click (centre);
         EXPECT_EQ (made->getValue(), 2.0);
         EXPECT_EQ (undo.getUndoDescriptions().size(), undoSetting ? 1 : 0) << "only the drag's own step";
         made->DeleteSelf();
@@ -598,7 +504,7 @@ TEST_F (SwitchTest, AValueTheDisplayClampsToWhereItStandsDoesNotSwallowTheNextCl
     ASSERT_EQ (made->getValue(), 2.0);
     module.Clear();
 
-    mouse.click();
+    mouse.click (centre);
     EXPECT_EQ (made->getValue(), 1.0);
     ASSERT_EQ (moduleValues().size(), 1u) << "the user's click reaches the module";
     EXPECT_EQ (moduleValues()[0].first, 1.0);
@@ -709,7 +615,7 @@ TEST_F (SwitchTest, ASkinWithFewerPicturesKeepsTheValueInsideTheNewRange)
 
     FakeMouse mouse (*made);
     gui->GetUndoManager().clearUndoHistory();
-    mouse.click();
+    mouse.click (centre);
     EXPECT_EQ (made->getValue(), 0.0);
     EXPECT_FALSE (gui->GetUndoManager().canUndo());
 }
@@ -822,7 +728,7 @@ TEST_F (SwitchTest, APressLearnModeDeclinedLeavesNoOpenGestureOrUndoTransaction)
     // release in learn mode neither steps nor reaches the module.
     mapping->learning = true;
     module.Clear();
-    mouse.click();
+    mouse.click (centre);
     EXPECT_EQ (made->getValue(), 0.0);
     EXPECT_TRUE (moduleValues().empty());
     EXPECT_EQ (forwarded(), std::vector<int> ({ 37 })) << "the press only";
@@ -835,7 +741,7 @@ TEST_F (SwitchTest, APressLearnModeDeclinedLeavesNoOpenGestureOrUndoTransaction)
     mapping->learning = false;
     parameter->setValue (1.0f);
     ASSERT_EQ (made->getValue(), 2.0);
-    mouse.click();
+    mouse.click (centre);
     EXPECT_EQ (made->getValue(), 1.0);
     EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ({ "Set Mode" }));
     EXPECT_EQ (listener.gestureBegins, listener.gestureEnds);
@@ -887,7 +793,7 @@ TEST_F (SwitchTest, HostAutomationRoundTripsWithoutEcho)
 
     // The user clicks: the host hears the change once, inside one gesture.
     FakeMouse mouse (*made);
-    mouse.click();
+    mouse.click (centre);
     EXPECT_EQ (made->getValue(), 3.0);
     ASSERT_EQ (listener.changes.size(), 1u);
     EXPECT_EQ (listener.changes[0], 0.75f);
@@ -951,7 +857,7 @@ TEST_F (SwitchTest, AltClickReturnsToTheDefaultWithoutAStepAndADoubleClickIsTwoS
     // no value editor; the double-click itself goes to the module.
     prefs->DoubleClickToEdit = true;
     module.Clear();
-    mouse.doubleClick();
+    mouse.doubleClick (centre);
     EXPECT_EQ (made->getValue(), 2.0) << "3, then back to 2";
     EXPECT_EQ (forwarded(), std::vector<int> ({ 37, 38, 37, 38, 41 }));
     EXPECT_EQ (gui->GetTooltipManager().GetEditorRequestCount(), 0);
@@ -980,12 +886,12 @@ TEST_F (SwitchTest, WhileTheFolderChooserIsOpenNothingReachesTheModule)
 
     gui->modalChooserOpen = true;
     module.Clear();
-    mouse.click();
+    mouse.click (centre);
     EXPECT_EQ (made->getValue(), 1.0);
     EXPECT_TRUE (moduleValues().empty());
 
     gui->modalChooserOpen = false;
-    mouse.click();
+    mouse.click (centre);
     ASSERT_EQ (moduleValues().size(), 1u);
     EXPECT_EQ (moduleValues()[0].first, 2.0);
 }
@@ -1025,16 +931,16 @@ TEST_F (SwitchTest, HoverIsTrackedAndADisabledSwitchIgnoresTheMouse)
     FakeMouse mouse (*made);
     host->SetControlMouseForwarding (switchId, true);
 
-    mouse.enter();
+    mouse.enter (centre);
     EXPECT_TRUE (made->IsHovered());
-    mouse.exit();
+    mouse.exit (centre);
     EXPECT_FALSE (made->IsHovered());
     EXPECT_EQ (forwarded(), std::vector<int> ({ 36 }));
 
     made->setEnabled (false);
-    mouse.enter();
-    mouse.click();
-    mouse.exit();
+    mouse.enter (centre);
+    mouse.click (centre);
+    mouse.exit (centre);
     EXPECT_FALSE (made->IsHovered());
     EXPECT_EQ (made->getValue(), 0.0);
     EXPECT_TRUE (module.Entries().empty());
@@ -1047,16 +953,16 @@ TEST_F (SwitchTest, TheWheelStepsTheSwitchOnlyWhenThePreferenceAllowsIt)
     FakeMouse mouse (*made);
 
     prefs->bMouseWheelingOverControlsAdjustsValue = false;
-    mouse.wheel (0.5f);
+    mouse.wheel (centre, 0.5f);
     EXPECT_EQ (made->getValue(), 0.0);
 
     prefs->bMouseWheelingOverControlsAdjustsValue = true;
     module.Clear();
-    mouse.wheel (0.5f);
+    mouse.wheel (centre, 0.5f);
     EXPECT_EQ (made->getValue(), 1.0) << "at least one whole position";
     ASSERT_EQ (moduleValues().size(), 1u);
     EXPECT_TRUE (moduleValues()[0].second);
-    mouse.wheel (-0.5f);
+    mouse.wheel (centre, -0.5f);
     EXPECT_EQ (made->getValue(), 0.0);
 }
 
