@@ -13,6 +13,7 @@
 #include "core/OxpluginAudioProcessor.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "support/AllocationCounter.h"
+#include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,9 +34,11 @@
 
 namespace
 {
+using halden::test::DemoSound;
 using halden::test::TempHome;
 
-constexpr int blobSize = 40;
+constexpr int blobSize = 48;
+constexpr int version1BlobSize = 40;
 constexpr int numVoices = 16;
 
 //==============================================================================
@@ -239,8 +243,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     const auto defaults = saveState (*module);
     ASSERT_EQ ((int) defaults.size(), blobSize);
     EXPECT_EQ (std::memcmp (defaults.data(), "HDSE", 4), 0);
-    EXPECT_EQ (defaults[4], 1); // version
-    EXPECT_EQ (defaults[6], 32); // size of the values
+    EXPECT_EQ (defaults[4], 2); // version
+    EXPECT_EQ (defaults[6], 40); // size of the values
 
     auto sound = defaults;
     putInt (sound, 8, 2);              // triangle
@@ -251,6 +255,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     putFloat (sound, 28, 0.125f);      // sustain
     putFloat (sound, 32, 2.0f);        // release
     putFloat (sound, 36, 0.5f);        // gain
+    putFloat (sound, 40, -37.0f);      // fine tune
+    putFloat (sound, 44, 0.25f);       // drive
     module->RestoreState (sound.data(), (int) sound.size());
     EXPECT_EQ (saveState (*module), sound);
 
@@ -260,7 +266,10 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "one byte long",      0, 0, 0, false, blobSize + 1 },
         { "empty",              0, 0, 0, false, 0 },
         { "wrong magic",        0, 0x45534448 + 1, 0, false, blobSize },
-        { "version 2",          4, 0x00200002, 0, false, blobSize },
+        { "version 2, old value size", 4, 0x00200002, 0, false, blobSize },
+        { "version 1, new value size", 4, 0x00280001, 0, false, blobSize },
+        { "version 3",          4, 0x00280003, 0, false, blobSize },
+        { "version 0",          4, 0x00280000, 0, false, blobSize },
         { "waveform 4",         8, 4, 0, false, blobSize },
         { "waveform -1",        8, -1, 0, false, blobSize },
         { "cutoff NaN",        12, 0, std::nanf (""), true, blobSize },
@@ -269,6 +278,10 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "attack zero",       20, 0, 0.0f, true, blobSize },
         { "sustain negative",  28, 0, -0.1f, true, blobSize },
         { "gain infinite",     36, 0, INFINITY, true, blobSize },
+        { "fine tune too high", 40, 0, 100.5f, true, blobSize },
+        { "fine tune NaN",     40, 0, std::nanf (""), true, blobSize },
+        { "drive above 1",     44, 0, 1.01f, true, blobSize },
+        { "drive negative",    44, 0, -0.01f, true, blobSize },
     };
 
     int rejected = 0;
@@ -574,6 +587,125 @@ TEST_F (DemoEngineTest, LouderWithHigherVelocity)
     EXPECT_NEAR (loud / soft, (127.0 / 64.0) * (127.0 / 64.0), 0.1);
 }
 
+TEST_F (DemoEngineTest, EachValueOfTheSoundIsHeard)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+
+    enum class Measure { level, brightness, pitch };
+
+    // How bright a sound is: the level of its slope against its own level.
+    const auto brightness = [] (const std::vector<float>& x)
+    {
+        std::vector<float> slope;
+
+        for (size_t i = 1; i < x.size(); ++i)
+            slope.push_back (x[i] - x[i - 1]);
+
+        const double level = rms (x);
+        return level > 0.0 ? rms (slope) / level : 0.0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        DemoSound a, b;
+        double from, to;             // the window measured, seconds after the note-on
+        Measure measure;
+        double lowest, highest;      // the measure of b over the measure of a
+    };
+
+    // Every case starts from the defaults (saw, cutoff 4 kHz, ...).
+    const auto with = [] (std::function<void (DemoSound&)> change)
+    {
+        DemoSound s;
+        change (s);
+        return s;
+    };
+
+    const auto sine = [] (DemoSound& s) { s.waveform = 3; s.cutoff = 20000.0f; s.resonance = 0.0f; s.sustain = 1.0f; };
+
+    const Case cases[] = {
+        { "waveform: a sine is duller than a saw", with ([] (DemoSound&) {}), with ([] (DemoSound& s) { s.waveform = 3; }),
+          0.1, 0.3, Measure::brightness, 0.0, 0.5 },
+        { "fine tune: 100 cents up is a semitone", with (sine), with ([&] (DemoSound& s) { sine (s); s.fineTune = 100.0f; }),
+          0.1, 0.3, Measure::pitch, 1.0545, 1.0645 },
+        { "cutoff: a low cutoff is duller", with ([] (DemoSound&) {}), with ([] (DemoSound& s) { s.cutoff = 300.0f; }),
+          0.1, 0.3, Measure::brightness, 0.0, 0.5 },
+        { "resonance: the peak at the cutoff is louder",
+          with ([] (DemoSound& s) { s.cutoff = 1000.0f; s.resonance = 0.0f; }),
+          with ([] (DemoSound& s) { s.cutoff = 1000.0f; s.resonance = 1.0f; }),
+          0.1, 0.3, Measure::level, 1.2, 100.0 },
+        { "attack: a slow attack starts quietly", with ([] (DemoSound&) {}), with ([] (DemoSound& s) { s.attack = 1.0f; }),
+          0.0, 0.05, Measure::level, 0.0, 0.2 },
+        { "decay: a slow decay is still loud", with ([] (DemoSound& s) { s.sustain = 0.2f; s.decay = 0.05f; }),
+          with ([] (DemoSound& s) { s.sustain = 0.2f; s.decay = 2.0f; }),
+          0.3, 0.4, Measure::level, 1.5, 100.0 },
+        { "sustain: a low sustain is quiet", with ([] (DemoSound& s) { s.sustain = 1.0f; s.decay = 0.05f; }),
+          with ([] (DemoSound& s) { s.sustain = 0.2f; s.decay = 0.05f; }),
+          0.4, 0.5, Measure::level, 0.15, 0.25 },
+        { "release: a short release is silent soon after the key", with ([] (DemoSound& s) { s.release = 1.0f; }),
+          with ([] (DemoSound& s) { s.release = 0.01f; }),
+          0.7, 0.8, Measure::level, 0.0, 0.01 },
+        { "drive: a driven sine gains overtones", with (sine), with ([&] (DemoSound& s) { sine (s); s.drive = 1.0f; }),
+          0.1, 0.3, Measure::brightness, 1.5, 100.0 },
+        { "volume: half the gain is half the level", with ([] (DemoSound&) {}), with ([] (DemoSound& s) { s.gain = 0.35f; }),
+          0.1, 0.3, Measure::level, 0.49, 0.51 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineInProcessor engine (*image);
+        ASSERT_NE (engine.module, nullptr);
+
+        // A3 from the start; its key goes up after 0.6 s.
+        const auto render = [&] (const DemoSound& sound)
+        {
+            const auto blob = halden::test::soundBlob (sound);
+            engine.module->RestoreState (blob.getData(), (int) blob.getSize());
+            engine.processor->prepareToPlay (rate, block);
+
+            std::vector<float> out;
+
+            for (int b = 0; b * block < (int) (0.9 * rate); ++b)
+            {
+                juce::MidiBuffer midi;
+
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+
+                if (b * block == (int) (0.6 * rate))
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+
+                const auto samples = engine.process (block, midi);
+                out.insert (out.end(), samples.begin(), samples.end());
+            }
+
+            return std::vector<float> (out.begin() + (long) (c.from * rate), out.begin() + (long) (c.to * rate));
+        };
+
+        const auto measure = [&] (const std::vector<float>& x)
+        {
+            switch (c.measure)
+            {
+                case Measure::brightness: return brightness (x);
+                case Measure::pitch:      return frequencyOf (x, rate);
+                case Measure::level:
+                default:                  return rms (x);
+            }
+        };
+
+        const double a = measure (render (c.a)), b = measure (render (c.b));
+        ASSERT_GT (a, 0.0);
+        EXPECT_GE (b / a, c.lowest) << a << " then " << b;
+        EXPECT_LE (b / a, c.highest) << a << " then " << b;
+    }
+}
+
 TEST_F (DemoEngineTest, RunsItsTimerThroughTheHostUntilShutDown)
 {
     auto image = loadEngine();
@@ -589,6 +721,104 @@ TEST_F (DemoEngineTest, RunsItsTimerThroughTheHostUntilShutDown)
     halden::test::pumpMessagesFor (300);
     EXPECT_EQ (calls.timerTicks, ticks);
     EXPECT_EQ (calls.shutDownCount, 1);
+}
+
+TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    OxHost host (nullptr);
+    auto* module = image->getModule (&host);
+    ASSERT_NE (module, nullptr);
+
+    const auto current = [module]
+    {
+        const auto bytes = saveState (*module);
+        DemoSound sound;
+        EXPECT_TRUE (halden::test::readSoundBlob (juce::MemoryBlock (bytes.data(), bytes.size()), sound));
+        return sound;
+    };
+
+    // Away from the defaults first, so that the old blob has something to reset.
+    DemoSound newer;
+    newer.fineTune = 42.0f;
+    newer.drive = 0.6f;
+    const auto newerBlob = halden::test::soundBlob (newer);
+    module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
+    ASSERT_EQ (current().drive, 0.6f);
+
+    DemoSound older;
+    older.waveform = 2;
+    older.cutoff = 812.5f;
+    older.resonance = 0.9f;
+    older.attack = 0.125f;
+    older.decay = 2.5f;
+    older.sustain = 0.25f;
+    older.release = 1.75f;
+    older.gain = 0.375f;
+    const auto olderBlob = halden::test::soundBlobVersion1 (older);
+    ASSERT_EQ ((int) olderBlob.getSize(), version1BlobSize);
+    module->RestoreState (olderBlob.getData(), (int) olderBlob.getSize());
+
+    // Saved again in today's form: the old values, the new ones at their defaults.
+    const auto saved = saveState (*module);
+    ASSERT_EQ ((int) saved.size(), blobSize);
+    EXPECT_EQ (saved[4], 2);
+
+    const auto loaded = current();
+    EXPECT_EQ (loaded.waveform, 2);
+    EXPECT_EQ (loaded.cutoff, 812.5f);
+    EXPECT_EQ (loaded.resonance, 0.9f);
+    EXPECT_EQ (loaded.attack, 0.125f);
+    EXPECT_EQ (loaded.decay, 2.5f);
+    EXPECT_EQ (loaded.sustain, 0.25f);
+    EXPECT_EQ (loaded.release, 1.75f);
+    EXPECT_EQ (loaded.gain, 0.375f);
+    EXPECT_EQ (loaded.fineTune, 0.0f);
+    EXPECT_EQ (loaded.drive, 0.0f);
+    EXPECT_EQ (image->calls().restoreRejectedCount, 0);
+
+    // Cut short anywhere, one byte too long, or garbage behind a real header:
+    // refused, and the sound stays.
+    std::vector<juce::MemoryBlock> bad;
+
+    for (const auto* whole : { &newerBlob, &olderBlob })
+    {
+        for (size_t size = 0; size < whole->getSize(); ++size)
+            bad.emplace_back (whole->getData(), size);
+
+        auto longer = *whole;
+        longer.append ("\0", 1);
+        bad.push_back (longer);
+    }
+
+    juce::Random random (20240611);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto& model = i % 2 == 0 ? newerBlob : olderBlob;
+        juce::MemoryBlock garbage (i < 100 ? model.getSize() : (size_t) random.nextInt (64));
+        random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+        if (i < 100)
+            garbage.copyFrom (model.getData(), 0, 8); // a real header
+
+        bad.push_back (garbage);
+    }
+
+    int rejected = 0;
+
+    for (const auto& blob : bad)
+    {
+        module->RestoreState (blob.getData(), (int) blob.getSize());
+        ++rejected;
+    }
+
+    EXPECT_EQ (image->calls().restoreRejectedCount, rejected);
+    EXPECT_EQ (current().cutoff, 812.5f);
+    EXPECT_EQ (saveState (*module), saved);
+
+    image->freeModule (module);
 }
 
 //==============================================================================

@@ -8,6 +8,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 namespace halden::test
 {
 juce::File demoModuleFile()
@@ -47,18 +49,78 @@ HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor)
     dlclose (handle);
     return record;
 }
-juce::MemoryBlock soundBlob (int waveform, float cutoff)
+namespace
 {
+juce::MemoryBlock writeSoundBlob (const DemoSound& sound, bool version1)
+{
+    // Little-endian throughout (MemoryOutputStream writes little-endian).
     juce::MemoryOutputStream out;
     out.write ("HDSE", 4);
-    out.writeShort (1);
-    out.writeShort (32);
-    out.writeInt (waveform);
+    out.writeShort (version1 ? 1 : 2);
+    out.writeShort (version1 ? 32 : 40);
+    out.writeInt (sound.waveform);
 
-    for (const float value : { cutoff, 0.2f, 0.005f, 0.3f, 0.7f, 0.3f, 0.7f })
+    for (const float value : { sound.cutoff, sound.resonance, sound.attack, sound.decay, sound.sustain, sound.release,
+                               sound.gain })
         out.writeFloat (value);
 
+    if (! version1)
+    {
+        out.writeFloat (sound.fineTune);
+        out.writeFloat (sound.drive);
+    }
+
     return out.getMemoryBlock();
+}
+} // namespace
+
+juce::MemoryBlock soundBlob (const DemoSound& sound)
+{
+    return writeSoundBlob (sound, false);
+}
+
+juce::MemoryBlock soundBlob (int waveform, float cutoff)
+{
+    DemoSound sound;
+    sound.waveform = waveform;
+    sound.cutoff = cutoff;
+    return soundBlob (sound);
+}
+
+juce::MemoryBlock soundBlobVersion1 (const DemoSound& sound)
+{
+    return writeSoundBlob (sound, true);
+}
+
+bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound)
+{
+    const auto size = blob.getSize();
+
+    if ((size != 40 && size != 48) || std::memcmp (blob.getData(), "HDSE", 4) != 0)
+        return false;
+
+    juce::MemoryInputStream in (blob, false);
+    in.skipNextBytes (4);
+    const int version = in.readShort();
+    const int valuesSize = in.readShort();
+
+    if (! ((version == 1 && valuesSize == 32 && size == 40) || (version == 2 && valuesSize == 40 && size == 48)))
+        return false;
+
+    DemoSound read;
+    read.waveform = in.readInt();
+
+    for (auto* value : { &read.cutoff, &read.resonance, &read.attack, &read.decay, &read.sustain, &read.release, &read.gain })
+        *value = in.readFloat();
+
+    if (version == 2)
+    {
+        read.fineTune = in.readFloat();
+        read.drive = in.readFloat();
+    }
+
+    sound = read;
+    return true;
 }
 
 juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor)

@@ -19,9 +19,36 @@ juce::File engineVariantFile (const juce::String& name);
     ("Plugin/plugindatafile" in the product folder of the given HOME). */
 juce::File installModuleFile (const TempHome& home, const juce::File& moduleFile);
 
-/** The demo engine's sound blob (version 1, little-endian): waveform and
-    cutoff as given, the other values the engine's defaults. */
+/** The demo engine's sound: every value its state blob carries, at the
+    engine's defaults. */
+struct DemoSound
+{
+    int waveform = 0;             // 0 saw, 1 square, 2 triangle, 3 sine
+    float cutoff = 4000.0f;       // Hz
+    float resonance = 0.2f;
+    float attack = 0.005f;        // seconds
+    float decay = 0.3f;           // seconds
+    float sustain = 0.7f;
+    float release = 0.3f;         // seconds
+    float gain = 0.7f;
+    float fineTune = 0.0f;        // cents
+    float drive = 0.0f;
+};
+
+/** The demo engine's sound blob as it writes it today (version 2, 48 bytes,
+    little-endian). */
+juce::MemoryBlock soundBlob (const DemoSound& sound);
+
+/** The same with waveform and cutoff as given, the other values the
+    engine's defaults. */
 juce::MemoryBlock soundBlob (int waveform, float cutoff);
+
+/** The blob an older demo engine wrote (version 1, 40 bytes): the sound
+    without fine tune and drive. */
+juce::MemoryBlock soundBlobVersion1 (const DemoSound& sound);
+
+/** The sound a blob of either version holds; false for anything else. */
+bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound);
 
 /** The sound blob the instance's loaded module saves; empty without one. */
 juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor);
