@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace halden::test
@@ -161,6 +162,183 @@ juce::File writeModuleFileBlock (const juce::File& moduleFile, const juce::Strin
     return target;
 }
 
+//==============================================================================
+PanelRecordingHost::PanelRecordingHost()
+    : OxHost (nullptr)
+{
+}
+
+int PanelRecordingHost::Add (Control control)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    control.id = nextId++;
+    controls.push_back (control);
+    return control.id;
+}
+
+template <typename Function>
+void PanelRecordingHost::Change (int id, Function&& change)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+
+    for (auto& c : controls)
+        if (c.id == id)
+            change (c);
+}
+
+int PanelRecordingHost::CreateKnob (ModuleControl* control, double min, double max, double defaultValue)
+{
+    Control c;
+    c.kind = "knob";
+    c.object = control;
+    c.minimum = min;
+    c.maximum = max;
+    c.defaultValue = defaultValue;
+    return Add (c);
+}
+
+void PanelRecordingHost::SetKnobRotaryRange (int id, float startDegrees, float endDegrees)
+{
+    Change (id, [&] (Control& c) { c.rotaryStart = startDegrees; c.rotaryEnd = endDegrees; });
+}
+
+void PanelRecordingHost::SetKnobRange (int id, double min, double max, double defaultValue, int panlike, int steps)
+{
+    Change (id, [&] (Control& c)
+    {
+        c.hasRange = true;
+        c.minimum = min;
+        c.maximum = max;
+        c.defaultValue = defaultValue;
+        c.panlike = panlike;
+        c.steps = steps;
+    });
+}
+
+void PanelRecordingHost::SetKnobRingSkin (int id, const char* name)
+{
+    Change (id, [&] (Control& c) { c.ringSkin = name != nullptr ? name : ""; });
+}
+
+void PanelRecordingHost::SetKnobSkewFromMidPoint (int id, double mid)
+{
+    Change (id, [&] (Control& c) { c.skewMidPoint = mid; });
+}
+
+int PanelRecordingHost::CreateSlider (ModuleControl* control, bool vertical, double min, double max,
+                                      double defaultValue, int steps)
+{
+    Control c;
+    c.kind = "slider";
+    c.object = control;
+    c.vertical = vertical;
+    c.minimum = min;
+    c.maximum = max;
+    c.defaultValue = defaultValue;
+    c.steps = steps;
+    return Add (c);
+}
+
+void PanelRecordingHost::SetSliderSkewFromMidPoint (int id, double mid)
+{
+    Change (id, [&] (Control& c) { c.skewMidPoint = mid; });
+}
+
+int PanelRecordingHost::CreateSwitch (ModuleControl* control, int defaultValue)
+{
+    Control c;
+    c.kind = "switch";
+    c.object = control;
+    c.defaultValue = defaultValue;
+    return Add (c);
+}
+
+void PanelRecordingHost::SetControlSkin (int id, const char* skinName)
+{
+    Change (id, [&] (Control& c) { c.skin = skinName != nullptr ? skinName : ""; });
+}
+
+void PanelRecordingHost::SetControlPosition (int id, int x, int y)
+{
+    Change (id, [&] (Control& c) { c.x = x; c.y = y; });
+}
+
+void PanelRecordingHost::SetControlSize (int id, int width, int height)
+{
+    Change (id, [&] (Control& c) { c.width = width; c.height = height; });
+}
+
+void PanelRecordingHost::MakeControlAutomatable (int id, int automationIndex)
+{
+    Change (id, [&] (Control& c) { c.automationIndex = automationIndex; });
+}
+
+void PanelRecordingHost::SetControlValue (int id, double value, bool leaveAutomationAlone)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    valueCalls.push_back ({ id, value, leaveAutomationAlone });
+}
+
+void PanelRecordingHost::SetInitialSize (int width, int height)
+{
+    initialWidth = width;
+    initialHeight = height;
+}
+
+bool PanelRecordingHost::PushValueUndo (const char* name, const char* label, double before, double after)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    undoCalls.push_back ({ name != nullptr ? name : "", label != nullptr ? label : "", before, after });
+    return true;
+}
+
+std::vector<PanelRecordingHost::Control> PanelRecordingHost::Controls() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return controls;
+}
+
+PanelRecordingHost::Control PanelRecordingHost::Find (const char* name) const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+
+    for (const auto& c : controls)
+        if (c.object != nullptr && std::strcmp (GetModuleControlFields (*c.object).name, name) == 0)
+            return c;
+
+    return {};
+}
+
+std::vector<PanelRecordingHost::ValueCall> PanelRecordingHost::ValueCalls() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return valueCalls;
+}
+
+void PanelRecordingHost::ClearValueCalls()
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    valueCalls.clear();
+}
+
+double PanelRecordingHost::LastValue (int id) const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+
+    for (auto call = valueCalls.rbegin(); call != valueCalls.rend(); ++call)
+        if (call->id == id)
+            return call->value;
+
+    return std::nan ("");
+}
+
+std::vector<PanelRecordingHost::UndoCall> PanelRecordingHost::UndoCalls() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return undoCalls;
+}
+
+//==============================================================================
 HeldEngineImage::HeldEngineImage (OxpluginAudioProcessor& processor)
 {
     const auto path = processor.GetCore()->GetContainer()->GetLoadedLibraryFile();
