@@ -2,13 +2,15 @@
 
 #include "demo-engine/SoundParameters.h"
 
+#include <array>
 #include <atomic>
 
-/** The current sound, shared between the message thread (state restore,
-    later the panel) and the audio thread, which takes a copy once per block.
-    Each value is its own atomic: a block that starts during a store may mix
-    old and new values for that one block, which is harmless for sound
-    parameters. Lock-free on every thread. */
+/** The current sound, shared between the message thread (state restore, the
+    panel's controls), the host's threads (automation reaching the controls)
+    and the audio thread, which takes a copy once per block. Each value is its
+    own atomic: a block that starts during a store may mix old and new values
+    for that one block, which is harmless for sound parameters. Lock-free on
+    every thread. */
 class AtomicSoundParameters
 {
 public:
@@ -16,39 +18,42 @@ public:
 
     void Store (const SoundParameters& p) noexcept
     {
-        waveform.store ((int) p.waveform, std::memory_order_relaxed);
-        cutoff.store (p.cutoff, std::memory_order_relaxed);
-        resonance.store (p.resonance, std::memory_order_relaxed);
-        attack.store (p.attack, std::memory_order_relaxed);
-        decay.store (p.decay, std::memory_order_relaxed);
-        sustain.store (p.sustain, std::memory_order_relaxed);
-        release.store (p.release, std::memory_order_relaxed);
-        gain.store (p.gain, std::memory_order_release);
+        for (int i = 0; i < SoundParameters::numFields; ++i)
+            values[(size_t) i].store ((float) p.Get ((SoundParameters::Field) i), std::memory_order_relaxed);
+    }
+
+    /** Changes one value, kept inside its range; a value that is not a number
+        changes nothing. */
+    void Store (SoundParameters::Field field, double value) noexcept
+    {
+        SoundParameters p;
+
+        if (p.Set (field, value))
+            values[(size_t) field].store ((float) p.Get (field), std::memory_order_relaxed);
     }
 
     /** Changes the waveform alone (a MIDI controller on the audio thread,
         an undo on the message thread). */
     void StoreWaveform (SoundParameters::Waveform w) noexcept
     {
-        waveform.store ((int) w, std::memory_order_relaxed);
+        Store (SoundParameters::Field::waveform, (double) (int) w);
     }
 
     SoundParameters Load() const noexcept
     {
         SoundParameters p;
-        p.gain = gain.load (std::memory_order_acquire);
-        p.waveform = (SoundParameters::Waveform) waveform.load (std::memory_order_relaxed);
-        p.cutoff = cutoff.load (std::memory_order_relaxed);
-        p.resonance = resonance.load (std::memory_order_relaxed);
-        p.attack = attack.load (std::memory_order_relaxed);
-        p.decay = decay.load (std::memory_order_relaxed);
-        p.sustain = sustain.load (std::memory_order_relaxed);
-        p.release = release.load (std::memory_order_relaxed);
+
+        for (int i = 0; i < SoundParameters::numFields; ++i)
+            p.Set ((SoundParameters::Field) i, (double) values[(size_t) i].load (std::memory_order_relaxed));
+
         return p;
     }
 
+    SoundParameters::Waveform LoadWaveform() const noexcept
+    {
+        return (SoundParameters::Waveform) (int) values[(size_t) SoundParameters::Field::waveform].load (std::memory_order_relaxed);
+    }
+
 private:
-    std::atomic<int> waveform { 0 };
-    std::atomic<float> cutoff { 0.0f }, resonance { 0.0f }, attack { 0.0f }, decay { 0.0f },
-                       sustain { 0.0f }, release { 0.0f }, gain { 0.0f };
+    std::array<std::atomic<float>, SoundParameters::numFields> values {};
 };

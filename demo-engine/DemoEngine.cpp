@@ -2,6 +2,7 @@
 
 #include "core/module/OxHost.h"
 #include "demo-engine/EngineCalls.h"
+#include "demo-engine/PanelLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +32,7 @@ enum Entry
 
 constexpr int logKind = 3;
 
-// Control texts are handed back as zero-terminated text that stays the
-// engine's; there are no controls yet, so every control has this one.
+// The text of a control object that is not the panel's.
 const char emptyText[] = "";
 } // namespace
 
@@ -52,15 +52,19 @@ void DemoEngine::Initialise()
     EngineCalls::RecordCall (entryInitialise);
     EngineCalls::Increment (EngineCalls::Get().initialiseCount);
 
-    undoWaveform = parameters.Load().waveform;
+    const auto sound = parameters.Load();
+    undoWaveform.store ((int) sound.waveform);
 
     if (host == nullptr)
         return;
 
     host->StartTimer (timerId, timerIntervalMs);
 
-    // The panel's art: the skin the module file lists under "background".
+    // The panel's art: the skin the module file lists under "background",
+    // drawn for the design size, and the controls on it.
+    host->SetInitialSize (PanelLayout::width, PanelLayout::height);
     host->ApplyLookupString ("background");
+    const int made = panel.Build (*host, sound);
 
     countStart();
 
@@ -69,6 +73,13 @@ void DemoEngine::Initialise()
     std::snprintf (line, sizeof (line), "Demo engine: initialised in %s, %d voices",
                    product != nullptr ? product : "(unknown)", DemoSynth::numVoices);
     Log (line);
+
+    if (made < SoundParameters::numFields)
+    {
+        std::snprintf (line, sizeof (line), "Demo engine: the host made %d of the panel's %d controls",
+                       made, SoundParameters::numFields);
+        Log (line);
+    }
 }
 
 void DemoEngine::ShutDown()
@@ -78,6 +89,8 @@ void DemoEngine::ShutDown()
 
     if (host != nullptr)
         host->StopTimer (timerId);
+
+    panel.Forget();
 }
 
 void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void* data)
@@ -94,13 +107,10 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
             break;
 
         case messageRestoreEnds:
-            if (hasPendingRestore)
-            {
-                parameters.Store (pendingRestore);
-                undoWaveform = pendingRestore.waveform;
-            }
-
+            // The restored blob wins over the values the controls sent
+            // meanwhile; either way the controls end up showing the sound.
             restoring = false;
+            applySound (hasPendingRestore ? pendingRestore : parameters.Load());
             hasPendingRestore = false;
             break;
 
@@ -130,9 +140,10 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
     return nullptr;
 }
 
-const char* DemoEngine::GetControlText (ModuleControl*)
+const char* DemoEngine::GetControlText (ModuleControl* control)
 {
-    return emptyText;
+    auto* own = panel.Find (control);
+    return own != nullptr ? own->GetCurrentText() : emptyText;
 }
 
 const void* DemoEngine::SaveState (int* size)
@@ -173,19 +184,36 @@ void DemoEngine::RestoreState (const void* data, int size)
     }
     else
     {
-        // A loaded sound is not an undo step.
-        parameters.Store (restored);
-        undoWaveform = restored.waveform;
+        applySound (restored);
     }
 }
 
 void DemoEngine::SetSoundParameters (const SoundParameters& p) noexcept
 {
     if (p.IsValid())
-    {
-        parameters.Store (p);
-        undoWaveform = p.waveform;
-    }
+        applySound (p);
+}
+
+void DemoEngine::SetSoundValue (SoundParameters::Field field, double value) noexcept
+{
+    if (! std::isfinite (value))
+        return;
+
+    parameters.Store (field, value);
+
+    // The control records its own undo step (or, for automation, none).
+    if (field == SoundParameters::Field::waveform)
+        undoWaveform.store ((int) parameters.LoadWaveform());
+}
+
+void DemoEngine::applySound (const SoundParameters& sound) noexcept
+{
+    // A loaded sound is not an undo step.
+    parameters.Store (sound);
+    undoWaveform.store ((int) sound.waveform);
+
+    if (host != nullptr)
+        panel.ShowValues (*host, sound);
 }
 
 void DemoEngine::ApplyUndo (const char* name, double value, const void*)
@@ -204,18 +232,19 @@ void DemoEngine::ApplyUndo (const char* name, double value, const void*)
 
     const auto waveform = (SoundParameters::Waveform) (int) value;
     parameters.StoreWaveform (waveform);
-    undoWaveform = waveform; // applied by the undo history: no new step
+    undoWaveform.store ((int) waveform); // applied by the undo history: no new step
+
+    if (host != nullptr)
+        panel.ShowWaveform (*host, waveform);
 }
 
 void DemoEngine::recordWaveformUndo()
 {
-    const auto current = parameters.Load().waveform;
+    const int current = (int) parameters.LoadWaveform();
+    const int before = undoWaveform.exchange (current);
 
-    if (current == undoWaveform || host == nullptr)
+    if (current == before || host == nullptr)
         return;
-
-    const auto before = undoWaveform;
-    undoWaveform = current;
 
     EngineCalls::Increment (EngineCalls::Get().undoStepsRecorded);
     host->PushValueUndo (undoWaveformName, undoWaveformLabel, (double) before, (double) current);
@@ -339,8 +368,16 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
 void DemoEngine::handleWaveformController (const juce::uint8* data, int size)
 {
     // The next block plays the new waveform; the timer makes it an undo step.
-    if (size >= 3 && (data[0] & 0xf0) == 0xb0 && data[1] == waveformController)
-        parameters.StoreWaveform ((SoundParameters::Waveform) ((data[2] & 0x7f) / 32));
+    if (size < 3 || (data[0] & 0xf0) != 0xb0 || data[1] != waveformController)
+        return;
+
+    const auto waveform = (SoundParameters::Waveform) ((data[2] & 0x7f) / 32);
+
+    if (waveform == parameters.LoadWaveform())
+        return;
+
+    parameters.StoreWaveform (waveform);
+    panel.ShowWaveform (*host, waveform);
 }
 
 void DemoEngine::echoNoteOn (const juce::uint8* data, int size)

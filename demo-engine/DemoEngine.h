@@ -2,6 +2,7 @@
 
 #include "core/module/ModuleInterface.h"
 #include "demo-engine/AtomicSoundParameters.h"
+#include "demo-engine/DemoPanel.h"
 #include "demo-engine/DemoSynth.h"
 
 #include <array>
@@ -11,13 +12,16 @@
 class OxHost;
 
 /** The demo engine's module object: a polyphonic synthesizer (oscillator
-    with four waveforms, resonant low-pass, ADSR envelope) that plays the
-    block's MIDI and writes its mono output to port 0.
+    with four waveforms and fine tune, drive, resonant low-pass, ADSR
+    envelope, volume) that plays the block's MIDI and writes its mono output
+    to port 0. Its panel (DemoPanel) has one control per sound value.
 
     The framework calls every entry by its position in the table. Entry 11
     runs on the audio thread and neither allocates, locks nor logs; entry 15
     may come from the host's prepare thread; everything else runs on the
-    message thread. The library's exports make and free it (EngineExports.cpp).
+    message thread. The panel's control objects take values on any thread
+    (SetSoundValue). The library's exports make and free it
+    (EngineExports.cpp).
 */
 class DemoEngine : public OxModule
 {
@@ -38,8 +42,9 @@ public:
     static constexpr const char* startsKey = "DemoEngine.starts";
 
     /** MIDI controller 70 (sound variation) picks the waveform: values 0-31
-        saw, 32-63 square, 64-95 triangle, 96-127 sine. The engine's timer
-        records each change as an undo step named undoWaveformName. */
+        saw, 32-63 square, 64-95 triangle, 96-127 sine, and the panel's
+        waveform switch follows. The engine's timer records each change as an
+        undo step named undoWaveformName (the switch records its own). */
     static constexpr int waveformController = 70;
     static constexpr const char* undoWaveformName = "waveform";
     static constexpr const char* undoWaveformLabel = "Change Waveform";
@@ -76,9 +81,14 @@ public:
     /** The sound the next block plays. Any thread. */
     SoundParameters GetSoundParameters() const noexcept { return parameters.Load(); }
 
-    /** Message thread (later the panel): sets the sound; invalid values are
-        ignored. */
+    /** Message thread: sets the whole sound, shown on the panel; invalid
+        values are ignored. */
     void SetSoundParameters (const SoundParameters& p) noexcept;
+
+    /** One value from its panel control (the user, host automation, a
+        restored panel), kept inside its range; not an undo step of the
+        engine's. Any thread, lock-free. */
+    void SetSoundValue (SoundParameters::Field field, double value) noexcept;
 
     int GetTimerTicks() const noexcept { return timerTicks.load(); }
 
@@ -106,8 +116,12 @@ private:
         step (host entry 9). Message thread. */
     void recordWaveformUndo();
 
-    /** Controller 70 sets the waveform. Audio thread. */
+    /** Controller 70 sets the waveform and moves the switch. Audio thread. */
     void handleWaveformController (const juce::uint8* data, int size);
+
+    /** Takes a whole sound (a restored state, SetSoundParameters) and shows
+        it on the panel; not an undo step. Message thread. */
+    void applySound (const SoundParameters& sound) noexcept;
 
     /** Plays every note-on back an octave up through the host's MIDI output,
         at the current sample. Audio thread; a short message needs no heap. */
@@ -122,14 +136,17 @@ private:
     int featureLevel = 0;
     int starts = 0; // message thread
 
-    // Message thread: the waveform the undo history knows about.
-    SoundParameters::Waveform undoWaveform = SoundParameters::Waveform::saw;
+    // The waveform the undo history knows about: changes that arrive
+    // otherwise than by MIDI update it on any thread, the timer reads it.
+    std::atomic<int> undoWaveform { 0 };
 
     // Message thread: a restore between messages 23 and 24 takes effect at 24.
     bool restoring = false;
     bool hasPendingRestore = false;
     SoundParameters pendingRestore;
     std::array<std::uint8_t, SoundParameters::blobSize> savedState {};
+
+    DemoPanel panel { *this };
 
     // Audio thread.
     DemoSynth synth;

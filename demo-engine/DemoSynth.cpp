@@ -6,17 +6,26 @@
 void DemoSynth::PrepareBlock (const SoundParameters& p, double sampleRate) noexcept
 {
     const bool rateChanged = sampleRate != settings.sampleRate;
+    const double tune = p.fineTune / 100.0;
+    const bool tuneChanged = tune != tuneSemitones;
 
     settings.sampleRate = sampleRate;
     settings.waveform = p.waveform;
     settings.filter = StateVariableFilter::MakeLowPass (p.cutoff, p.resonance, sampleRate);
     settings.envelope = AdsrEnvelope::MakeRates (p.attack, p.decay, p.sustain, p.release, sampleRate);
     settings.velocitySmoothing = 1.0 - std::exp (-1.0 / (0.003 * sampleRate)); // about 3 ms
+    SynthVoice::SetDrive (settings, p.drive);
     gain = p.gain;
+    tuneSemitones = tune;
 
-    if (rateChanged)
-        for (auto& v : voices)
-            v.UpdatePitch (sampleRate, bendSemitones);
+    if (rateChanged || tuneChanged)
+        UpdateAllPitches();
+}
+
+void DemoSynth::UpdateAllPitches() noexcept
+{
+    for (auto& v : voices)
+        v.UpdatePitch (settings.sampleRate, PitchOffset());
 }
 
 void DemoSynth::HandleMidi (const std::uint8_t* data, int numBytes) noexcept
@@ -98,7 +107,7 @@ void DemoSynth::NoteOn (int note, float velocity) noexcept
 {
     auto& v = voices[(std::size_t) FindVoiceFor (note)];
     v.Start (note, velocity, nextStartOrder++);
-    v.UpdatePitch (settings.sampleRate, bendSemitones);
+    v.UpdatePitch (settings.sampleRate, PitchOffset());
 }
 
 void DemoSynth::NoteOff (int note) noexcept
@@ -126,9 +135,7 @@ void DemoSynth::Reset() noexcept
 void DemoSynth::SetPitchBend (int value) noexcept
 {
     bendSemitones = bendRangeSemitones * (std::clamp (value, 0, 16383) - 8192) / 8192.0;
-
-    for (auto& v : voices)
-        v.UpdatePitch (settings.sampleRate, bendSemitones);
+    UpdateAllPitches();
 }
 
 double DemoSynth::RenderSample() noexcept

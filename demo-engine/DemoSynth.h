@@ -20,7 +20,8 @@ public:
     static constexpr double bendRangeSemitones = 2.0;
     static constexpr double voiceLevel = 0.25; // one full-velocity voice at sustain 1 peaks at -12 dB
 
-    /** Takes the block's sound and sample rate (Hz of the rendered samples). */
+    /** Takes the block's sound and sample rate (Hz of the rendered samples);
+        a changed fine tune retunes the sounding voices. */
     void PrepareBlock (const SoundParameters& parameters, double sampleRate) noexcept;
 
     /** One MIDI message: note on and off, all notes off (controller 123, and
@@ -49,9 +50,15 @@ public:
 private:
     int FindVoiceFor (int note) const noexcept;
 
+    /** Pitch bend and fine tune together, in semitones. */
+    double PitchOffset() const noexcept { return bendSemitones + tuneSemitones; }
+
+    void UpdateAllPitches() noexcept;
+
     std::array<SynthVoice, numVoices> voices;
     SynthVoice::BlockSettings settings;
     double gain = 0.0;
     double bendSemitones = 0.0;
+    double tuneSemitones = 0.0;
     std::uint64_t nextStartOrder = 1;
 };

@@ -1,5 +1,6 @@
 #include "demo-engine/SoundParameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,18 +56,64 @@ bool InRange (float v, float lo, float hi) noexcept
 }
 } // namespace
 
+double SoundParameters::Get (Field field) const noexcept
+{
+    switch (field)
+    {
+        case Field::waveform:   return (double) (std::int32_t) waveform;
+        case Field::fineTune:   return fineTune;
+        case Field::cutoff:     return cutoff;
+        case Field::resonance:  return resonance;
+        case Field::attack:     return attack;
+        case Field::decay:      return decay;
+        case Field::sustain:    return sustain;
+        case Field::release:    return release;
+        case Field::drive:      return drive;
+        case Field::gain:       return gain;
+        default:                return 0.0;
+    }
+}
+
+bool SoundParameters::Set (Field field, double value) noexcept
+{
+    const int index = (int) field;
+
+    if (! std::isfinite (value) || index < 0 || index >= numFields)
+        return false;
+
+    const auto& range = ranges[index];
+    const auto v = (float) std::clamp (value, (double) range.minimum, (double) range.maximum);
+
+    switch (field)
+    {
+        case Field::waveform:   waveform = (Waveform) (std::int32_t) std::lround (v); break;
+        case Field::fineTune:   fineTune = v; break;
+        case Field::cutoff:     cutoff = v; break;
+        case Field::resonance:  resonance = v; break;
+        case Field::attack:     attack = v; break;
+        case Field::decay:      decay = v; break;
+        case Field::sustain:    sustain = v; break;
+        case Field::release:    release = v; break;
+        case Field::drive:      drive = v; break;
+        case Field::gain:       gain = v; break;
+        default:                break;
+    }
+
+    return true;
+}
+
 bool SoundParameters::IsValid() const noexcept
 {
     const auto wave = (std::int32_t) waveform;
 
-    return wave >= 0 && wave < numWaveforms
-        && InRange (cutoff, minCutoff, maxCutoff)
-        && InRange (resonance, 0.0f, 1.0f)
-        && InRange (attack, minTime, maxTime)
-        && InRange (decay, minTime, maxTime)
-        && InRange (sustain, 0.0f, 1.0f)
-        && InRange (release, minTime, maxTime)
-        && InRange (gain, 0.0f, 1.0f);
+    if (wave < 0 || wave >= numWaveforms)
+        return false;
+
+    for (int i = 1; i < numFields; ++i)
+        if (! InRange ((float) Get ((Field) i), ranges[i].minimum, ranges[i].maximum))
+            return false;
+
+    return true;
 }
 
 void SoundParameters::WriteBlob (std::uint8_t* destination) const noexcept
@@ -83,20 +130,29 @@ void SoundParameters::WriteBlob (std::uint8_t* destination) const noexcept
     WriteFloat (p + 28, sustain);
     WriteFloat (p + 32, release);
     WriteFloat (p + 36, gain);
+    WriteFloat (p + 40, fineTune);
+    WriteFloat (p + 44, drive);
 }
 
 bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& result) noexcept
 {
-    if (data == nullptr || size != blobSize)
+    if (data == nullptr || (size != blobSize && size != version1BlobSize))
         return false;
 
     const auto* p = static_cast<const std::uint8_t*> (data);
 
-    if (std::memcmp (p, magic, sizeof (magic)) != 0
-        || ReadU16 (p + 4) != blobVersion
-        || ReadU16 (p + 6) != blobValuesSize)
+    if (std::memcmp (p, magic, sizeof (magic)) != 0)
         return false;
 
+    const auto version = ReadU16 (p + 4);
+    const auto valuesSize = ReadU16 (p + 6);
+    const bool isVersion2 = version == blobVersion && valuesSize == blobValuesSize && size == blobSize;
+    const bool isVersion1 = version == 1 && valuesSize == version1ValuesSize && size == version1BlobSize;
+
+    if (! isVersion2 && ! isVersion1)
+        return false;
+
+    // Values a version-1 blob does not carry keep their defaults.
     SoundParameters read;
     read.waveform = (Waveform) (std::int32_t) ReadU32 (p + 8);
     read.cutoff = ReadFloat (p + 12);
@@ -107,6 +163,12 @@ bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& res
     read.release = ReadFloat (p + 32);
     read.gain = ReadFloat (p + 36);
 
+    if (isVersion2)
+    {
+        read.fineTune = ReadFloat (p + 40);
+        read.drive = ReadFloat (p + 44);
+    }
+
     if (! read.IsValid())
         return false;
 
@@ -116,12 +178,9 @@ bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& res
 
 bool SoundParameters::operator== (const SoundParameters& other) const noexcept
 {
-    return waveform == other.waveform
-        && cutoff == other.cutoff
-        && resonance == other.resonance
-        && attack == other.attack
-        && decay == other.decay
-        && sustain == other.sustain
-        && release == other.release
-        && gain == other.gain;
+    for (int i = 0; i < numFields; ++i)
+        if (Get ((Field) i) != other.Get ((Field) i))
+            return false;
+
+    return true;
 }

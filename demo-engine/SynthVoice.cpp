@@ -8,6 +8,17 @@ double SynthVoice::NoteToFrequency (double noteNumber) noexcept
     return 440.0 * std::exp2 ((noteNumber - 69.0) / 12.0);
 }
 
+void SynthVoice::SetDrive (BlockSettings& settings, double drive) noexcept
+{
+    // tanh (g x) / tanh (g) tends to x as g goes to 0, so the sound changes
+    // smoothly from no drive at all; below this gain the two cannot be told apart.
+    constexpr double smallestGain = 1.0e-3;
+    const double g = maxDriveGain * std::clamp (std::isfinite (drive) ? drive : 0.0, 0.0, 1.0);
+
+    settings.driveGain = g >= smallestGain ? g : 0.0;
+    settings.driveNormal = g >= smallestGain ? 1.0 / std::tanh (g) : 1.0;
+}
+
 void SynthVoice::Start (int newNote, float velocity, std::uint64_t order) noexcept
 {
     const double v = std::clamp ((double) velocity, 0.0, 1.0);
@@ -44,12 +55,12 @@ void SynthVoice::Kill() noexcept
     smoothedVelocityGain = velocityGain = 0.0;
 }
 
-void SynthVoice::UpdatePitch (double sampleRate, double bendSemitones) noexcept
+void SynthVoice::UpdatePitch (double sampleRate, double offsetSemitones) noexcept
 {
     if (note < 0 || ! (sampleRate > 0.0))
         return;
 
-    oscillator.SetIncrement (NoteToFrequency (note + bendSemitones) / sampleRate);
+    oscillator.SetIncrement (NoteToFrequency (note + offsetSemitones) / sampleRate);
 }
 
 double SynthVoice::Render (const BlockSettings& settings) noexcept
@@ -59,7 +70,11 @@ double SynthVoice::Render (const BlockSettings& settings) noexcept
 
     smoothedVelocityGain += (velocityGain - smoothedVelocityGain) * settings.velocitySmoothing;
 
-    const double raw = oscillator.Next (settings.waveform);
+    double raw = oscillator.Next (settings.waveform);
+
+    if (settings.driveGain > 0.0)
+        raw = std::tanh (settings.driveGain * raw) * settings.driveNormal;
+
     const double filtered = filter.ProcessLowPass (raw, settings.filter);
     const double amplitude = envelope.Next (settings.envelope) * smoothedVelocityGain;
     return filtered * amplitude;

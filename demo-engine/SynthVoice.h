@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-/** One voice of the demo synthesizer: oscillator, low-pass filter and
-    amplitude envelope, scaled by the note's velocity. Audio thread, no
-    allocation. */
+/** One voice of the demo synthesizer: oscillator, drive (a tanh saturation
+    of the oscillator), low-pass filter and amplitude envelope, scaled by the
+    note's velocity. Audio thread, no allocation. */
 class SynthVoice
 {
 public:
@@ -20,7 +20,15 @@ public:
         AdsrEnvelope::Rates envelope;
         double sampleRate = 48000.0;
         double velocitySmoothing = 1.0; // per-sample step of the velocity gain
+        double driveGain = 0.0;         // oscillator gain into the saturation; 0 leaves it out
+        double driveNormal = 1.0;       // 1 / tanh (driveGain): a full-scale wave keeps its peak
     };
+
+    /** The oscillator's gain into the saturation at full drive. */
+    static constexpr double maxDriveGain = 8.0;
+
+    /** The saturation for a drive of 0 to 1, into settings. */
+    static void SetDrive (BlockSettings& settings, double drive) noexcept;
 
     /** Starts a note (velocity 0 to 1). A voice that still sounds keeps its
         oscillator phase, filter state and envelope level, so taking it over
@@ -33,8 +41,9 @@ public:
     /** Silences the voice at once and clears its state. */
     void Kill() noexcept;
 
-    /** Sets the oscillator for the note, bent by that many semitones. */
-    void UpdatePitch (double sampleRate, double bendSemitones) noexcept;
+    /** Sets the oscillator for the note, moved by that many semitones (pitch
+        bend and fine tune). */
+    void UpdatePitch (double sampleRate, double offsetSemitones) noexcept;
 
     double Render (const BlockSettings& settings) noexcept;
 

@@ -1,7 +1,8 @@
 // The demo engine library across the real module boundary: its exports, the
-// module entries it answers, its state blob, the sound it writes through the
-// real processor and host object, and the module files the build packs from
-// it (the default one and the failure variants).
+// module entries it answers, its state blob, its panel (built through a host
+// object that makes every control, and through the real one), the sound it
+// writes through the real processor and host object, and the module files the
+// build packs from it (the default one and the failure variants).
 //
 // Every test loads its own copy of the library under a new file name, so each
 // gets a fresh image and a fresh call record.
@@ -12,10 +13,15 @@
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "demo-engine/EngineCallRecord.h"
+#include "core/container/OxContainer.h"
 #include "support/AllocationCounter.h"
+#include "support/DemoEngine.h"
+#include "support/LogCapture.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
+#include "support/TestControl.h"
 #include "support/TestHelpers.h"
+#include "widgets/OxComponent.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,9 +39,12 @@
 
 namespace
 {
+using halden::test::DemoSound;
+using halden::test::PanelRecordingHost;
 using halden::test::TempHome;
 
-constexpr int blobSize = 40;
+constexpr int blobSize = 48;
+constexpr int version1BlobSize = 40;
 constexpr int numVoices = 16;
 
 //==============================================================================
@@ -239,8 +249,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     const auto defaults = saveState (*module);
     ASSERT_EQ ((int) defaults.size(), blobSize);
     EXPECT_EQ (std::memcmp (defaults.data(), "HDSE", 4), 0);
-    EXPECT_EQ (defaults[4], 1); // version
-    EXPECT_EQ (defaults[6], 32); // size of the values
+    EXPECT_EQ (defaults[4], 2); // version
+    EXPECT_EQ (defaults[6], 40); // size of the values
 
     auto sound = defaults;
     putInt (sound, 8, 2);              // triangle
@@ -251,6 +261,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     putFloat (sound, 28, 0.125f);      // sustain
     putFloat (sound, 32, 2.0f);        // release
     putFloat (sound, 36, 0.5f);        // gain
+    putFloat (sound, 40, -37.0f);      // fine tune
+    putFloat (sound, 44, 0.25f);       // drive
     module->RestoreState (sound.data(), (int) sound.size());
     EXPECT_EQ (saveState (*module), sound);
 
@@ -260,7 +272,10 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "one byte long",      0, 0, 0, false, blobSize + 1 },
         { "empty",              0, 0, 0, false, 0 },
         { "wrong magic",        0, 0x45534448 + 1, 0, false, blobSize },
-        { "version 2",          4, 0x00200002, 0, false, blobSize },
+        { "version 2, old value size", 4, 0x00200002, 0, false, blobSize },
+        { "version 1, new value size", 4, 0x00280001, 0, false, blobSize },
+        { "version 3",          4, 0x00280003, 0, false, blobSize },
+        { "version 0",          4, 0x00280000, 0, false, blobSize },
         { "waveform 4",         8, 4, 0, false, blobSize },
         { "waveform -1",        8, -1, 0, false, blobSize },
         { "cutoff NaN",        12, 0, std::nanf (""), true, blobSize },
@@ -269,6 +284,10 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "attack zero",       20, 0, 0.0f, true, blobSize },
         { "sustain negative",  28, 0, -0.1f, true, blobSize },
         { "gain infinite",     36, 0, INFINITY, true, blobSize },
+        { "fine tune too high", 40, 0, 100.5f, true, blobSize },
+        { "fine tune NaN",     40, 0, std::nanf (""), true, blobSize },
+        { "drive above 1",     44, 0, 1.01f, true, blobSize },
+        { "drive negative",    44, 0, -0.01f, true, blobSize },
     };
 
     int rejected = 0;
@@ -574,6 +593,125 @@ TEST_F (DemoEngineTest, LouderWithHigherVelocity)
     EXPECT_NEAR (loud / soft, (127.0 / 64.0) * (127.0 / 64.0), 0.1);
 }
 
+TEST_F (DemoEngineTest, EachValueOfTheSoundIsHeard)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+
+    enum class Measure { level, brightness, pitch };
+
+    // How bright a sound is: the level of its slope against its own level.
+    const auto brightness = [] (const std::vector<float>& x)
+    {
+        std::vector<float> slope;
+
+        for (size_t i = 1; i < x.size(); ++i)
+            slope.push_back (x[i] - x[i - 1]);
+
+        const double level = rms (x);
+        return level > 0.0 ? rms (slope) / level : 0.0;
+    };
+
+    struct Case
+    {
+        const char* what;
+        DemoSound a, b;
+        double from, to;             // the window measured, seconds after the note-on
+        Measure measure;
+        double lowest, highest;      // the measure of b over the measure of a
+    };
+
+    // Every case starts from the defaults (saw, cutoff 4 kHz, ...).
+    const auto with = [] (std::function<void (DemoSound&)> change)
+    {
+        DemoSound s;
+        change (s);
+        return s;
+    };
+
+    const auto sine = [] (DemoSound& s) { s.waveform = 3; s.cutoff = 20000.0f; s.resonance = 0.0f; s.sustain = 1.0f; };
+
+    const Case cases[] = {
+        { "waveform: a sine is duller than a saw", with ([] (DemoSound&) {}), with ([] (DemoSound& s) { s.waveform = 3; }),
+          0.1, 0.3, Measure::brightness, 0.0, 0.5 },
+        { "fine tune: 100 cents up is a semitone", with (sine), with ([&] (DemoSound& s) { sine (s); s.fineTune = 100.0f; }),
+          0.1, 0.3, Measure::pitch, 1.0545, 1.0645 },
+        { "cutoff: a low cutoff is duller", with ([] (DemoSound&) {}), with ([] (DemoSound& s) { s.cutoff = 300.0f; }),
+          0.1, 0.3, Measure::brightness, 0.0, 0.5 },
+        { "resonance: the peak at the cutoff is louder",
+          with ([] (DemoSound& s) { s.cutoff = 1000.0f; s.resonance = 0.0f; }),
+          with ([] (DemoSound& s) { s.cutoff = 1000.0f; s.resonance = 1.0f; }),
+          0.1, 0.3, Measure::level, 1.2, 100.0 },
+        { "attack: a slow attack starts quietly", with ([] (DemoSound&) {}), with ([] (DemoSound& s) { s.attack = 1.0f; }),
+          0.0, 0.05, Measure::level, 0.0, 0.2 },
+        { "decay: a slow decay is still loud", with ([] (DemoSound& s) { s.sustain = 0.2f; s.decay = 0.05f; }),
+          with ([] (DemoSound& s) { s.sustain = 0.2f; s.decay = 2.0f; }),
+          0.3, 0.4, Measure::level, 1.5, 100.0 },
+        { "sustain: a low sustain is quiet", with ([] (DemoSound& s) { s.sustain = 1.0f; s.decay = 0.05f; }),
+          with ([] (DemoSound& s) { s.sustain = 0.2f; s.decay = 0.05f; }),
+          0.4, 0.5, Measure::level, 0.15, 0.25 },
+        { "release: a short release is silent soon after the key", with ([] (DemoSound& s) { s.release = 1.0f; }),
+          with ([] (DemoSound& s) { s.release = 0.01f; }),
+          0.7, 0.8, Measure::level, 0.0, 0.01 },
+        { "drive: a driven sine gains overtones", with (sine), with ([&] (DemoSound& s) { sine (s); s.drive = 1.0f; }),
+          0.1, 0.3, Measure::brightness, 1.5, 100.0 },
+        { "volume: half the gain is half the level", with ([] (DemoSound&) {}), with ([] (DemoSound& s) { s.gain = 0.35f; }),
+          0.1, 0.3, Measure::level, 0.49, 0.51 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineInProcessor engine (*image);
+        ASSERT_NE (engine.module, nullptr);
+
+        // A3 from the start; its key goes up after 0.6 s.
+        const auto render = [&] (const DemoSound& sound)
+        {
+            const auto blob = halden::test::soundBlob (sound);
+            engine.module->RestoreState (blob.getData(), (int) blob.getSize());
+            engine.processor->prepareToPlay (rate, block);
+
+            std::vector<float> out;
+
+            for (int b = 0; b * block < (int) (0.9 * rate); ++b)
+            {
+                juce::MidiBuffer midi;
+
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+
+                if (b * block == (int) (0.6 * rate))
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+
+                const auto samples = engine.process (block, midi);
+                out.insert (out.end(), samples.begin(), samples.end());
+            }
+
+            return std::vector<float> (out.begin() + (long) (c.from * rate), out.begin() + (long) (c.to * rate));
+        };
+
+        const auto measure = [&] (const std::vector<float>& x)
+        {
+            switch (c.measure)
+            {
+                case Measure::brightness: return brightness (x);
+                case Measure::pitch:      return frequencyOf (x, rate);
+                case Measure::level:
+                default:                  return rms (x);
+            }
+        };
+
+        const double a = measure (render (c.a)), b = measure (render (c.b));
+        ASSERT_GT (a, 0.0);
+        EXPECT_GE (b / a, c.lowest) << a << " then " << b;
+        EXPECT_LE (b / a, c.highest) << a << " then " << b;
+    }
+}
+
 TEST_F (DemoEngineTest, RunsItsTimerThroughTheHostUntilShutDown)
 {
     auto image = loadEngine();
@@ -589,6 +727,577 @@ TEST_F (DemoEngineTest, RunsItsTimerThroughTheHostUntilShutDown)
     halden::test::pumpMessagesFor (300);
     EXPECT_EQ (calls.timerTicks, ticks);
     EXPECT_EQ (calls.shutDownCount, 1);
+}
+
+TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    OxHost host (nullptr);
+    auto* module = image->getModule (&host);
+    ASSERT_NE (module, nullptr);
+
+    const auto current = [module]
+    {
+        const auto bytes = saveState (*module);
+        DemoSound sound;
+        EXPECT_TRUE (halden::test::readSoundBlob (juce::MemoryBlock (bytes.data(), bytes.size()), sound));
+        return sound;
+    };
+
+    // Away from the defaults first, so that the old blob has something to reset.
+    DemoSound newer;
+    newer.fineTune = 42.0f;
+    newer.drive = 0.6f;
+    const auto newerBlob = halden::test::soundBlob (newer);
+    module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
+    ASSERT_EQ (current().drive, 0.6f);
+
+    DemoSound older;
+    older.waveform = 2;
+    older.cutoff = 812.5f;
+    older.resonance = 0.9f;
+    older.attack = 0.125f;
+    older.decay = 2.5f;
+    older.sustain = 0.25f;
+    older.release = 1.75f;
+    older.gain = 0.375f;
+    const auto olderBlob = halden::test::soundBlobVersion1 (older);
+    ASSERT_EQ ((int) olderBlob.getSize(), version1BlobSize);
+    module->RestoreState (olderBlob.getData(), (int) olderBlob.getSize());
+
+    // Saved again in today's form: the old values, the new ones at their defaults.
+    const auto saved = saveState (*module);
+    ASSERT_EQ ((int) saved.size(), blobSize);
+    EXPECT_EQ (saved[4], 2);
+
+    const auto loaded = current();
+    EXPECT_EQ (loaded.waveform, 2);
+    EXPECT_EQ (loaded.cutoff, 812.5f);
+    EXPECT_EQ (loaded.resonance, 0.9f);
+    EXPECT_EQ (loaded.attack, 0.125f);
+    EXPECT_EQ (loaded.decay, 2.5f);
+    EXPECT_EQ (loaded.sustain, 0.25f);
+    EXPECT_EQ (loaded.release, 1.75f);
+    EXPECT_EQ (loaded.gain, 0.375f);
+    EXPECT_EQ (loaded.fineTune, 0.0f);
+    EXPECT_EQ (loaded.drive, 0.0f);
+    EXPECT_EQ (image->calls().restoreRejectedCount, 0);
+
+    // Cut short anywhere, one byte too long, or garbage behind a real header:
+    // refused, and the sound stays.
+    std::vector<juce::MemoryBlock> bad;
+
+    for (const auto* whole : { &newerBlob, &olderBlob })
+    {
+        for (size_t size = 0; size < whole->getSize(); ++size)
+            bad.emplace_back (whole->getData(), size);
+
+        auto longer = *whole;
+        longer.append ("\0", 1);
+        bad.push_back (longer);
+    }
+
+    juce::Random random (20240611);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto& model = i % 2 == 0 ? newerBlob : olderBlob;
+        juce::MemoryBlock garbage (i < 100 ? model.getSize() : (size_t) random.nextInt (64));
+        random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+        if (i < 100)
+            garbage.copyFrom (model.getData(), 0, 8); // a real header
+
+        bad.push_back (garbage);
+    }
+
+    int rejected = 0;
+
+    for (const auto& blob : bad)
+    {
+        module->RestoreState (blob.getData(), (int) blob.getSize());
+        ++rejected;
+    }
+
+    EXPECT_EQ (image->calls().restoreRejectedCount, rejected);
+    EXPECT_EQ (current().cutoff, 812.5f);
+    EXPECT_EQ (saveState (*module), saved);
+
+    image->freeModule (module);
+}
+
+//==============================================================================
+/** The engine with a host object that makes every control it asks for. */
+class EngineWithPanel
+{
+public:
+    explicit EngineWithPanel (const EngineImage& engineImage)
+        : image (engineImage)
+    {
+        module = image.getModule (&host);
+
+        if (module != nullptr)
+        {
+            module->SetSampleRate (48000.0);
+            module->Initialise();
+        }
+    }
+
+    ~EngineWithPanel()
+    {
+        if (module != nullptr)
+        {
+            module->ShutDown();
+            image.freeModule (module);
+        }
+    }
+
+    /** The engine's object of the named control; null without one. */
+    ModuleControl* control (const char* name) const { return host.Find (name).object; }
+    int id (const char* name) const { return host.Find (name).id; }
+
+    DemoSound sound() const
+    {
+        const auto bytes = saveState (*module);
+        DemoSound s;
+        EXPECT_TRUE (halden::test::readSoundBlob (juce::MemoryBlock (bytes.data(), bytes.size()), s));
+        return s;
+    }
+
+    void restore (const juce::MemoryBlock& blob) { module->RestoreState (blob.getData(), (int) blob.getSize()); }
+
+    PanelRecordingHost host;
+    const EngineImage& image;
+    OxModule* module = nullptr;
+};
+
+// One row per control of the panel: what the engine asks the host for.
+struct PanelRow
+{
+    const char* name;
+    const char* displayName;
+    const char* kind;
+    double minimum, maximum, defaultValue;
+    double skewMidPoint;   // 0: linear
+    const char* skin;      // the default theme's
+    const char* ring;      // knobs: the value ring's skin
+};
+
+const PanelRow panelRows[] = {
+    { "waveform",  "Waveform",  "switch", 0.0, 3.0, 0.0, 0.0, "waveform-dark", "" },
+    { "fineTune",  "Fine Tune", "knob", -100.0, 100.0, 0.0, 0.0, "knob-dark", "ring-centred" },
+    { "cutoff",    "Cutoff",    "knob", 20.0, 20000.0, 4000.0, 1000.0, "knob-dark", "ring" },
+    { "resonance", "Resonance", "knob", 0.0, 1.0, 0.2, 0.0, "knob-dark", "ring" },
+    { "attack",    "Attack",    "knob", 0.001, 10.0, 0.005, 0.5, "knob-dark", "ring" },
+    { "decay",     "Decay",     "knob", 0.001, 10.0, 0.3, 0.5, "knob-dark", "ring" },
+    { "sustain",   "Sustain",   "knob", 0.0, 1.0, 0.7, 0.0, "knob-dark", "ring" },
+    { "release",   "Release",   "knob", 0.001, 10.0, 0.3, 0.5, "knob-dark", "ring" },
+    { "drive",     "Drive",     "slider", 0.0, 1.0, 0.0, 0.0, "slider-dark", "" },
+    { "volume",    "Volume",    "knob", 0.0, 1.0, 0.7, 0.25, "knob-dark", "ring" },
+};
+
+TEST_F (DemoEngineTest, BuildsItsPanelThroughTheHostObject)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const auto controls = engine.host.Controls();
+    ASSERT_EQ (controls.size(), std::size (panelRows));
+
+    // The panel's design size holds every control, and no two overlap.
+    const auto panel = juce::Rectangle<int> (engine.host.initialWidth, engine.host.initialHeight);
+    EXPECT_GT (panel.getWidth(), panel.getHeight());
+    std::vector<juce::Rectangle<int>> boxes;
+
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const auto& row = panelRows[i];
+        const auto& c = controls[i];
+        SCOPED_TRACE (row.name);
+        ASSERT_NE (c.object, nullptr);
+
+        const auto& fields = GetModuleControlFields (*c.object);
+        EXPECT_STREQ (fields.name, row.name);
+        EXPECT_STREQ (fields.displayName, row.displayName);
+        EXPECT_EQ (c.kind, row.kind);
+        EXPECT_EQ (c.automationIndex, (int) i) << "the host parameters follow the panel's order";
+        EXPECT_EQ (c.skin, row.skin);
+        EXPECT_NEAR (c.defaultValue, row.defaultValue, 1.0e-6);
+        EXPECT_EQ (c.skewMidPoint, row.skewMidPoint);
+
+        if (c.kind != "switch")
+        {
+            EXPECT_NEAR (c.minimum, row.minimum, 1.0e-6);
+            EXPECT_NEAR (c.maximum, row.maximum, 1.0e-6);
+            EXPECT_EQ (c.steps, 0);
+        }
+
+        if (c.kind == "knob")
+        {
+            EXPECT_TRUE (c.hasRange) << "the default is recorded";
+            EXPECT_EQ (c.ringSkin, row.ring);
+            EXPECT_EQ (c.panlike, std::strcmp (row.name, "fineTune") == 0 ? 1 : 0);
+            EXPECT_EQ (c.rotaryStart, 225.0f);
+            EXPECT_EQ (c.rotaryEnd, 135.0f);
+        }
+
+        if (c.kind == "slider")
+        {
+            EXPECT_TRUE (c.vertical);
+        }
+
+        // Shown at the engine's value, which starts at the default.
+        EXPECT_NEAR (engine.host.LastValue (c.id), row.defaultValue, 1.0e-6);
+        EXPECT_NEAR (c.object->GetValue(), row.defaultValue, 1.0e-6);
+
+        const juce::Rectangle<int> box (c.x, c.y, c.width, c.height);
+        EXPECT_FALSE (box.isEmpty());
+        EXPECT_TRUE (panel.contains (box)) << box.toString();
+
+        for (const auto& other : boxes)
+            EXPECT_FALSE (box.intersects (other)) << box.toString() << " and " << other.toString();
+
+        boxes.push_back (box);
+    }
+}
+
+TEST_F (DemoEngineTest, WithoutWidgetsTheEngineRunsAndSaysSo)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+
+    // The real host object without an instance core makes no control at all.
+    OxHost host (nullptr);
+    auto* module = image->getModule (&host);
+    ASSERT_NE (module, nullptr);
+
+    {
+        const halden::test::LogCapture log;
+        module->Initialise();
+        EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 10 controls"))
+            << log.lines.joinIntoString ("\n");
+    }
+
+    const auto blob = halden::test::soundBlob (DemoSound {});
+    module->Message (nullptr, 23, 0.0, 0, 0, 0, nullptr);
+    module->RestoreState (blob.getData(), (int) blob.getSize());
+    module->Message (nullptr, 24, 0.0, 0, 0, 0, nullptr);
+    module->ShutDown();
+    image->freeModule (module);
+}
+
+TEST_F (DemoEngineTest, ControlsSetTheSoundAndShowItsValue)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        double sent;
+        double kept;                  // what the sound takes
+        float DemoSound::* value;     // null: the waveform
+    };
+
+    const Case cases[] = {
+        { "waveform", 2.4, 2.0, nullptr },
+        { "waveform", 7.0, 3.0, nullptr },
+        { "fineTune", -12.5, -12.5, &DemoSound::fineTune },
+        { "fineTune", 250.0, 100.0, &DemoSound::fineTune },
+        { "cutoff", 1234.5, 1234.5, &DemoSound::cutoff },
+        { "cutoff", 5.0, 20.0, &DemoSound::cutoff },
+        { "resonance", 0.75, 0.75, &DemoSound::resonance },
+        { "attack", 0.25, 0.25, &DemoSound::attack },
+        { "attack", 0.0, 0.001, &DemoSound::attack },
+        { "decay", 1.5, 1.5, &DemoSound::decay },
+        { "sustain", 0.125, 0.125, &DemoSound::sustain },
+        { "release", 2.0, 2.0, &DemoSound::release },
+        { "drive", 0.5, 0.5, &DemoSound::drive },
+        { "drive", -1.0, 0.0, &DemoSound::drive },
+        { "volume", 0.25, 0.25, &DemoSound::gain },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " " + juce::String (c.sent));
+        auto* control = engine.control (c.name);
+        ASSERT_NE (control, nullptr);
+
+        // As the framework sends it (entry 8: value, 0, true, gesture flag).
+        control->SetValue (c.sent, false, true, false);
+
+        const auto sound = engine.sound();
+        EXPECT_NEAR (c.value != nullptr ? (double) (sound.*(c.value)) : (double) sound.waveform, c.kept, 1.0e-6);
+        EXPECT_NEAR (control->GetValue(), c.kept, 1.0e-6);
+
+        // A value that is not a number changes nothing.
+        control->SetValue (std::nan (""), false, true, false);
+        EXPECT_NEAR (control->GetValue(), c.kept, 1.0e-6);
+    }
+
+    // The engine does not echo a control's own value back to it.
+    EXPECT_EQ (engine.host.ValueCalls().size(), std::size (panelRows));
+}
+
+TEST_F (DemoEngineTest, ValueTextsNameTheValueInItsUnit)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const std::tuple<const char*, double, const char*> cases[] = {
+        { "waveform", 0, "Saw" }, { "waveform", 1, "Square" }, { "waveform", 2, "Triangle" }, { "waveform", 3, "Sine" },
+        { "fineTune", 0.0, "0 ct" }, { "fineTune", 12.0, "+12 ct" }, { "fineTune", -100.0, "-100 ct" },
+        { "cutoff", 440.0, "440 Hz" }, { "cutoff", 1200.0, "1.2 kHz" }, { "cutoff", 20000.0, "20.0 kHz" },
+        { "cutoff", 999.7, "1.0 kHz" },
+        { "resonance", 0.2, "20 %" },
+        { "attack", 0.035, "35 ms" }, { "attack", 0.001, "1 ms" }, { "attack", 1.2, "1.20 s" },
+        { "decay", 0.3, "300 ms" }, { "release", 10.0, "10.00 s" },
+        { "sustain", 0.7, "70 %" },
+        { "drive", 1.0, "100 %" },
+        { "volume", 0.5, "-6.0 dB" }, { "volume", 1.0, "0.0 dB" }, { "volume", 0.0, "-inf dB" },
+    };
+
+    for (const auto& [name, value, text] : cases)
+    {
+        SCOPED_TRACE (juce::String (name) + " " + juce::String (value));
+        auto* control = engine.control (name);
+        ASSERT_NE (control, nullptr);
+        control->SetValue (value, false, true, false);
+
+        // Control entry 5 (its arguments carry nothing) and module entry 4 agree.
+        EXPECT_STREQ (control->GetValueText (nullptr, -1.0), text);
+        EXPECT_STREQ (engine.module->GetControlText (control), text);
+    }
+
+    // A control object that is not the engine's has no text.
+    halden::test::RecordingModuleControl stranger;
+    EXPECT_STREQ (engine.module->GetControlText (&stranger), "");
+    EXPECT_STREQ (engine.module->GetControlText (nullptr), "");
+}
+
+TEST_F (DemoEngineTest, TheWaveformControllerAndTheSwitchAgree)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const int switchId = engine.id ("waveform");
+    auto* waveformSwitch = engine.control ("waveform");
+    ASSERT_NE (waveformSwitch, nullptr);
+    engine.host.ClearValueCalls();
+
+    const auto controller = [&] (int value)
+    {
+        auto midi = midiAt ({ { juce::MidiMessage::controllerEvent (1, 70, value), 3 } });
+        engine.module->Process (64, &midi, 1);
+    };
+
+    const auto switchCalls = [&]
+    {
+        std::vector<std::pair<double, bool>> calls;
+
+        for (const auto& call : engine.host.ValueCalls())
+            if (call.id == switchId)
+                calls.emplace_back (call.value, call.leaveAutomationAlone);
+
+        return calls;
+    };
+
+    // The controller picks the sine: the sound and the switch follow (the
+    // host parameter too), and the timer makes it the engine's undo step.
+    controller (127);
+    EXPECT_EQ (engine.sound().waveform, 3);
+    EXPECT_EQ (waveformSwitch->GetValue(), 3.0);
+    EXPECT_EQ (switchCalls(), (std::vector<std::pair<double, bool>> { { 3.0, false } }));
+
+    // Another value for the same waveform moves nothing.
+    controller (100);
+    EXPECT_EQ (switchCalls().size(), 1u);
+
+    engine.module->TimerTick (1);
+    auto undo = engine.host.UndoCalls();
+    ASSERT_EQ (undo.size(), 1u);
+    EXPECT_EQ (undo[0].name, "waveform");
+    EXPECT_EQ (undo[0].label, "Change Waveform");
+    EXPECT_EQ (undo[0].before, 0.0);
+    EXPECT_EQ (undo[0].after, 3.0);
+
+    // The switch sets the square: the sound follows, and the switch records
+    // that step itself, so the engine records none.
+    waveformSwitch->SetValue (1.0, false, true, false);
+    EXPECT_EQ (engine.sound().waveform, 1);
+    engine.module->TimerTick (1);
+    EXPECT_EQ (engine.host.UndoCalls().size(), 1u);
+
+    // The controller then moves it back to the saw, and an undo of the
+    // engine's step moves both to the sine again.
+    controller (0);
+    EXPECT_EQ (engine.sound().waveform, 0);
+    EXPECT_EQ (engine.host.LastValue (switchId), 0.0);
+
+    engine.module->ApplyUndo ("waveform", 3.0, nullptr);
+    EXPECT_EQ (engine.sound().waveform, 3);
+    EXPECT_EQ (engine.host.LastValue (switchId), 3.0);
+    EXPECT_EQ (waveformSwitch->GetValue(), 3.0);
+}
+
+TEST_F (DemoEngineTest, ARestoredStateReachesTheControls)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    DemoSound restored;
+    restored.waveform = 1;
+    restored.fineTune = -25.0f;
+    restored.cutoff = 640.0f;
+    restored.resonance = 0.5f;
+    restored.attack = 0.02f;
+    restored.decay = 0.75f;
+    restored.sustain = 0.4f;
+    restored.release = 1.25f;
+    restored.drive = 0.3f;
+    restored.gain = 0.5f;
+
+    const std::pair<const char*, double> shown[] = {
+        { "waveform", 1.0 }, { "fineTune", -25.0 }, { "cutoff", 640.0 }, { "resonance", 0.5 }, { "attack", 0.02f },
+        { "decay", 0.75 }, { "sustain", 0.4f }, { "release", 1.25 }, { "drive", 0.3f }, { "volume", 0.5 }
+    };
+
+    auto* cutoff = engine.control ("cutoff");
+    ASSERT_NE (cutoff, nullptr);
+
+    // As the framework restores a panel: the controls first (a control the
+    // blob then overrides), the blob, then the end of the restore.
+    engine.host.ClearValueCalls();
+    engine.module->Message (nullptr, 23, 0.0, 0, 0, 0, nullptr);
+    cutoff->SetValue (9000.0, false, true, false);
+    engine.restore (halden::test::soundBlob (restored));
+    EXPECT_TRUE (engine.host.ValueCalls().empty()) << "nothing is shown before the restore ends";
+
+    engine.module->Message (nullptr, 24, 0.0, 0, 0, 0, nullptr);
+    EXPECT_EQ (engine.sound().cutoff, 640.0f);
+
+    for (const auto& [name, value] : shown)
+        EXPECT_NEAR (engine.host.LastValue (engine.id (name)), value, 1.0e-6) << name;
+
+    // A panel without a blob: the controls' own values stand and are shown.
+    engine.module->Message (nullptr, 23, 0.0, 0, 0, 0, nullptr);
+    cutoff->SetValue (2500.0, false, true, false);
+    engine.module->Message (nullptr, 24, 0.0, 0, 0, 0, nullptr);
+    EXPECT_EQ (engine.sound().cutoff, 2500.0f);
+    EXPECT_EQ (engine.host.LastValue (engine.id ("cutoff")), 2500.0);
+
+    // A restore outside a panel restore takes effect and shows at once; an
+    // older blob shows the new values at their defaults.
+    engine.restore (halden::test::soundBlobVersion1 (restored));
+    EXPECT_EQ (engine.host.LastValue (engine.id ("fineTune")), 0.0);
+    EXPECT_EQ (engine.host.LastValue (engine.id ("drive")), 0.0);
+    EXPECT_EQ (engine.host.LastValue (engine.id ("cutoff")), 640.0);
+}
+
+//==============================================================================
+// The panel on the real host object of a plug-in instance. These need the
+// widgets: until the framework makes a kind of control (its create entry
+// answers -1) the tests for it skip.
+
+juce::WeakReference<OxComponent> panelControl (OxpluginAudioProcessor& processor, const char* name)
+{
+    return processor.GetCore()->GetContainer()->FindControlByName (name);
+}
+
+TEST_F (DemoEngineTest, TheKnobsOnTheRealPanelShowAndSetTheSound)
+{
+    halden::test::installModuleFile (home, demoModuleFile());
+    auto processor = halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (processor->GetCore()->HasModule());
+
+    auto cutoff = panelControl (*processor, "cutoff");
+
+    if (cutoff == nullptr)
+        GTEST_SKIP() << "the framework makes no knobs yet";
+
+    // Every knob, with its skin, display name and host parameter (which the
+    // processor publishes under the automation index).
+    const auto& parameters = processor->getParameters();
+
+    for (size_t i = 0; i < std::size (panelRows); ++i)
+    {
+        const auto& row = panelRows[i];
+
+        if (std::strcmp (row.kind, "knob") != 0)
+            continue;
+
+        SCOPED_TRACE (row.name);
+        auto knob = panelControl (*processor, row.name);
+        ASSERT_NE (knob, nullptr);
+        EXPECT_EQ (knob->GetSkinType(), "knob");
+        EXPECT_EQ (knob->GetCurrentSkinName(), row.skin);
+        EXPECT_EQ (knob->GetDisplayName(), row.displayName);
+        EXPECT_EQ (knob->GetAutomationIndex(), (int) i);
+        EXPECT_NEAR (knob->GetValue(), row.defaultValue, 1.0e-6);
+        ASSERT_LT ((int) i, parameters.size());
+        EXPECT_EQ (parameters[(int) i]->getName (64), row.displayName);
+    }
+
+    // A restored panel reaches the knobs, and a knob the user turns reaches
+    // the sound.
+    DemoSound restored;
+    restored.cutoff = 640.0f;
+    restored.fineTune = -25.0f;
+    juce::ValueTree panel ("pd");
+    panel.setProperty ("ModuleStateData", juce::var (halden::test::soundBlob (restored)), nullptr);
+    processor->GetCore()->GetContainer()->RestoreState (panel);
+    halden::test::pumpMessagesFor (100);
+
+    EXPECT_NEAR (cutoff->GetValue(), 640.0, 1.0e-3);
+    EXPECT_NEAR (panelControl (*processor, "fineTune")->GetValue(), -25.0, 1.0e-3);
+    EXPECT_STREQ (cutoff->GetValueText().toRawUTF8(), "640 Hz");
+
+    cutoff->SetValue (1500.0, true, true, false);
+    DemoSound now;
+    ASSERT_TRUE (halden::test::readSoundBlob (halden::test::moduleSound (*processor), now));
+    EXPECT_EQ (now.cutoff, 1500.0f);
+}
+
+TEST_F (DemoEngineTest, AControllerMovesTheRealWaveformSwitch)
+{
+    halden::test::installModuleFile (home, demoModuleFile());
+    auto processor = halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (processor->GetCore()->HasModule());
+
+    auto waveform = panelControl (*processor, "waveform");
+
+    if (waveform == nullptr)
+        GTEST_SKIP() << "the framework makes no switches yet";
+
+    EXPECT_EQ (waveform->GetSkinType(), "switch");
+    EXPECT_EQ (waveform->GetNumSteps(), 4) << "one position per waveform, from the skin";
+    EXPECT_EQ (waveform->GetValue(), 0.0);
+
+    processor->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    auto midi = midiAt ({ { juce::MidiMessage::controllerEvent (1, 70, 80), 5 } });
+    processor->processBlock (buffer, midi);
+
+    EXPECT_TRUE (halden::test::pumpMessagesUntil ([&] { return waveform->GetValue() == 2.0; }));
+    EXPECT_STREQ (waveform->GetValueText().toRawUTF8(), "Triangle");
+
+    // The switch, as a user click sets it, picks the waveform the sound plays.
+    waveform->SetValue (1.0, true, true, false);
+    DemoSound now;
+    ASSERT_TRUE (halden::test::readSoundBlob (halden::test::moduleSound (*processor), now));
+    EXPECT_EQ (now.waveform, 1);
 }
 
 //==============================================================================

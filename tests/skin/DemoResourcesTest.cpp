@@ -16,6 +16,7 @@
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
+#include "demo-engine/PanelLayout.h"
 #include "tools/module-packer/DemoResources.h"
 
 #include <gtest/gtest.h>
@@ -173,12 +174,35 @@ TEST_F (DemoResourcesTest, TheRezTreeListsEveryResourceOnceWithItsType)
         { DemoResources::darkPanelSkinId, BrenResource::skinType },
         { DemoResources::lightPanelSkinId, BrenResource::skinType },
         { DemoResources::dialSkinId, BrenResource::skinType },
+        { DemoResources::darkKnobSkinId, BrenResource::skinType },
+        { DemoResources::lightKnobSkinId, BrenResource::skinType },
+        { DemoResources::ringSkinId, BrenResource::skinType },
+        { DemoResources::centredRingSkinId, BrenResource::skinType },
+        { DemoResources::darkSliderSkinId, BrenResource::skinType },
+        { DemoResources::lightSliderSkinId, BrenResource::skinType },
+        { DemoResources::darkSwitchSkinId, BrenResource::skinType },
+        { DemoResources::lightSwitchSkinId, BrenResource::skinType },
     };
 
-    EXPECT_EQ ((int) rez.getProperty ("apiVersion"), 8);
-    ASSERT_EQ (resources.getNumChildren(), (int) std::size (expected));
+    // The controls' art: SVG pictures.
+    std::vector<Expected> all (std::begin (expected), std::end (expected));
 
-    for (const auto& item : expected)
+    for (const auto* id : DemoResources::knobArtIds)
+        all.push_back ({ id, BrenResource::imageType });
+
+    for (const auto* id : DemoResources::ringArtIds)
+        all.push_back ({ id, BrenResource::imageType });
+
+    for (const auto* id : DemoResources::sliderArtIds)
+        all.push_back ({ id, BrenResource::imageType });
+
+    for (const auto* id : DemoResources::switchArtIds)
+        all.push_back ({ id, BrenResource::imageType });
+
+    EXPECT_EQ ((int) rez.getProperty ("apiVersion"), 8);
+    ASSERT_EQ (resources.getNumChildren(), (int) all.size());
+
+    for (const auto& item : all)
     {
         SCOPED_TRACE (item.id);
         const auto child = findResource (resources, item.id);
@@ -331,6 +355,131 @@ TEST_F (DemoResourcesTest, SkinsNameTheirPicturesInBothLayers)
     }
 }
 
+TEST_F (DemoResourcesTest, ControlArtIsSvgInTheArtsOwnSize)
+{
+    const struct
+    {
+        const char* id;
+        int width, height;
+    } art[] = {
+        { DemoResources::knobArtIds[0], PanelLayout::knobArtSize, PanelLayout::knobArtSize },
+        { DemoResources::knobArtIds[1], PanelLayout::knobArtSize, PanelLayout::knobArtSize },
+        { DemoResources::knobArtIds[2], PanelLayout::knobArtSize, PanelLayout::knobArtSize },
+        { DemoResources::knobArtIds[3], PanelLayout::knobArtSize, PanelLayout::knobArtSize },
+        { DemoResources::knobArtIds[4], PanelLayout::knobArtSize, PanelLayout::knobArtSize },
+        { DemoResources::knobArtIds[5], PanelLayout::knobArtSize, PanelLayout::knobArtSize },
+        { DemoResources::ringArtIds[0], PanelLayout::ringArtSize, PanelLayout::ringArtSize },
+        { DemoResources::ringArtIds[1], PanelLayout::ringArtSize, PanelLayout::ringArtSize },
+        { DemoResources::sliderArtIds[0], PanelLayout::sliderArtWidth, PanelLayout::sliderArtHeight },
+        { DemoResources::sliderArtIds[1], PanelLayout::sliderArtWidth, PanelLayout::sliderArtHeight },
+        { DemoResources::sliderArtIds[2], PanelLayout::sliderArtWidth, PanelLayout::sliderHandleHeight },
+        { DemoResources::sliderArtIds[3], PanelLayout::sliderArtWidth, PanelLayout::sliderHandleHeight },
+        { DemoResources::sliderArtIds[4], PanelLayout::sliderArtWidth, PanelLayout::sliderArtHeight },
+        { DemoResources::sliderArtIds[5], PanelLayout::sliderArtWidth, PanelLayout::sliderArtHeight },
+        { DemoResources::sliderArtIds[6], PanelLayout::sliderArtWidth, PanelLayout::sliderHandleHeight },
+        { DemoResources::sliderArtIds[7], PanelLayout::sliderArtWidth, PanelLayout::sliderHandleHeight },
+    };
+
+    std::vector<std::tuple<const char*, int, int>> pictures;
+
+    for (const auto& a : art)
+        pictures.emplace_back (a.id, a.width, a.height);
+
+    for (const auto* id : DemoResources::switchArtIds)
+        pictures.emplace_back (id, PanelLayout::switchArtWidth, PanelLayout::switchArtHeight);
+
+    for (const auto& [id, width, height] : pictures)
+    {
+        SCOPED_TRACE (id);
+        const auto data = dataOf (findResource (resources, id));
+        EXPECT_TRUE (OxUtils::IsSvgBlock (data));
+
+        auto drawable = DrawableCache::ParseSvg (data.getData(), data.getSize());
+        ASSERT_NE (drawable, nullptr);
+        auto* composite = dynamic_cast<juce::DrawableComposite*> (drawable.get());
+        ASSERT_NE (composite, nullptr);
+
+        // The widgets scale a picture by its view box.
+        EXPECT_EQ (composite->getContentArea().toNearestInt(), juce::Rectangle<int> (width, height));
+        EXPECT_FALSE (drawable->getDrawableBounds().isEmpty());
+    }
+
+    // The switch's four positions are four different pictures.
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_NE (dataOf (findResource (resources, DemoResources::switchArtIds[i])),
+                       dataOf (findResource (resources, DemoResources::switchArtIds[j])));
+}
+
+TEST_F (DemoResourcesTest, ControlSkinsCarryTheKeysTheirWidgetsRead)
+{
+    using Entries = std::vector<std::tuple<const char*, const char*, const char*>>;
+
+    const auto& knob = DemoResources::knobArtIds;
+    const auto& slider = DemoResources::sliderArtIds;
+    const auto& positions = DemoResources::switchArtIds;
+
+    const struct
+    {
+        const char* id;
+        Entries entries;
+    } skins[] = {
+        { DemoResources::darkKnobSkinId, { { "knobBack", "normal", knob[0] }, { "knobBack", "hover", knob[1] },
+                                           { "knobTop", "normal", knob[2] } } },
+        { DemoResources::lightKnobSkinId, { { "knobBack", "normal", knob[3] }, { "knobBack", "hover", knob[4] },
+                                            { "knobTop", "normal", knob[5] } } },
+        { DemoResources::ringSkinId, { { "dialOff", "normal", DemoResources::ringArtIds[0] },
+                                       { "dialOn", "normal", DemoResources::ringArtIds[1] } } },
+        { DemoResources::centredRingSkinId, { { "dialOff", "normal", DemoResources::ringArtIds[0] },
+                                              { "dialOn", "normal", DemoResources::ringArtIds[1] } } },
+        { DemoResources::darkSliderSkinId, { { "slider-track-back", "normal", slider[0] },
+                                             { "slider-track-filled", "normal", slider[1] },
+                                             { "slider-handle", "normal", slider[2] },
+                                             { "slider-handle", "hover", slider[3] } } },
+        { DemoResources::lightSliderSkinId, { { "slider-track-back", "normal", slider[4] },
+                                              { "slider-track-filled", "normal", slider[5] },
+                                              { "slider-handle", "normal", slider[6] },
+                                              { "slider-handle", "hover", slider[7] } } },
+        { DemoResources::darkSwitchSkinId, { { "state0", "normal", positions[0] }, { "state1", "normal", positions[1] },
+                                             { "state2", "normal", positions[2] }, { "state3", "normal", positions[3] } } },
+        { DemoResources::lightSwitchSkinId, { { "state0", "normal", positions[4] }, { "state1", "normal", positions[5] },
+                                              { "state2", "normal", positions[6] }, { "state3", "normal", positions[7] } } },
+    };
+
+    for (const auto& expected : skins)
+    {
+        SCOPED_TRACE (expected.id);
+        const auto tree = readTree (dataOf (findResource (resources, expected.id)));
+        SkinDescription skin;
+        ASSERT_TRUE (skin.LoadTree (tree));
+        EXPECT_EQ (skin.GetId(), juce::Uuid (expected.id));
+
+        for (const auto& [section, entry, id] : expected.entries)
+        {
+            SCOPED_TRACE (juce::String (section) + "/" + entry);
+            EXPECT_EQ (skin.GetType (section, entry), SkinDescription::imageEntry);
+            EXPECT_EQ (skin.GetResourceId (section, entry), juce::Uuid (id));
+        }
+    }
+
+    // The switch has exactly four positions and lies horizontally.
+    SkinDescription waveform;
+    ASSERT_TRUE (waveform.LoadTree (readTree (dataOf (findResource (resources, DemoResources::darkSwitchSkinId)))));
+    EXPECT_LT (waveform.FindImage ("state4"), 0);
+    EXPECT_EQ (waveform.GetSkinProperty ("direction").toString(), "horizontal");
+
+    // The rings: the knob art sits inside the ring's width; one ring lights
+    // from the middle of the travel.
+    for (const auto& [id, panlike] : { std::pair<const char*, bool> { DemoResources::ringSkinId, false },
+                                       std::pair<const char*, bool> { DemoResources::centredRingSkinId, true } })
+    {
+        SkinDescription ring;
+        ASSERT_TRUE (ring.LoadTree (readTree (dataOf (findResource (resources, id)))));
+        EXPECT_EQ ((int) ring.GetSkinProperty ("dialSize"), PanelLayout::ringWidth);
+        EXPECT_EQ ((bool) ring.GetSkinProperty ("panlike"), panlike);
+    }
+}
+
 TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
 {
     const auto lookup = rez.getChildWithName ("resourceLookup");
@@ -353,6 +502,42 @@ TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
     ASSERT_TRUE (panelThemes.isValid());
     EXPECT_EQ (juce::Uuid (panelThemes.getProperty ("Dark").toString()), juce::Uuid (DemoResources::darkPanelSkinId));
     EXPECT_EQ (juce::Uuid (panelThemes.getProperty ("Light").toString()), juce::Uuid (DemoResources::lightPanelSkinId));
+
+    // The controls' skins, by the names the engine applies, in the tables of
+    // their widgets' skin types.
+    const std::tuple<const char*, const char*, const char*> controlSkins[] = {
+        { "knob", "knob-dark", DemoResources::darkKnobSkinId },
+        { "knob", "knob-light", DemoResources::lightKnobSkinId },
+        { "vert-slider", "slider-dark", DemoResources::darkSliderSkinId },
+        { "vert-slider", "slider-light", DemoResources::lightSliderSkinId },
+        { "switch", "waveform-dark", DemoResources::darkSwitchSkinId },
+        { "switch", "waveform-light", DemoResources::lightSwitchSkinId },
+        { "dial-ring", "ring", DemoResources::ringSkinId },
+        { "dial-ring", "ring-centred", DemoResources::centredRingSkinId },
+    };
+
+    for (const auto& [table, name, id] : controlSkins)
+        EXPECT_EQ (juce::Uuid (lookup.getChildWithName (table).getProperty (name).toString()), juce::Uuid (id))
+            << table << " " << name;
+
+    // Each control names its skin per theme, in the table of its skin type.
+    const auto controlThemes = info.getChildWithName ("controlThemes");
+    EXPECT_EQ (controlThemes.getNumChildren(), 1 + PanelLayout::numControls);
+
+    for (const auto& control : PanelLayout::controls)
+    {
+        SCOPED_TRACE (control.name);
+        const auto themes = controlThemes.getChildWithName (control.name);
+        ASSERT_TRUE (themes.isValid());
+        EXPECT_EQ (themes.getProperty ("Dark").toString(), control.darkSkin);
+        EXPECT_EQ (themes.getProperty ("Light").toString(), control.lightSkin);
+
+        const auto* table = control.kind == PanelLayout::Kind::knob ? "knob"
+                          : control.kind == PanelLayout::Kind::slider ? "vert-slider" : "switch";
+
+        for (const auto* skin : { control.darkSkin, control.lightSkin })
+            EXPECT_TRUE (lookup.getChildWithName (table).hasProperty (skin)) << skin;
+    }
 }
 
 //==============================================================================
@@ -401,6 +586,26 @@ TEST_F (DemoResourcesTest, AnInstanceImportsTheResourcesWithoutWarnings)
     EXPECT_TRUE (knob.HasPicture (StateImageSet::normalState, true));
     EXPECT_TRUE (activity.LoadFromSkin (dialSkin, "activity"));
     EXPECT_TRUE (activity.HasPicture (StateImageSet::normalState, true));
+
+    // The controls' skins resolve and load their art as their widgets do.
+    const std::tuple<const char*, const char*, const char*> controlArt[] = {
+        { "knob-light", "knob", "knobBack" },
+        { "knob-dark", "knob", "knobTop" },
+        { "ring-centred", "dial-ring", "dialOn" },
+        { "slider-dark", "vert-slider", "slider-handle" },
+        { "waveform-light", "switch", "state3" },
+    };
+
+    for (const auto& [name, table, image] : controlArt)
+    {
+        SCOPED_TRACE (name);
+        SkinDescription skin;
+        ASSERT_TRUE (skin.LoadById (container->TranslateThroughLookup (name, table)));
+        ASSERT_TRUE (skin.IsValid());
+        StateImageSet art;
+        EXPECT_TRUE (art.LoadFromSkin (skin, image));
+        EXPECT_TRUE (art.HasPicture (StateImageSet::normalState, true));
+    }
 
     // The info tree reached the container as the file holds it.
     EXPECT_TRUE (container->GetImportedInfo().isEquivalentTo (rez.getChildWithName ("info")));

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/module/OxHost.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "support/TempHome.h"
 
 #include <juce_core/juce_core.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 class OxpluginAudioProcessor;
 
@@ -19,9 +24,36 @@ juce::File engineVariantFile (const juce::String& name);
     ("Plugin/plugindatafile" in the product folder of the given HOME). */
 juce::File installModuleFile (const TempHome& home, const juce::File& moduleFile);
 
-/** The demo engine's sound blob (version 1, little-endian): waveform and
-    cutoff as given, the other values the engine's defaults. */
+/** The demo engine's sound: every value its state blob carries, at the
+    engine's defaults. */
+struct DemoSound
+{
+    int waveform = 0;             // 0 saw, 1 square, 2 triangle, 3 sine
+    float cutoff = 4000.0f;       // Hz
+    float resonance = 0.2f;
+    float attack = 0.005f;        // seconds
+    float decay = 0.3f;           // seconds
+    float sustain = 0.7f;
+    float release = 0.3f;         // seconds
+    float gain = 0.7f;
+    float fineTune = 0.0f;        // cents
+    float drive = 0.0f;
+};
+
+/** The demo engine's sound blob as it writes it today (version 2, 48 bytes,
+    little-endian). */
+juce::MemoryBlock soundBlob (const DemoSound& sound);
+
+/** The same with waveform and cutoff as given, the other values the
+    engine's defaults. */
 juce::MemoryBlock soundBlob (int waveform, float cutoff);
+
+/** The blob an older demo engine wrote (version 1, 40 bytes): the sound
+    without fine tune and drive. */
+juce::MemoryBlock soundBlobVersion1 (const DemoSound& sound);
+
+/** The sound a blob of either version holds; false for anything else. */
+bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound);
 
 /** The sound blob the instance's loaded module saves; empty without one. */
 juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor);
@@ -38,6 +70,93 @@ juce::MemoryBlock moduleFileBlock (const juce::File& moduleFile, const juce::Str
     the rez tree as files of their own, as the local development load reads
     them). Returns target; it does not exist when there was nothing to write. */
 juce::File writeModuleFileBlock (const juce::File& moduleFile, const juce::String& name, const juce::File& target);
+
+/** A host object that makes every panel control the demo engine asks for,
+    as a host with all widgets would, and records what the engine set up:
+    each create entry (knob, slider, switch) hands out the next id from 1000
+    and keeps the control's module object and arguments; the setters the
+    engine uses record their values per control. Everything else is the real
+    host object without an instance core. Value calls (entry 19) may come from
+    the engine's process call on another thread: all records are taken under
+    a lock. */
+class PanelRecordingHost : public OxHost
+{
+public:
+    PanelRecordingHost();
+
+    struct Control
+    {
+        int id = -1;
+        std::string kind;             // "knob", "slider", "switch"
+        ModuleControl* object = nullptr;
+        double minimum = 0.0, maximum = 0.0, defaultValue = 0.0;
+        bool vertical = false;
+        int steps = 0;
+        bool hasRange = false;        // entry 37 (knobs)
+        int panlike = 0;
+        double skewMidPoint = 0.0;    // entries 42 and 60; 0 without
+        float rotaryStart = 0.0f, rotaryEnd = 0.0f;
+        std::string skin, ringSkin;
+        int x = -1, y = -1, width = -1, height = -1;
+        int automationIndex = -1;
+    };
+
+    struct ValueCall
+    {
+        int id;
+        double value;
+        bool leaveAutomationAlone;
+    };
+
+    int CreateKnob (ModuleControl* control, double min, double max, double defaultValue) override;
+    void SetKnobRotaryRange (int id, float startDegrees, float endDegrees) override;
+    void SetKnobRange (int id, double min, double max, double defaultValue, int panlike, int steps) override;
+    void SetKnobRingSkin (int id, const char* name) override;
+    void SetKnobSkewFromMidPoint (int id, double mid) override;
+    int CreateSlider (ModuleControl* control, bool vertical, double min, double max, double defaultValue, int steps) override;
+    void SetSliderSkewFromMidPoint (int id, double mid) override;
+    int CreateSwitch (ModuleControl* control, int defaultValue) override;
+    void SetControlSkin (int id, const char* skinName) override;
+    void SetControlPosition (int id, int x, int y) override;
+    void SetControlSize (int id, int width, int height) override;
+    void MakeControlAutomatable (int id, int automationIndex) override;
+    void SetControlValue (int id, double value, bool leaveAutomationAlone) override;
+    void SetInitialSize (int width, int height) override;
+    bool PushValueUndo (const char* name, const char* label, double before, double after) override;
+
+    /** The controls in the order they were made. */
+    std::vector<Control> Controls() const;
+
+    /** The control whose module object carries that name; a copy with id -1
+        when there is none. */
+    Control Find (const char* name) const;
+
+    std::vector<ValueCall> ValueCalls() const;
+    void ClearValueCalls();
+
+    /** The last value entry 19 gave the control; NaN when it gave none. */
+    double LastValue (int id) const;
+
+    int initialWidth = 0, initialHeight = 0;
+
+    struct UndoCall
+    {
+        std::string name, label;
+        double before, after;
+    };
+
+    std::vector<UndoCall> UndoCalls() const;
+
+private:
+    int Add (Control control);
+    template <typename Function> void Change (int id, Function&& change);
+
+    mutable std::mutex lock;
+    std::vector<Control> controls;
+    std::vector<ValueCall> valueCalls;
+    std::vector<UndoCall> undoCalls;
+    int nextId = 1000;
+};
 
 /** Keeps the engine library image the processor's container loaded mapped
     for its own lifetime, so the image's call record can still be read after

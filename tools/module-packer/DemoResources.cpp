@@ -1,6 +1,7 @@
 #include "DemoResources.h"
 
 #include "GifWriter.h"
+#include "PanelArt.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -27,54 +28,6 @@ void AddResource (juce::ValueTree& resources, const char* id, int type, const ju
     child.setProperty ("type", type, nullptr);
     child.setProperty ("data", data, nullptr);
     resources.appendChild (child, nullptr);
-}
-
-//==============================================================================
-struct Palette
-{
-    juce::Colour top, bottom, panel, outline, accent;
-};
-
-const Palette darkPalette { juce::Colour (0xff2a2e35), juce::Colour (0xff15171b),
-                            juce::Colour (0xff23262c), juce::Colour (0xff3b414b),
-                            juce::Colour (0xffe0a040) };
-
-const Palette lightPalette { juce::Colour (0xffeef0f3), juce::Colour (0xffc9ced6),
-                             juce::Colour (0xffdde1e7), juce::Colour (0xff9aa2ad),
-                             juce::Colour (0xff2f6fd0) };
-
-// The panel background: a vertical gradient with three recessed sections and
-// an accent line, drawn at any size so both layers show the same picture.
-juce::Image DrawBackground (const Palette& palette, int width, int height)
-{
-    juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-
-    const auto scale = (float) width / (float) backgroundWidth;
-
-    g.setGradientFill (juce::ColourGradient (palette.top, 0.0f, 0.0f,
-                                             palette.bottom, 0.0f, (float) height, false));
-    g.fillAll();
-
-    const float margin = 12.0f * scale;
-    const float top = 36.0f * scale;
-    const float sectionWidth = ((float) width - 4.0f * margin) / 3.0f;
-    const float sectionHeight = (float) height - top - margin;
-
-    for (int i = 0; i < 3; ++i)
-    {
-        const juce::Rectangle<float> area (margin + (float) i * (sectionWidth + margin), top,
-                                           sectionWidth, sectionHeight);
-        g.setColour (palette.panel);
-        g.fillRoundedRectangle (area, 6.0f * scale);
-        g.setColour (palette.outline);
-        g.drawRoundedRectangle (area.reduced (0.5f), 6.0f * scale, juce::jmax (1.0f, scale));
-    }
-
-    g.setColour (palette.accent);
-    g.fillRect (juce::Rectangle<float> (margin, 14.0f * scale, 80.0f * scale, 4.0f * scale));
-
-    return image;
 }
 
 juce::Result EncodePng (const juce::Image& image, juce::MemoryBlock& bytes)
@@ -189,7 +142,7 @@ juce::ValueTree Section (const char* name, std::initializer_list<juce::ValueTree
     return section;
 }
 
-juce::ValueTree Skin (const char* id, const char* name, const char* defaultSize,
+juce::ValueTree Skin (const char* id, const char* name, const juce::String& defaultSize,
                       std::initializer_list<juce::ValueTree> sections)
 {
     juce::ValueTree skin ("skin");
@@ -206,14 +159,138 @@ juce::ValueTree Skin (const char* id, const char* name, const char* defaultSize,
     return skin;
 }
 
+juce::String SizeText (int width, int height)
+{
+    return juce::String (width) + "," + juce::String (height);
+}
+
 juce::ValueTree PanelSkin (const char* id, const char* name, const char* fullId, const char* lowId)
 {
-    const auto size = juce::String (backgroundWidth) + "," + juce::String (backgroundHeight);
-
-    return Skin (id, name, size.toRawUTF8(),
+    return Skin (id, name, SizeText (PanelLayout::width, PanelLayout::height),
                  { Section ("background", { ImageEntry ("back", lowId), ImageEntry ("back hi-res", fullId) }),
                    Section ("panel", { ImageEntry ("normal", fullId) }),
                    Section ("panel-low-quality", { ImageEntry ("normal", lowId) }) });
+}
+
+//==============================================================================
+// The panel controls: their art, skins, lookup tables and theme skins.
+
+struct ThemeArt
+{
+    const PanelArt::Theme& theme;
+    const char* knobSkinId;
+    const char* sliderSkinId;
+    const char* switchSkinId;
+    const char* name;
+    int half; // which half of each art id list: 0 the dark art, 1 the light
+};
+
+void AddControlSkins (juce::ValueTree& resources)
+{
+    using namespace PanelLayout;
+
+    const ThemeArt themes[] = {
+        { PanelArt::GetDarkTheme(), darkKnobSkinId, darkSliderSkinId, darkSwitchSkinId, "Dark", 0 },
+        { PanelArt::GetLightTheme(), lightKnobSkinId, lightSliderSkinId, lightSwitchSkinId, "Light", 1 }
+    };
+
+    for (const auto& t : themes)
+    {
+        const auto* knob = knobArtIds + 3 * t.half;
+        const auto* slider = sliderArtIds + 4 * t.half;
+        const auto* positions = switchArtIds + 4 * t.half;
+
+        AddResource (resources, knob[0], 1, TextBytes (PanelArt::KnobBackSvg (t.theme, false)));
+        AddResource (resources, knob[1], 1, TextBytes (PanelArt::KnobBackSvg (t.theme, true)));
+        AddResource (resources, knob[2], 1, TextBytes (PanelArt::KnobTopSvg (t.theme)));
+        AddResource (resources, t.knobSkinId, 4,
+                     ToBytes (Skin (t.knobSkinId, (juce::String ("Knob ") + t.name).toRawUTF8(),
+                                    SizeText (knobArtSize, knobArtSize),
+                                    { Section ("knobBack", { ImageEntry ("normal", knob[0]), ImageEntry ("hover", knob[1]) }),
+                                      Section ("knobTop", { ImageEntry ("normal", knob[2]) }) })));
+
+        AddResource (resources, slider[0], 1, TextBytes (PanelArt::SliderTrackSvg (t.theme, true)));
+        AddResource (resources, slider[1], 1, TextBytes (PanelArt::SliderTrackSvg (t.theme, false)));
+        AddResource (resources, slider[2], 1, TextBytes (PanelArt::SliderHandleSvg (t.theme, false)));
+        AddResource (resources, slider[3], 1, TextBytes (PanelArt::SliderHandleSvg (t.theme, true)));
+
+        // The widget shows "slider-track-filled" above the handle of a
+        // vertical slider: the lit track is the back, so the lit part rises
+        // from the bottom to the handle.
+        AddResource (resources, t.sliderSkinId, 4,
+                     ToBytes (Skin (t.sliderSkinId, (juce::String ("Slider ") + t.name).toRawUTF8(),
+                                    SizeText (sliderArtWidth, sliderArtHeight),
+                                    { Section ("slider-track-back", { ImageEntry ("normal", slider[0]) }),
+                                      Section ("slider-track-filled", { ImageEntry ("normal", slider[1]) }),
+                                      Section ("slider-handle", { ImageEntry ("normal", slider[2]),
+                                                                  ImageEntry ("hover", slider[3]) }) })));
+
+        auto waveformSkin = Skin (t.switchSkinId, (juce::String ("Waveform ") + t.name).toRawUTF8(),
+                                  SizeText (switchArtWidth, switchArtHeight), {});
+        auto switchSections = waveformSkin.getChildWithName ("Sections");
+
+        for (int position = 0; position < 4; ++position)
+        {
+            AddResource (resources, positions[position], 1, TextBytes (PanelArt::WaveformSwitchSvg (t.theme, position)));
+            switchSections.appendChild (Section (("state" + juce::String (position)).toRawUTF8(),
+                                                 { ImageEntry ("normal", positions[position]) }), nullptr);
+        }
+
+        waveformSkin.setProperty ("direction", "horizontal", nullptr);
+        AddResource (resources, t.switchSkinId, 4, ToBytes (waveformSkin));
+    }
+
+    // The value rings look the same in both themes.
+    AddResource (resources, ringArtIds[0], 1, TextBytes (PanelArt::RingSvg (false)));
+    AddResource (resources, ringArtIds[1], 1, TextBytes (PanelArt::RingSvg (true)));
+
+    for (const bool centred : { false, true })
+    {
+        const auto* id = centred ? centredRingSkinId : ringSkinId;
+        auto ring = Skin (id, centred ? "Centred Ring" : "Ring", SizeText (ringArtSize, ringArtSize),
+                          { Section ("dialOff", { ImageEntry ("normal", ringArtIds[0]) }),
+                            Section ("dialOn", { ImageEntry ("normal", ringArtIds[1]) }) });
+        ring.setProperty ("dialSize", ringWidth, nullptr);
+        ring.setProperty ("panlike", centred, nullptr);
+        AddResource (resources, id, 4, ToBytes (ring));
+    }
+}
+
+void AddControlLookupTables (juce::ValueTree& resourceLookup)
+{
+    using namespace PanelLayout;
+
+    const struct
+    {
+        const char* type;
+        std::initializer_list<std::pair<const char*, const char*>> entries;
+    } tables[] = {
+        { knobSkinType, { { knobDarkSkin, darkKnobSkinId }, { knobLightSkin, lightKnobSkinId } } },
+        { sliderSkinType, { { sliderDarkSkin, darkSliderSkinId }, { sliderLightSkin, lightSliderSkinId } } },
+        { switchSkinType, { { waveformDarkSkin, darkSwitchSkinId }, { waveformLightSkin, lightSwitchSkinId } } },
+        { ringSkinType, { { ringSkin, ringSkinId }, { centredRingSkin, centredRingSkinId } } }
+    };
+
+    for (const auto& table : tables)
+    {
+        juce::ValueTree tree { juce::Identifier (table.type) };
+
+        for (const auto& [name, id] : table.entries)
+            tree.setProperty (name, juce::String (id), nullptr);
+
+        resourceLookup.appendChild (tree, nullptr);
+    }
+}
+
+void AddControlThemes (juce::ValueTree& controlThemes)
+{
+    for (const auto& control : PanelLayout::controls)
+    {
+        juce::ValueTree skins { juce::Identifier (control.name) };
+        skins.setProperty ("Dark", control.darkSkin, nullptr);
+        skins.setProperty ("Light", control.lightSkin, nullptr);
+        controlThemes.appendChild (skins, nullptr);
+    }
 }
 } // namespace
 
@@ -227,23 +304,29 @@ juce::Result Build (const juce::File& fontFile,
     if (! fontFile.existsAsFile() || ! fontFile.loadFileAsData (fontBytes) || fontBytes.isEmpty())
         return juce::Result::fail ("Cannot read the font " + fontFile.getFullPathName());
 
+    // The captions are drawn in the font the module carries.
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (fontBytes.getData(), fontBytes.getSize());
+
+    if (typeface == nullptr)
+        return juce::Result::fail ("Cannot read the font " + fontFile.getFullPathName());
+
     // Pictures, both layers of each background.
     struct Background
     {
-        const Palette& palette;
+        const PanelArt::Theme& theme;
         const char* fullId;
         const char* lowId;
     };
 
-    for (const auto& background : { Background { darkPalette, darkBackgroundId, darkBackgroundLowId },
-                                    Background { lightPalette, lightBackgroundId, lightBackgroundLowId } })
+    for (const auto& background : { Background { PanelArt::GetDarkTheme(), darkBackgroundId, darkBackgroundLowId },
+                                    Background { PanelArt::GetLightTheme(), lightBackgroundId, lightBackgroundLowId } })
     {
         juce::MemoryBlock full, low;
 
-        auto result = EncodePng (DrawBackground (background.palette, backgroundWidth, backgroundHeight), full);
+        auto result = EncodePng (PanelArt::DrawPanel (background.theme, backgroundWidth / PanelLayout::width, typeface), full);
 
         if (result.wasOk())
-            result = EncodePng (DrawBackground (background.palette, backgroundWidth / 2, backgroundHeight / 2), low);
+            result = EncodePng (PanelArt::DrawPanel (background.theme, 1, typeface), low);
 
         if (result.failed())
             return result;
@@ -279,6 +362,8 @@ juce::Result Build (const juce::File& fontFile,
                                   Section ("knob-low-quality", { ImageEntry ("normal", knobFaceLowId) }),
                                   Section ("activity", { ImageEntry ("normal", activityGifId) }) })));
 
+    AddControlSkins (resources);
+
     // Lookup tables: names to resource ids.
     juce::ValueTree moduleTable ("module");
     moduleTable.setProperty ("background", juce::String (darkPanelSkinId), nullptr);
@@ -289,6 +374,8 @@ juce::Result Build (const juce::File& fontFile,
     juce::ValueTree dialTable ("dial");
     dialTable.setProperty ("knob", juce::String (dialSkinId), nullptr);
     resourceLookup.appendChild (dialTable, nullptr);
+
+    AddControlLookupTables (resourceLookup);
 
     // Themes: the panel reads its skin names as resource ids.
     juce::ValueTree themeNames ("themeNames");
@@ -302,6 +389,7 @@ juce::Result Build (const juce::File& fontFile,
 
     juce::ValueTree controlThemes ("controlThemes");
     controlThemes.appendChild (panelThemes, nullptr);
+    AddControlThemes (controlThemes);
 
     info.appendChild (themeNames, nullptr);
     info.appendChild (controlThemes, nullptr);

@@ -1,31 +1,51 @@
 #pragma once
 
+#include "demo-engine/PanelLayout.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 /** The demo engine's panel resources, made by the packer at build time: the
     "resources", "resourceLookup" and "info" trees of its rez tree.
 
     Resources (Uuid, type):
-      dark background, full layer     PNG 400 x 240         1
-      dark background, low layer      PNG 200 x 120         1
-      light background, full layer    PNG 400 x 240         1
-      light background, low layer     PNG 200 x 120         1
-      knob face, full layer           SVG                   1
-      knob face, low layer            SVG                   1
-      activity light                  GIF, 3 frames, 16 x 16 1
-      font                            Liberation Sans       6
-      dark and light panel skins      "skin" trees          4
-      dial skin                       "skin" tree           4
+      dark background, full layer     PNG, twice the design size   1
+      dark background, low layer      PNG, the design size         1
+      light background, both layers  the same                     1
+      knob face, full layer           SVG                          1
+      knob face, low layer            SVG                          1
+      activity light                  GIF, 3 frames, 16 x 16       1
+      font                            Liberation Sans              6
+      dark and light panel skins      "skin" trees                 4
+      dial skin                       "skin" tree                  4
+      panel control art               SVG (PanelArt.h)             1
+      knob, slider and switch skins   "skin" trees, per theme      4
+      two value ring skins            "skin" trees                 4
 
     The panel skins name their background in the section "background" ("back"
     the low layer, "back hi-res" the full one) and again as the image "panel"
     with its "panel-low-quality" layer; the dial skin names the knob face as
-    the image "knob" / "knob-low-quality" and the light as "activity".
+    the image "knob" / "knob-low-quality" and the light as "activity". The
+    background shows the panel layout (demo-engine/PanelLayout.h): sections
+    with titles and the captions of the controls.
+
+    Control skins, each with the keys its widget reads:
+      knob          "knobBack" (normal, hover), "knobTop" (normal)
+      value ring    "dialOff", "dialOn" (normal); properties "dialSize"
+                    (the ring's width in its 64-pixel art) and "panlike"
+      slider        "slider-track-back" (the lit track, shown below the
+                    handle), "slider-track-filled" (the dim track, shown
+                    above it), "slider-handle" (normal, hover)
+      switch        "state0" to "state3" (normal), "direction" "horizontal"
 
     Lookup tables: "module" ("background", "background-light" -> the panel
-    skins; "activity" -> the GIF) and "dial" ("knob" -> the dial skin).
+    skins; "activity" -> the GIF), "dial" ("knob" -> the dial skin), and one
+    per control skin type naming the control skins the engine applies:
+    "knob" ("knob-dark", "knob-light"), "vert-slider" ("slider-dark",
+    "slider-light"), "switch" ("waveform-dark", "waveform-light") and
+    "dial-ring" ("ring", "ring-centred").
     Themes: "Dark" (the default) and "Light"; "_MODULE_" names each theme's
-    panel skin by its Uuid.
+    panel skin by its Uuid, and one child per panel control names its skin
+    per theme.
 */
 namespace DemoResources
 {
@@ -42,10 +62,50 @@ constexpr const char* darkPanelSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0501";
 constexpr const char* lightPanelSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0502";
 constexpr const char* dialSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0503";
 
+// The controls' skins.
+constexpr const char* darkKnobSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0701";
+constexpr const char* lightKnobSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0702";
+constexpr const char* ringSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0703";
+constexpr const char* centredRingSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0704";
+constexpr const char* darkSliderSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0705";
+constexpr const char* lightSliderSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0706";
+constexpr const char* darkSwitchSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0707";
+constexpr const char* lightSwitchSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0708";
+
+// The controls' art (SVG): knob back, back on hover and pointer, dark then light.
+constexpr const char* knobArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0601", "5e1d0a47-3c2b-4f10-9a6e-0000000d0602",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0603", "5e1d0a47-3c2b-4f10-9a6e-0000000d0604",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0605", "5e1d0a47-3c2b-4f10-9a6e-0000000d0606"
+};
+
+// The ring's track and lit arc.
+constexpr const char* ringArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0611", "5e1d0a47-3c2b-4f10-9a6e-0000000d0612"
+};
+
+// Slider: lit track, dim track, handle, handle on hover; dark then light.
+constexpr const char* sliderArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0621", "5e1d0a47-3c2b-4f10-9a6e-0000000d0622",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0623", "5e1d0a47-3c2b-4f10-9a6e-0000000d0624",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0625", "5e1d0a47-3c2b-4f10-9a6e-0000000d0626",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0627", "5e1d0a47-3c2b-4f10-9a6e-0000000d0628"
+};
+
+// Waveform switch: positions 0 to 3, dark then light.
+constexpr const char* switchArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0631", "5e1d0a47-3c2b-4f10-9a6e-0000000d0632",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0633", "5e1d0a47-3c2b-4f10-9a6e-0000000d0634",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0635", "5e1d0a47-3c2b-4f10-9a6e-0000000d0636",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0637", "5e1d0a47-3c2b-4f10-9a6e-0000000d0638"
+};
+
 /** The name under which the embedded font is registered. */
 constexpr const char* fontFileName = "LiberationSans-Regular.ttf";
 
-constexpr int backgroundWidth = 400, backgroundHeight = 240;
+/** The full background layer: twice the panel's design size, for screens
+    that show it larger; the low layer has the design size. */
+constexpr int backgroundWidth = 2 * PanelLayout::width, backgroundHeight = 2 * PanelLayout::height;
 constexpr int gifSize = 16, gifFrames = 3;
 
 /** Fills the three children of a rez tree (their types stay as given) with

@@ -24,6 +24,8 @@ SoundParameters makeSound (int index)
     sound.sustain = 0.35f + 0.02f * (float) (index % 20);
     sound.release = 0.02f + 0.005f * (float) index;
     sound.gain = 0.4f + 0.01f * (float) (index % 20);
+    sound.fineTune = -47.0f + 5.0f * (float) (index % 20);
+    sound.drive = 0.05f + 0.04f * (float) (index % 20);
     return sound;
 }
 

@@ -12,7 +12,8 @@
 namespace EngineSound
 {
 /** A sound unlike the engine's default and unlike every other index's:
-    waveform, cutoff, resonance, envelope and gain all depend on the index. */
+    waveform, cutoff, resonance, envelope, gain, fine tune and drive all
+    depend on the index. */
 SoundParameters makeSound (int index);
 
 juce::MemoryBlock toBlob (const SoundParameters& sound);

@@ -1,0 +1,300 @@
+#include "PanelArt.h"
+
+#include "demo-engine/PanelLayout.h"
+
+namespace PanelArt
+{
+namespace
+{
+juce::String Hex (juce::Colour colour)
+{
+    return "#" + colour.toDisplayString (false);
+}
+
+juce::String Number (double value)
+{
+    return juce::String (value, 2);
+}
+
+juce::String SvgStart (int width, int height)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + juce::String (width) + "\" height=\""
+         + juce::String (height) + "\" viewBox=\"0 0 " + juce::String (width) + " " + juce::String (height) + "\">\n";
+}
+
+juce::String VerticalGradient (const char* id, juce::Colour top, juce::Colour bottom)
+{
+    return juce::String ("    <linearGradient id=\"") + id + "\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
+           "      <stop offset=\"0\" stop-color=\"" + Hex (top) + "\"/>\n"
+           "      <stop offset=\"1\" stop-color=\"" + Hex (bottom) + "\"/>\n"
+           "    </linearGradient>\n";
+}
+
+// A point at the angle (clockwise from twelve o'clock) on a circle.
+juce::Point<double> OnCircle (double centre, double radius, double degrees)
+{
+    const auto a = juce::degreesToRadians (degrees);
+    return { centre + radius * std::sin (a), centre - radius * std::cos (a) };
+}
+} // namespace
+
+const Theme& GetDarkTheme()
+{
+    static const Theme theme {
+        juce::Colour (0xff2c3037), juce::Colour (0xff17191d), juce::Colour (0xff111316),
+        juce::Colour (0xff23262c), juce::Colour (0xff3b414b), juce::Colour (0xff343a43),
+        juce::Colour (0xffe0a040), juce::Colour (0xffe6e8ec), juce::Colour (0xffc3c8d0), juce::Colour (0xff8a93a3),
+        juce::Colour (0xff4a505a),
+
+        juce::Colour (0xff16181c), juce::Colour (0xff3b414b), juce::Colour (0xff5e6470), juce::Colour (0xff1d2026),
+        juce::Colour (0xff6e7583), juce::Colour (0xff262a31), juce::Colour (0xff8a93a3), juce::Colour (0xfff2f2f2),
+
+        juce::Colour (0xff0c0d10), juce::Colour (0xff3b414b), juce::Colour (0xff30353d), juce::Colour (0xff6a717d),
+        juce::Colour (0xff2a2e35), juce::Colour (0xff7d8592), juce::Colour (0xff343941), juce::Colour (0xff0c0d10),
+        juce::Colour (0xfff2f2f2),
+
+        juce::Colour (0xff121418), juce::Colour (0xff3b414b), juce::Colour (0xff262a31), juce::Colour (0xff8a93a3),
+        juce::Colour (0xff15171b)
+    };
+
+    return theme;
+}
+
+const Theme& GetLightTheme()
+{
+    static const Theme theme {
+        juce::Colour (0xfff0f2f5), juce::Colour (0xffc9ced6), juce::Colour (0xffe2e5ea),
+        juce::Colour (0xffe6e9ee), juce::Colour (0xff9aa2ad), juce::Colour (0xffbfc5ce),
+        juce::Colour (0xff2f6fd0), juce::Colour (0xff1d2026), juce::Colour (0xff3a414c), juce::Colour (0xff6b7480),
+        juce::Colour (0xffa7aeb8),
+
+        juce::Colour (0xffd3d8df), juce::Colour (0xff9aa2ad), juce::Colour (0xffffffff), juce::Colour (0xffbcc2cb),
+        juce::Colour (0xffffffff), juce::Colour (0xffd0d5dc), juce::Colour (0xff8a929d), juce::Colour (0xff2a2e35),
+
+        juce::Colour (0xffaab1bb), juce::Colour (0xff9aa2ad), juce::Colour (0xffdfe3e8), juce::Colour (0xffffffff),
+        juce::Colour (0xffc3c8d0), juce::Colour (0xffffffff), juce::Colour (0xffd5dae1), juce::Colour (0xff8a929d),
+        juce::Colour (0xff2a2e35),
+
+        juce::Colour (0xfff6f7f9), juce::Colour (0xff9aa2ad), juce::Colour (0xffdde1e7), juce::Colour (0xff5a6270),
+        juce::Colour (0xffffffff)
+    };
+
+    return theme;
+}
+
+//==============================================================================
+juce::String KnobBackSvg (const Theme& theme, bool hover)
+{
+    constexpr double centre = 32.0;
+
+    auto svg = SvgStart (PanelLayout::knobArtSize, PanelLayout::knobArtSize);
+    svg << "  <defs>\n"
+           "    <radialGradient id=\"body\" cx=\"0.38\" cy=\"0.3\" r=\"0.8\">\n"
+           "      <stop offset=\"0\" stop-color=\"" << Hex (hover ? theme.knobHoverLight : theme.knobBodyLight) << "\"/>\n"
+           "      <stop offset=\"1\" stop-color=\"" << Hex (hover ? theme.knobHoverDark : theme.knobBodyDark) << "\"/>\n"
+           "    </radialGradient>\n"
+        << VerticalGradient ("skirt", theme.knobSkirt.brighter (0.15f), theme.knobSkirt.darker (0.2f))
+        << "  </defs>\n";
+
+    // A soft shadow, the ridged skirt, then the body.
+    svg << "  <circle cx=\"32\" cy=\"33.5\" r=\"30\" fill=\"#000000\" fill-opacity=\"0.3\"/>\n"
+           "  <circle cx=\"32\" cy=\"32\" r=\"30\" fill=\"url(#skirt)\" stroke=\"" << Hex (theme.knobSkirtEdge)
+        << "\" stroke-width=\"1\"/>\n";
+
+    for (int i = 0; i < 36; ++i)
+    {
+        const auto inner = OnCircle (centre, 25.5, i * 10.0), outer = OnCircle (centre, 29.0, i * 10.0);
+        svg << "  <line x1=\"" << Number (inner.x) << "\" y1=\"" << Number (inner.y) << "\" x2=\"" << Number (outer.x)
+            << "\" y2=\"" << Number (outer.y) << "\" stroke=\"" << Hex (theme.knobRim)
+            << "\" stroke-opacity=\"0.35\" stroke-width=\"1\"/>\n";
+    }
+
+    svg << "  <circle cx=\"32\" cy=\"32\" r=\"23\" fill=\"url(#body)\" stroke=\"" << Hex (theme.knobRim)
+        << "\" stroke-opacity=\"0.5\" stroke-width=\"1\"/>\n"
+           "</svg>\n";
+    return svg;
+}
+
+juce::String KnobTopSvg (const Theme& theme)
+{
+    auto svg = SvgStart (PanelLayout::knobArtSize, PanelLayout::knobArtSize);
+    svg << "  <rect x=\"30.6\" y=\"10\" width=\"2.8\" height=\"14\" rx=\"1.4\" fill=\"" << Hex (theme.knobPointer) << "\"/>\n"
+           "</svg>\n";
+    return svg;
+}
+
+juce::String RingSvg (bool lit)
+{
+    constexpr double centre = PanelLayout::ringArtSize / 2.0;
+    constexpr double radius = 28.5;
+
+    const auto start = OnCircle (centre, radius, PanelLayout::knobStartDegrees - 360.0);
+    const auto end = OnCircle (centre, radius, PanelLayout::knobEndDegrees);
+
+    // From the start through the top to the end: the long way, clockwise.
+    auto svg = SvgStart (PanelLayout::ringArtSize, PanelLayout::ringArtSize);
+    svg << "  <path d=\"M " << Number (start.x) << " " << Number (start.y) << " A " << Number (radius) << " "
+        << Number (radius) << " 0 1 1 " << Number (end.x) << " " << Number (end.y) << "\" fill=\"none\" stroke=\""
+        << (lit ? "#F08A24" : "#8A93A3") << "\" stroke-opacity=\"" << (lit ? "1" : "0.4")
+        << "\" stroke-width=\"3.5\" stroke-linecap=\"round\"/>\n"
+           "</svg>\n";
+    return svg;
+}
+
+juce::String SliderTrackSvg (const Theme& theme, bool lit)
+{
+    constexpr int w = PanelLayout::sliderArtWidth, h = PanelLayout::sliderArtHeight;
+    constexpr int handle = PanelLayout::sliderHandleHeight;
+
+    // The handle's centre travels from handle / 2 to h - handle / 2; the
+    // stripe covers exactly that, the ticks mark tenths of it.
+    auto svg = SvgStart (w, h);
+    const double top = handle / 2.0, travel = h - handle;
+
+    for (int i = 0; i <= 10; ++i)
+    {
+        const double y = top + travel * i / 10.0;
+        const double length = i % 5 == 0 ? 6.0 : 4.0;
+        svg << "  <line x1=\"" << Number (9.0 - length) << "\" y1=\"" << Number (y) << "\" x2=\"9\" y2=\"" << Number (y)
+            << "\" stroke=\"" << Hex (theme.sliderTicks) << "\" stroke-width=\"1\"/>\n"
+            << "  <line x1=\"19\" y1=\"" << Number (y) << "\" x2=\"" << Number (19.0 + length) << "\" y2=\"" << Number (y)
+            << "\" stroke=\"" << Hex (theme.sliderTicks) << "\" stroke-width=\"1\"/>\n";
+    }
+
+    svg << "  <rect x=\"11\" y=\"" << Number (top - 3.0) << "\" width=\"6\" height=\"" << Number (travel + 6.0)
+        << "\" rx=\"3\" fill=\"" << Hex (theme.sliderSlot) << "\"/>\n"
+        << "  <rect x=\"12.5\" y=\"" << Number (top) << "\" width=\"3\" height=\"" << Number (travel)
+        << "\" rx=\"1.5\" fill=\"" << Hex (lit ? theme.accent : theme.sliderDim) << "\"/>\n"
+           "</svg>\n";
+    return svg;
+}
+
+juce::String SliderHandleSvg (const Theme& theme, bool hover)
+{
+    constexpr int w = PanelLayout::sliderArtWidth, h = PanelLayout::sliderHandleHeight;
+
+    auto svg = SvgStart (w, h);
+    svg << "  <defs>\n"
+        << VerticalGradient ("cap", hover ? theme.handleHoverLight : theme.handleLight,
+                             hover ? theme.handleHoverDark : theme.handleDark)
+        << "  </defs>\n"
+           "  <rect x=\"1\" y=\"1\" width=\"" << (w - 2) << "\" height=\"" << (h - 2) << "\" rx=\"3\" fill=\"url(#cap)\" stroke=\""
+        << Hex (theme.handleEdge) << "\" stroke-width=\"1\"/>\n"
+           "  <rect x=\"4\" y=\"" << Number (h / 2.0 - 0.75) << "\" width=\"" << (w - 8) << "\" height=\"1.5\" fill=\""
+        << Hex (theme.handleLine) << "\"/>\n"
+           "</svg>\n";
+    return svg;
+}
+
+juce::String WaveformSwitchSvg (const Theme& theme, int position)
+{
+    // The waveforms in a 20 x 12 box: saw, square, triangle, sine.
+    static const char* const pictures[] = {
+        "M0 12 L10 0 L10 12 L20 0",
+        "M0 12 L0 0 L10 0 L10 12 L20 12 L20 0",
+        "M0 6 L5 0 L15 12 L20 6",
+        "M0 6 C3 -2 7 -2 10 6 C13 14 17 14 20 6"
+    };
+
+    constexpr int w = PanelLayout::switchArtWidth, h = PanelLayout::switchArtHeight;
+    constexpr double segmentWidth = 29.0, step = 31.0, inset = 3.0;
+
+    auto svg = SvgStart (w, h);
+    svg << "  <rect x=\"0.5\" y=\"0.5\" width=\"" << (w - 1) << "\" height=\"" << (h - 1) << "\" rx=\"6\" fill=\""
+        << Hex (theme.switchFrame) << "\" stroke=\"" << Hex (theme.switchOutline) << "\" stroke-width=\"1\"/>\n";
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const double x = inset + step * i;
+        const bool chosen = i == position;
+
+        svg << "  <rect x=\"" << Number (x) << "\" y=\"" << Number (inset) << "\" width=\"" << Number (segmentWidth)
+            << "\" height=\"" << Number (h - 2.0 * inset) << "\" rx=\"4\" fill=\""
+            << Hex (chosen ? theme.accent : theme.switchSegment) << "\"/>\n"
+            << "  <path transform=\"translate(" << Number (x + (segmentWidth - 20.0) / 2.0) << " " << Number ((h - 12.0) / 2.0)
+            << ")\" d=\"" << pictures[i] << "\" fill=\"none\" stroke=\"" << Hex (chosen ? theme.switchIconOn : theme.switchIcon)
+            << "\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
+    }
+
+    svg << "</svg>\n";
+    return svg;
+}
+
+//==============================================================================
+juce::Image DrawPanel (const Theme& theme, int scale, const juce::Typeface::Ptr& typeface)
+{
+    using namespace PanelLayout;
+
+    juce::Image image (juce::Image::RGB, width * scale, height * scale, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
+
+    const auto font = [&typeface] (float size, float kerning)
+    {
+        return juce::Font (typeface).withHeight (size).withExtraKerningFactor (kerning);
+    };
+
+    g.setGradientFill (juce::ColourGradient (theme.backgroundTop, 0.0f, 0.0f,
+                                             theme.backgroundBottom, 0.0f, (float) height, false));
+    g.fillAll();
+
+    // The title bar: the name, what it is, and an accent under the name.
+    const int barHeight = sections[0].box.y - 8;
+    g.setColour (theme.titleBar.withAlpha (0.55f));
+    g.fillRect (0, 0, width, barHeight);
+    g.setColour (theme.sectionOutline);
+    g.fillRect (0, barHeight, width, 1);
+
+    g.setColour (theme.title);
+    g.setFont (font (21.0f, 0.18f));
+    g.drawText ("HALDEN", 16, 6, 120, 26, juce::Justification::centredLeft, false);
+    g.setColour (theme.accent);
+    g.fillRect (17, 32, 30, 2);
+
+    g.setColour (theme.dimText);
+    g.setFont (font (10.5f, 0.12f));
+    g.drawText ("DEMO SYNTHESIZER", 126, 10, 200, 20, juce::Justification::centredLeft, false);
+    g.drawText ("16 VOICES  POLYPHONIC", width - 216, 10, 200, 20, juce::Justification::centredRight, false);
+
+    // Screws in the corners.
+    for (const auto& p : { juce::Point<float> (6.0f, 6.0f), juce::Point<float> ((float) width - 6.0f, 6.0f),
+                           juce::Point<float> (6.0f, (float) height - 6.0f),
+                           juce::Point<float> ((float) width - 6.0f, (float) height - 6.0f) })
+    {
+        g.setColour (theme.screw);
+        g.fillEllipse (p.x - 3.0f, p.y - 3.0f, 6.0f, 6.0f);
+        g.setColour (theme.backgroundBottom);
+        g.drawLine (p.x - 2.0f, p.y, p.x + 2.0f, p.y, 1.0f);
+    }
+
+    // The sections: a recessed frame, the title and a rule under it.
+    for (const auto& section : sections)
+    {
+        const auto area = juce::Rectangle<int> (section.box.x, section.box.y, section.box.width, section.box.height).toFloat();
+
+        g.setGradientFill (juce::ColourGradient (theme.section.brighter (0.04f), 0.0f, area.getY(),
+                                                 theme.section.darker (0.06f), 0.0f, area.getBottom(), false));
+        g.fillRoundedRectangle (area, 6.0f);
+        g.setColour (theme.sectionOutline);
+        g.drawRoundedRectangle (area.reduced (0.5f), 6.0f, 1.0f);
+
+        g.setColour (theme.accent);
+        g.setFont (font (11.0f, 0.16f));
+        g.drawText (section.title, section.box.x + 10, sectionTitleTop, section.box.width - 20, sectionTitleHeight,
+                    juce::Justification::centredLeft, false);
+
+        g.setColour (theme.rule);
+        g.fillRect (section.box.x + 10, sectionRuleY, section.box.width - 20, 1);
+    }
+
+    // The captions, centred under their controls.
+    g.setColour (theme.text);
+    g.setFont (font (10.0f, 0.1f));
+
+    for (const auto& control : controls)
+        g.drawText (control.label, control.box.GetCentreX() - 40, labelTop, 80, labelHeight,
+                    juce::Justification::centred, false);
+
+    return image;
+}
+} // namespace PanelArt

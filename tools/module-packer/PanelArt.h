@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The demo engine's panel art, drawn here: SVG texts for the controls and
+    the panel background as a picture. Everything follows the panel layout
+    the engine uses (demo-engine/PanelLayout.h), in one of two themes.
+
+    The SVGs keep to what JUCE's SVG reader draws: circles, rectangles, paths
+    with straight lines, arcs and curves, and linear and radial gradients.
+    Each has a view box of the art's own size, which the widgets scale to the
+    control. */
+namespace PanelArt
+{
+/** The colours of one theme. */
+struct Theme
+{
+    juce::Colour backgroundTop, backgroundBottom, titleBar;
+    juce::Colour section, sectionOutline, rule;
+    juce::Colour accent, title, text, dimText, screw;
+
+    juce::Colour knobSkirt, knobSkirtEdge, knobBodyLight, knobBodyDark, knobHoverLight, knobHoverDark,
+                 knobRim, knobPointer;
+
+    juce::Colour sliderSlot, sliderTicks, sliderDim, handleLight, handleDark, handleHoverLight,
+                 handleHoverDark, handleEdge, handleLine;
+
+    juce::Colour switchFrame, switchOutline, switchSegment, switchIcon, switchIconOn;
+};
+
+const Theme& GetDarkTheme();
+const Theme& GetLightTheme();
+
+/** The knob's fixed back (body and skirt) and its pointer (drawn pointing up;
+    the knob turns it), in a 64-pixel box. */
+juce::String KnobBackSvg (const Theme& theme, bool hover);
+juce::String KnobTopSvg (const Theme& theme);
+
+/** The value ring, in a 64-pixel box: the track (lit false) or the lit arc,
+    both along the knobs' travel. The same for both themes. */
+juce::String RingSvg (bool lit);
+
+/** The drive slider's track, lit (the level below the handle) or dim (above
+    it), and its handle. */
+juce::String SliderTrackSvg (const Theme& theme, bool lit);
+juce::String SliderHandleSvg (const Theme& theme, bool hover);
+
+/** The waveform switch at one of its four positions: a row of four segments
+    with the waveforms' pictures, the chosen one lit. */
+juce::String WaveformSwitchSvg (const Theme& theme, int position);
+
+/** The panel background at scale times the design size: gradient, title,
+    framed sections with their titles, and the captions under the controls
+    (in the typeface given). */
+juce::Image DrawPanel (const Theme& theme, int scale, const juce::Typeface::Ptr& typeface);
+} // namespace PanelArt
