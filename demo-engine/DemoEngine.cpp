@@ -64,7 +64,7 @@ void DemoEngine::Initialise()
     // drawn for the design size, and the controls on it.
     host->SetInitialSize (PanelLayout::width, PanelLayout::height);
     host->ApplyLookupString ("background");
-    const int made = panel.Build (*host, sound);
+    const int made = buildsPanel ? panel.Build (*host, sound) : SoundParameters::numFields;
 
     countStart();
 

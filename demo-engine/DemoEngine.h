@@ -104,6 +104,10 @@ protected:
         Message thread. */
     void Log (const char* text) const;
 
+    /** Whether Initialise builds the panel's controls (a test variant of
+        the library leaves them to the tests). Set before Initialise. */
+    bool buildsPanel = true;
+
 private:
     /** Adds this start to the count in the key/value store (host entries
         235 and 239). Message thread. */

@@ -13,6 +13,8 @@
 //                                  that have no way to send a note)
 //   HALDEN_ENGINE_REALTIME_CALLS   every process call also makes the host
 //                                  calls of RealtimeCallRecord.h
+//   HALDEN_ENGINE_NO_PANEL         the demo engine without its panel's
+//                                  controls (tests that place their own)
 
 #include "core/module/OxHost.h"
 #include "demo-engine/DemoEngine.h"
@@ -47,6 +49,12 @@ public:
 
         if (realtimeHost != nullptr)
             RealtimeCalls::MakeCalls (*realtimeHost);
+    }
+   #elif HALDEN_ENGINE_NO_PANEL
+    explicit ExportedEngine (OxHost* h) noexcept
+        : DemoEngine (h)
+    {
+        buildsPanel = false;
     }
    #else
     using DemoEngine::DemoEngine;

@@ -523,8 +523,23 @@ TEST_F (PluginStateTest, TheDefaultStateIsTheModulesInitialSound)
     auto* container = processor->GetCore()->GetContainer();
     const auto initial = moduleSound (*processor);
 
+    // The module's sound and the value of each of its controls, by name.
+    juce::StringArray expectedNames ("ModuleStateData");
+
+    for (int i = 0; i < container->GetNumControls(); ++i)
+        if (auto control = container->GetControlAt (i); control != nullptr && control->SavesState())
+            expectedNames.add (control->GetName());
+
+    expectedNames.sort (false);
+    const auto namesOf = [] (const juce::ValueTree& tree)
+    {
+        auto names = propertyNames (tree);
+        names.sort (false);
+        return names;
+    };
+
     const auto& defaults = container->GetDefaultState();
-    EXPECT_EQ (propertyNames (defaults), juce::StringArray ("ModuleStateData"));
+    EXPECT_EQ (namesOf (defaults), expectedNames);
     ASSERT_NE (defaults["ModuleStateData"].getBinaryData(), nullptr);
     EXPECT_EQ (*defaults["ModuleStateData"].getBinaryData(), initial);
 
@@ -538,7 +553,7 @@ TEST_F (PluginStateTest, TheDefaultStateIsTheModulesInitialSound)
     shared.setProperty ("OldModuleControl", 1, nullptr);
     processor->GetCore()->module->RestoreState (other.getData(), (int) other.getSize());
     container->ResetToDefaultState();
-    EXPECT_EQ (propertyNames (container->GetDefaultState()), juce::StringArray ("ModuleStateData"));
+    EXPECT_EQ (namesOf (container->GetDefaultState()), expectedNames);
     EXPECT_EQ (*container->GetDefaultState()["ModuleStateData"].getBinaryData(), other);
 }
 

@@ -120,6 +120,12 @@ AutoParameter* automationParameter (juce::AudioProcessor& processor, int index)
     return dynamic_cast<AutoParameter*> (processor.getParameters()[index]);
 }
 
+// The demo engine without its own controls: the tests place theirs.
+juce::File panelFreeModule()
+{
+    return engineVariantFile ("no-panel.module");
+}
+
 class AutomationTest : public ::testing::Test
 {
 protected:
@@ -132,7 +138,7 @@ protected:
     void start (bool withEngine)
     {
         if (withEngine)
-            installModuleFile (home, demoModuleFile());
+            installModuleFile (home, panelFreeModule());
 
         processor = makeProcessor();
         core = processor->GetCore();
@@ -158,7 +164,7 @@ protected:
         the ones a module makes while it initialises. */
     void loadModule()
     {
-        installModuleFile (home, demoModuleFile());
+        installModuleFile (home, panelFreeModule());
         OxInternet::GetInstance()->GetCatalog().Initialise(); // finds the installed file
         ASSERT_TRUE (container->LoadModule());
     }
