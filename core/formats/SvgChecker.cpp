@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,9 +18,9 @@ constexpr int maxChainDepth = 256;
 // Look-ups the parser may make in total (each walks the whole document).
 constexpr juce::int64 maxLookups = 200000;
 
-// Estimated steps of a whole parse (roughly characters read or copied by the
-// parser); a few hundred million take a second or two.
-constexpr double maxWork = 3.0e8;
+// Estimated steps of a whole parse (characters read or copied by the parser,
+// elements visited); a billion take a second or two.
+constexpr double maxWork = 1.0e9;
 
 // Positions and sizes the parser computes stay within this (int is 2.1e9;
 // strokes, text and nested bounds add to it).
@@ -37,11 +38,6 @@ double saturate (double v) noexcept
 }
 
 //==============================================================================
-bool isAsciiSpace (char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 bool isDigit (char c) noexcept
 {
     return c >= '0' && c <= '9';
@@ -163,7 +159,8 @@ private:
 
     static juce::uint64 multiply (juce::uint64 a, juce::uint64 b) noexcept
     {
-        const auto product = (unsigned __int128) a * b;
+        __extension__ typedef unsigned __int128 Wide;
+        const auto product = (Wide) a * b;
         const auto folded = (juce::uint64) (product & modulus) + (juce::uint64) (product >> 61);
         return folded >= modulus ? folded - modulus : folded;
     }
@@ -435,28 +432,56 @@ double largestPropertyValue (const char* p, size_t n, const char* property) noex
     return largest;
 }
 
-/** Occurrences of the property names that style look-ups search for. */
-double countPropertyNames (const char* p, size_t n) noexcept
+/** What JUCE's parser spends finding one property in a style list (a style
+    attribute, or the text of one rule of a sheet), as its code does it: it
+    searches for the name from the start; an occurrence inside a longer word
+    ("fill" in "fill-opacity") makes it walk back to the start of the text
+    three times (JUCE indexes its UTF-8 strings by character) and search on;
+    a whole name ends the search at its value. */
+double lookupCost (const char* p, size_t n, const char* name) noexcept
 {
-    static const char* const names[] = { "fill", "stroke", "opacity", "display", "clip", "font", "text", "stop" };
-    double count = 0.0;
+    const std::string_view text (p, n);
+    const std::string_view wanted (name);
+    const auto isNamePart = [] (char c) { return isAsciiLetter (c) || c == '-' || (juce::uint8) c >= 0x80; };
+    double cost = 0.0;
 
-    for (size_t i = 0; i < n; ++i)
-        for (const auto* name : names)
-            if (p[i] == name[0] && matches (p, n, i, name))
-                ++count;
+    for (size_t from = 0;;)
+    {
+        const auto found = text.find (wanted, from);
 
-    return count;
+        if (found == std::string_view::npos)
+            return cost + (double) n;
+
+        const auto after = found + wanted.size();
+
+        if ((found == 0 || ! isNamePart (p[found - 1])) && (after >= n || ! isNamePart (p[after])))
+        {
+            const auto end = text.find (';', after);
+            return cost + 3.0 * (double) found + (double) (end == std::string_view::npos ? n : end);
+        }
+
+        cost += 3.0 * (double) found;
+        from = found + 1;
+    }
 }
 
-/** What asking a style list (a style attribute, or one rule of a sheet) for
-    every property costs the parser: each look-up scans the list, and each
-    occurrence of a name it skips costs a walk back to the start of the text
-    (JUCE indexes its UTF-8 strings by character). A name occurs in up to
-    three look-ups ("fill", "fill-opacity", "fill-rule"). */
+/** The look-ups of all the style properties the parser asks an element for
+    (some twice). */
 double styleListCost (const char* p, size_t n) noexcept
 {
-    return saturate ((double) n * (styleQueriesPerElement + 9.0 * countPropertyNames (p, n)));
+    static const std::pair<const char*, double> queries[] = {
+        { "display", 1 }, { "clip-path", 1 }, { "fill", 3 }, { "fill-opacity", 2 }, { "fill-rule", 1 },
+        { "opacity", 2 }, { "stroke", 2 }, { "stroke-opacity", 1 }, { "stroke-width", 1 }, { "stroke-linejoin", 1 },
+        { "stroke-linecap", 1 }, { "stroke-dasharray", 1 }, { "font-family", 1 }, { "font-size", 1 },
+        { "font-style", 1 }, { "font-weight", 1 }, { "text-anchor", 1 }, { "stop-color", 1 }, { "stop-opacity", 1 },
+    };
+
+    double cost = 0.0;
+
+    for (const auto& [name, times] : queries)
+        cost += times * lookupCost (p, n, name);
+
+    return saturate (cost);
 }
 
 //==============================================================================
@@ -665,7 +690,8 @@ public:
             return "style text too large for the number of elements that use it";
 
         // Work and reach of a whole parse, following every reference.
-        walkCost = numElements + numAttributes;
+        // A look-up visits every element and compares its id.
+        walkCost = 3.0 * (numElements + numAttributes);
         state.assign (nodeCount(), 0);
         nodeWork.assign (nodeCount(), 0.0);
         nodeReach.assign (nodeCount(), {});
@@ -710,7 +736,8 @@ private:
     std::vector<std::vector<int>> elementsOfNode;
 
     juce::String styleSheet;
-    double styleSheetScanCost = 0.0, styleSheetDots = 0.0, styleSheetBodiesCost = 0.0;
+    double styleSheetScanCost = 0.0, styleSheetDots = 0.0, allRulesCost = 0.0;
+    std::unordered_map<juce::uint64, double> ruleCostByClass;
     std::vector<juce::uint64> styleSheetReferences;
     bool usesInherit = false;
 
@@ -974,28 +1001,11 @@ private:
         styleSheetReferences.erase (std::unique (styleSheetReferences.begin(), styleSheetReferences.end()), styleSheetReferences.end());
 
         usesInherit = usesInherit || styleSheet.contains ("inherit");
+
         // Each look-up scans the whole sheet for the class name (comparing
-        // it at every '.') and then reads the rules it finds.
+        // it at every '.') and reads the rules whose selector is that name.
         styleSheetScanCost = (double) n;
-
-        for (size_t i = 0; i < n; ++i)
-            if (p[i] == '.')
-                styleSheetDots += 1.0;
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            if (p[i] == '{')
-            {
-                auto end = i + 1;
-
-                while (end < n && p[end] != '}')
-                    ++end;
-
-                styleSheetBodiesCost = saturate (styleSheetBodiesCost + styleListCost (p + i + 1, end - i - 1));
-                i = end - 1; // the rules the parser reads never overlap
-            }
-        }
-
+        measureRules (p, n);
         NumberStats stats;
         scanNumbers (p, n, stats);
         numbers.largest = std::max (numbers.largest, stats.largest);
@@ -1003,16 +1013,129 @@ private:
         largestFontSize = std::max (largestFontSize, 96.0 * largestPropertyValue (p, n, "font-size"));
     }
 
+    /** The cost of reading each rule, by the class names that select it.
+        The parser finds a rule for a class at any '.' followed by the class
+        name (in any case), white space and '{' or ',' (then the next '{');
+        the rule is the text from that '{' to the next '}'. Linear: names that
+        end at the same delimiter get their keys from one backward pass. */
+    void measureRules (const char* p, size_t n)
+    {
+        // Rules: from each '{' to the next '}'. Where several '{' come before
+        // a '}', the later rules lie inside the first and cost no more.
+        std::vector<size_t> openPositions;
+        std::vector<double> ruleCost;                 // per entry of openPositions
+        std::vector<size_t> ruleClose;
+        size_t pendingFrom = 0;
+
+        const auto closeRules = [&] (size_t closePosition)
+        {
+            if (pendingFrom < openPositions.size())
+            {
+                const auto first = openPositions[pendingFrom];
+                const auto cost = styleListCost (p + first + 1, closePosition - first - 1);
+
+                for (auto i = pendingFrom; i < openPositions.size(); ++i)
+                {
+                    ruleCost.push_back (cost);
+                    ruleClose.push_back (closePosition);
+                }
+            }
+
+            pendingFrom = openPositions.size();
+        };
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (p[i] == '{')
+                openPositions.push_back (i);
+            else if (p[i] == '}')
+                closeRules (i);
+            else if (p[i] == '.')
+                styleSheetDots += 1.0;
+        }
+
+        closeRules (n);
+
+        // Rules read when the class lookup cannot be followed: all of them,
+        // once (the parser's reads of one sheet never overlap).
+        for (size_t i = 0, counted = 0; i < openPositions.size(); ++i)
+        {
+            if (i == 0 || openPositions[i] > counted)
+            {
+                allRulesCost = saturate (allRulesCost + ruleCost[i]);
+                counted = ruleClose[i];
+            }
+        }
+
+        // Names before each '{' or ',' and the rule each selects.
+        size_t segmentStart = 0;
+        std::vector<size_t> starts;
+
+        for (size_t i = 0; i <= n; ++i)
+        {
+            if (i < n && p[i] != '{' && p[i] != ',')
+                continue;
+
+            const auto rule = std::lower_bound (openPositions.begin(), openPositions.end(), i);
+
+            if (i < n && rule != openPositions.end())
+            {
+                const auto cost = ruleCost[(size_t) (rule - openPositions.begin())];
+                const auto nameEnd = skipSpaceBackward (p, segmentStart, i);
+                starts.clear();
+
+                for (auto d = segmentStart; d < i; ++d)
+                    if (p[d] == '.')
+                        starts.push_back (skipSpaceForward (p, d + 1, nameEnd));
+
+                juce::uint64 hash = 0;
+                auto position = nameEnd;
+
+                for (auto k = starts.size(); k-- > 0;)
+                {
+                    if (starts[k] >= nameEnd)
+                        continue;
+
+                    while (position > starts[k])
+                        hash = keys.step (hash, lowerAscii (p[--position]));
+
+                    auto& total = ruleCostByClass[IdKeys::finish (hash, nameEnd - starts[k])];
+                    total = saturate (total + cost);
+                }
+            }
+
+            segmentStart = i + 1;
+        }
+    }
+
     // A classed element without a style attribute: each look-up scans the
-    // whole sheet for its class name.
+    // whole sheet for its class name and reads the rules it selects.
     double styleSheetCost (const juce::XmlElement& element) const
     {
         if (styleSheet.isEmpty())
             return 0.0;
 
-        const auto classLength = (double) element.getStringAttribute ("class").getNumBytesAsUTF8();
-        return saturate (styleQueriesPerElement * (styleSheetScanCost + styleSheetDots * std::max (1.0, classLength))
-                         + styleSheetBodiesCost);
+        const auto& className = element.getStringAttribute ("class");
+        const auto* p = className.toRawUTF8();
+        const auto n = className.getNumBytesAsUTF8();
+        const auto scan = styleQueriesPerElement * (styleSheetScanCost + styleSheetDots * std::max (1.0, (double) n));
+        const auto begin = skipSpaceForward (p, 0, n);
+        const auto end = skipSpaceBackward (p, begin, n);
+        bool plain = true;
+
+        for (auto i = begin; i < end; ++i)
+            plain = plain && p[i] != '{' && p[i] != ',' && (juce::uint8) p[i] < 0x80;
+
+        if (! plain)
+            return saturate (scan + allRulesCost);
+
+        juce::uint64 hash = 0;
+
+        for (auto i = end; i-- > begin;)
+            hash = keys.step (hash, lowerAscii (p[i]));
+
+        const auto found = ruleCostByClass.find (IdKeys::finish (hash, end - begin));
+        return saturate (scan + (found != ruleCostByClass.end() ? found->second : 0.0));
     }
 
     //==============================================================================
