@@ -145,18 +145,18 @@ TEST (SafeSvgReader, StyleSheetsTooLargeForTheirElementsAreRefused)
     bigSheet += "</style>";
     const auto classedPaths = repeat ("<path class=\"c1\" d=\"M0 0L10 10\"/>", 300);
 
-    // A sheet as drawing programs write it: some dozens of classes, each
-    // element naming one.
+    // A sheet as drawing programs write it: a hundred classes, each of a few
+    // thousand elements naming one (JUCE parses it in well under a second).
     std::string smallSheet = "<style>";
     std::string shapes;
 
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 100; ++i)
         smallSheet += ".st" + std::to_string (i) + "{fill:#" + std::to_string (100000 + i) + ";stroke:#000000;stroke-width:0.5}\n";
 
     smallSheet += "</style>";
 
-    for (int i = 0; i < 400; ++i)
-        shapes += "<path class=\"st" + std::to_string (i % 40) + "\" d=\"M" + std::to_string (i % 90) + " 0l5 5l-5 5z\"/>";
+    for (int i = 0; i < 2500; ++i)
+        shapes += "<path class=\"st" + std::to_string (i % 100) + "\" d=\"M" + std::to_string (i % 90) + " 0l5 5l-5 5z\"/>";
 
     expectCases ({
         { "a 1 MB sheet and 300 classed paths", svg (bigSheet + classedPaths), "style" },
