@@ -26,6 +26,9 @@ constexpr double maxWork = 1.0e9;
 // strokes, text and nested bounds add to it).
 constexpr double maxExtent = 2.5e8;
 
+// Pixels of embedded pictures that one parse may make (256 MB as ARGB).
+constexpr double maxPicturePixels = 64.0 * 1024 * 1024;
+
 // The style properties the parser asks for per element (fill, stroke, their
 // opacities, widths, joins and caps, dashes, display, clip path, fonts...).
 constexpr double styleQueriesPerElement = 16.0;
@@ -605,6 +608,7 @@ struct Record
     double styleCost = 0.0;   // this element's own style text, per look-up
     double pathStyleCost = 0.0;
     double ownWork = 0.0;
+    double ownPixels = 0.0;   // of an embedded picture, each time it is read
     Bound ownBound;           // its transform (and view box fit, use offset)
     Bound pathBound;          // with all its ancestors'
     std::vector<juce::uint64> ownReferences;
@@ -694,14 +698,16 @@ public:
         walkCost = 3.0 * (numElements + numAttributes);
         state.assign (nodeCount(), 0);
         nodeWork.assign (nodeCount(), 0.0);
+        nodePixels.assign (nodeCount(), 0.0);
         nodeReach.assign (nodeCount(), {});
 
-        double work = 0.0;
+        double work = 0.0, pixels = 0.0;
         Bound reach;
 
         for (const auto& r : records)
         {
             work = saturate (work + r.ownWork);
+            pixels = saturate (pixels + r.ownPixels);
             Bound referenced;
 
             for (auto node : r.pathReferences)
@@ -710,6 +716,7 @@ public:
                     return problem;
 
                 work = saturate (work + walkCost + nodeWork[(size_t) node]);
+                pixels = saturate (pixels + nodePixels[(size_t) node]);
                 referenced = referenced.largest (nodeReach[(size_t) node]);
             }
 
@@ -717,6 +724,9 @@ public:
 
             if (work > maxWork)
                 return totalLookups > 0 ? "too many references" : "too much work for the parser";
+
+            if (pixels > maxPicturePixels)
+                return "embedded pictures too large for the number of times they are used";
         }
 
         const auto extent = saturate (reach.scale * largestExtent() + reach.offset);
@@ -747,7 +757,7 @@ private:
 
     double walkCost = 0.0, numAttributes = 0.0;
     std::vector<int> state;
-    std::vector<double> nodeWork;
+    std::vector<double> nodeWork, nodePixels;
     std::vector<Bound> nodeReach;
 
     int nodeOf (juce::uint64 key)
@@ -882,6 +892,9 @@ private:
         if (isSvg)
             r.ownBound = r.ownBound.after (viewBoxFit (element));
 
+        if (element.hasTagNameIgnoringNamespace ("image"))
+            r.ownPixels = picturePixels (element);
+
         // Gradient stops are inserted one by one in order.
         int numStops = 0;
 
@@ -962,6 +975,39 @@ private:
         const auto size = std::max (96.0 * ownSize, 0.96 * ownSize * largestViewBox);
         const auto scale = saturate (size / smallest);
         return { std::max (1.0, scale), saturate (scale * largest + size) };
+    }
+
+    /** The pixels the parser makes each time it reads an <image>: the picture
+        decoded from its data (a PNG, by the time the checker sees it) and a
+        copy scaled to the element's size. Anything else counts as too many. */
+    static double picturePixels (const juce::XmlElement& image)
+    {
+        const auto& link = image.getStringAttribute ("xlink:href");
+        const auto comma = link.indexOfChar (',');
+
+        if (! link.startsWith ("data:"))
+            return 0.0;
+
+        juce::MemoryOutputStream header;
+
+        if (comma < 0 || ! juce::Base64::convertFromBase64 (header, link.substring (comma + 1, comma + 1 + 32))
+            || header.getDataSize() < 24 || std::memcmp (static_cast<const char*> (header.getData()) + 12, "IHDR", 4) != 0)
+            return saturation;
+
+        const auto* bytes = static_cast<const juce::uint8*> (header.getData());
+        const auto bigEndian = [bytes] (int at)
+        {
+            return (double) (((juce::uint32) bytes[at] << 24) | ((juce::uint32) bytes[at + 1] << 16)
+                             | ((juce::uint32) bytes[at + 2] << 8) | bytes[at + 3]);
+        };
+
+        const auto width = bigEndian (16), height = bigEndian (20);
+        const auto side = [&image] (const char* attribute, double own)
+        {
+            return image.hasAttribute (attribute) ? std::abs ((double) image.getStringAttribute (attribute).getFloatValue()) : own;
+        };
+
+        return saturate (width * height + side ("width", width) * side ("height", height));
     }
 
     static double numbersIn (const juce::XmlElement& element, const char* attribute)
@@ -1169,7 +1215,7 @@ private:
         }
 
         nodeState = 1;
-        double work = 0.0;
+        double work = 0.0, pixels = 0.0;
         Bound reach;
 
         for (auto first : elementsOfNode[(size_t) node])
@@ -1178,6 +1224,7 @@ private:
             {
                 const auto& r = records[(size_t) e];
                 work = saturate (work + r.ownWork);
+                pixels = saturate (pixels + r.ownPixels);
                 Bound referenced;
 
                 for (auto target : r.pathReferences)
@@ -1186,6 +1233,7 @@ private:
                         return false;
 
                     work = saturate (work + walkCost + nodeWork[(size_t) target]);
+                    pixels = saturate (pixels + nodePixels[(size_t) target]);
                     referenced = referenced.largest (nodeReach[(size_t) target]);
                 }
 
@@ -1198,6 +1246,7 @@ private:
 
         state[(size_t) node] = 2;
         nodeWork[(size_t) node] = work;
+        nodePixels[(size_t) node] = pixels;
         nodeReach[(size_t) node] = reach;
         return true;
     }

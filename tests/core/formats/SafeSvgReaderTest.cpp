@@ -240,7 +240,25 @@ TEST (SafeSvgReader, EmbeddedPicturesOfUnreasonableSizeAreDropped)
         bool keepsPicture;
     };
 
+    // A picture of 2000 by 2000 pixels, decoded and scaled at each use.
+    juce::Image large (juce::Image::RGB, 2000, 2000, true);
+    juce::MemoryOutputStream largePng;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (large, largePng));
+    const auto largeLink = "data:image/png;base64," + juce::Base64::toBase64 (largePng.getData(), largePng.getDataSize());
+
+    const auto usedTimes = [&] (int count)
+    {
+        std::string uses;
+
+        for (int i = 0; i < count; ++i)
+            uses += "<use xlink:href=\"#p\" x=\"" + std::to_string (i) + "\"/>";
+
+        return svg ("<defs><image id=\"p\" width=\"100\" height=\"100\" xlink:href=\"" + largeLink.toStdString() + "\"/></defs>" + uses);
+    };
+
     const ImageCase cases[] = {
+        { "a large picture used twice", usedTimes (2), true },
+        { "a large picture used 20 times", usedTimes (20), false },
         { "its own size", withImage (""), true },
         { "scaled to 40 by 30", withImage ("width=\"40\" height=\"30\""), true },
         { "scaled to 100000 by 100000", withImage ("width=\"100000\" height=\"100000\""), false },
