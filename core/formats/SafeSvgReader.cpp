@@ -19,6 +19,11 @@ constexpr int maxPictureSide = 8192;
 constexpr juce::int64 maxPicturePixels = juce::int64 (1) << 24;
 constexpr juce::int64 maxPicturePixelsPerDocument = juce::int64 (1) << 26;
 
+// A drawing is shown fitted to areas of up to some thousands of pixels; what
+// it paints may reach this many times its view box's size beyond it, so that
+// painted positions stay well inside int.
+constexpr double maxReachInViewBoxes = 1.0e5;
+
 void logRefusal (const juce::String& reason)
 {
     juce::Logger::writeToLog ("SVG refused: " + reason);
@@ -72,6 +77,29 @@ bool isValidUtf8 (const char* text, size_t length)
     }
 
     return true;
+}
+
+/** The largest coordinate of anything the drawing paints, in its own units:
+    JUCE's SVG parser gives composites no transform of their own, so the
+    bounds of the shapes, texts and pictures are all in the drawing's
+    coordinates. */
+double reachOf (const juce::Drawable& drawable)
+{
+    double reach = 0.0;
+
+    if (dynamic_cast<const juce::DrawableComposite*> (&drawable) == nullptr)
+    {
+        const auto bounds = drawable.getDrawableBounds().transformedBy (drawable.getTransform());
+
+        for (const auto v : { bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom() })
+            reach = std::isfinite (v) ? std::max (reach, (double) std::abs (v)) : std::numeric_limits<double>::infinity();
+    }
+
+    for (const auto* child : drawable.getChildren())
+        if (const auto* childDrawable = dynamic_cast<const juce::Drawable*> (child))
+            reach = std::max (reach, reachOf (*childDrawable));
+
+    return reach;
 }
 
 //==============================================================================
@@ -240,6 +268,18 @@ std::unique_ptr<juce::Drawable> Parse (const void* svgText, size_t size)
     {
         logRefusal ("no drawing in the document");
         return {};
+    }
+
+    if (auto* composite = dynamic_cast<juce::DrawableComposite*> (drawable.get()))
+    {
+        const auto viewBox = composite->getContentArea();
+        const auto viewBoxSize = (double) std::min (viewBox.getWidth(), viewBox.getHeight());
+
+        if (! (viewBoxSize > 0.0 && reachOf (*drawable) <= maxReachInViewBoxes * viewBoxSize))
+        {
+            logRefusal ("a drawing that reaches too far beyond its view box");
+            return {};
+        }
     }
 
     if (const auto numSolid = SvgDashes::Apply (*drawable); numSolid > 0)

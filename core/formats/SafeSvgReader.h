@@ -24,8 +24,9 @@ namespace SafeSvgReader
     more than 16 MB of text, elements nested deeper than 256 levels or more
     than 20000 elements, references (href="#id", url(#id)) that lead back to
     themselves or too many look-ups, style text too large for the elements
-    that use it, or sizes, coordinates and transforms out of range (see
-    SvgChecker). Embedded <image> elements are kept only when they hold PNG,
+    that use it, sizes, coordinates and transforms out of range (see
+    SvgChecker), or a drawing that paints more than 100000 times its view
+    box's size away from it (fitted to an area, it would reach beyond int). Embedded <image> elements are kept only when they hold PNG,
     JPEG, GIF or BMP data (data: URIs) that decodes cleanly through
     SafeImageReader and are scaled to at most 8192 pixels a side (16 M pixels);
     links to files are dropped. Dash patterns far too fine for their paths are

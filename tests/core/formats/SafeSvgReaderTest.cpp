@@ -123,6 +123,9 @@ TEST (SafeSvgReader, SizesAndCoordinatesOutOfRangeAreRefused)
         { "a size in inches beyond float", svg ("<rect width=\"1e38in\" height=\"1\"/>"), "out of range" },
         { "a huge font", svg ("<text font-size=\"1e8\">huge</text>"), "out of range" },
         { "a far use", svg ("<defs><text id=\"t\">a</text></defs><use xlink:href=\"#t\" x=\"3e9\"/>"), "out of range" },
+        { "a shape a million view boxes wide", svg ("<path d=\"M0 0H1e8V1H0Z\"/>"), "beyond its view box" },
+        { "a shape around a tiny view box", svg ("<path d=\"M-2e8 -2e8H2e8V2e8H-2e8Z\"/>", "viewBox=\"0 0 1 1\""), "beyond its view box" },
+        { "a shape far out in a small view box", svg ("<path d=\"M0 0H3e5V1H0Z\"/>", "viewBox=\"0 0 1 1\""), "beyond its view box" },
         { "a drawing in millimetres with an export transform",
           svg ("<g transform=\"matrix(0.26458333,0,0,0.26458333,-12.5,-40.25)\"><path d=\"m 20,50 c 10,-20 40,-20 50,0 z\" "
                "style=\"fill:#336699;stroke:#000000;stroke-width:0.5\"/></g>",
@@ -175,7 +178,7 @@ TEST (SafeSvgReader, DashesThatWouldNeverEndAreDrawnSolid)
     };
 
     const DashCase cases[] = {
-        { "a 1e8 long path in dashes of 1", svg ("<path d=\"M0 0H1e8\" stroke=\"#000\" stroke-dasharray=\"1\"/>"), {} },
+        { "a 5e6 long path in dashes of 0.01", svg ("<path d=\"M0 0H5e6\" stroke=\"#000\" stroke-dasharray=\"0.01\"/>"), {} },
         { "dashes of 1e-20", svg ("<path d=\"M0 0H10\" stroke=\"#000\" stroke-dasharray=\"1e-20\"/>"), {} },
         { "dashes from a style sheet", svg ("<style>.d{stroke-dasharray:1e-20}</style><path class=\"d\" d=\"M0 0H10\" stroke=\"#000\"/>"), {} },
         { "dashes inherited from a group",
