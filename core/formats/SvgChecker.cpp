@@ -19,8 +19,22 @@ constexpr int maxChainDepth = 256;
 constexpr juce::int64 maxLookups = 200000;
 
 // Estimated steps of a whole parse (characters read or copied by the parser,
-// elements visited); a billion take a second or two.
+// elements visited); a billion take a second or two. Builds with sanitizers
+// (tests, fuzzing) run JUCE's parser some 25 times slower: the bound is kept
+// in time there.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define HALDEN_SVG_INSTRUMENTED 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define HALDEN_SVG_INSTRUMENTED 1
+ #endif
+#endif
+
+#if HALDEN_SVG_INSTRUMENTED
+constexpr double maxWork = 1.0e9 / 32.0;
+#else
 constexpr double maxWork = 1.0e9;
+#endif
 
 // Positions and sizes the parser computes stay within this (int is 2.1e9;
 // strokes, text and nested bounds add to it).
