@@ -619,7 +619,7 @@ struct Record
     int parent = -1;
     int subtreeEnd = 0;
     bool hasClass = false;
-    double styleCost = 0.0;   // this element's own style text, per look-up
+    double styleCost = 0.0;   // the parser's look-ups in its own style text
     double pathStyleCost = 0.0;
     double ownWork = 0.0;
     double ownPixels = 0.0;   // of an embedded picture, each time it is read
