@@ -31,7 +31,8 @@ void logRefusal (const juce::String& reason)
 
 /** Strictly valid UTF-8 without NUL bytes: what JUCE's string functions
     assume (they decode without checking, so broken sequences make them read
-    past the end). Also checked by JUCE's own test. */
+    past the end). JUCE's own test with the explicit length, then overlong
+    forms, surrogates and code points beyond Unicode, which it lets through. */
 bool isValidUtf8 (const char* text, size_t length)
 {
     if (length > (size_t) std::numeric_limits<int>::max()
