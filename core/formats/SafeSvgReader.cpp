@@ -103,6 +103,19 @@ double reachOf (const juce::Drawable& drawable)
     return reach;
 }
 
+/** Ends every element's path data with a character that no path command
+    reads: JUCE's path reader steps one character past an "H" or "V" that has
+    no number, and so past the end of data that ends with one. */
+void endPathData (juce::XmlElement& element)
+{
+    if (element.hasAttribute ("d"))
+        element.setAttribute ("d", element.getStringAttribute ("d") + " ;");
+
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            endPathData (*child);
+}
+
 //==============================================================================
 /** Embedded pictures, checked before the parser decodes them. */
 class PictureSanitiser
@@ -253,6 +266,7 @@ std::unique_ptr<juce::Drawable> Parse (const void* svgText, size_t size)
         return {};
     }
 
+    endPathData (*xml);
     PictureSanitiser().sanitise (*xml);
     problem = SvgChecker::Check (*xml);
 

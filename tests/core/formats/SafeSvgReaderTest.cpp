@@ -285,3 +285,23 @@ TEST (SafeSvgReader, EmbeddedPicturesOfUnreasonableSizeAreDropped)
     }
 }
 } // namespace
+
+namespace
+{
+TEST (SafeSvgReader, PathDataEndingInACommandEndsThere)
+{
+    // JUCE's path reader skips one character after an "H" or "V" without a
+    // number; at the end of the data that would be past it.
+    for (const char* ending : { "H", "V", "h ", "v\t", "H," })
+    {
+        SCOPED_TRACE (ending);
+        const auto text = svg (std::string ("<path d=\"M4 4 L20 4 l0 10 ") + ending + "\" stroke=\"#000\"/>");
+        auto drawable = SafeSvgReader::Parse (text.data(), text.size());
+        ASSERT_NE (drawable, nullptr);
+
+        auto* path = dynamic_cast<juce::DrawablePath*> (drawable->getChildComponent (0));
+        ASSERT_NE (path, nullptr);
+        EXPECT_EQ (path->getPath().getBounds(), juce::Rectangle<float> (4.0f, 4.0f, 16.0f, 10.0f));
+    }
+}
+} // namespace
