@@ -619,6 +619,7 @@ struct Record
     int parent = -1;
     int subtreeEnd = 0;
     bool hasClass = false;
+    bool hasSheetReferences = false; // it or an ancestor is classed
     double styleCost = 0.0;   // the parser's look-ups in its own style text
     double pathStyleCost = 0.0;
     double ownWork = 0.0;
@@ -666,8 +667,10 @@ public:
             r.pathBound = parent != nullptr ? parent->pathBound.after (r.ownBound) : r.ownBound;
 
             // References: its own, those of style sheets (for classed
-            // elements) and those it inherits.
-            if (r.hasClass)
+            // elements; once on a path) and those it inherits.
+            r.hasSheetReferences = r.hasClass || (parent != nullptr && parent->hasSheetReferences);
+
+            if (r.hasClass && ! (parent != nullptr && parent->hasSheetReferences))
                 r.ownReferences.insert (r.ownReferences.end(), styleSheetReferences.begin(), styleSheetReferences.end());
 
             if (parent != nullptr)
