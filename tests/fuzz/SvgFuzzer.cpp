@@ -9,6 +9,20 @@
 
 #include <cstdint>
 
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+// JUCE 7.0.5's EdgeTable::intersectWithEdgeTableLine (used when text is
+// drawn clipped) copies a line that fills its row to the table's spare row
+// with memcpy, although the two ranges share one value. The copy stays within
+// the table; the fault is JUCE's and not one this target looks for, so
+// AddressSanitizer does not report it from that function.
+extern "C" const char* __asan_default_suppressions()
+{
+    return "interceptor_via_fun:juce::EdgeTable::intersectWithEdgeTableLine\n";
+}
+ #endif
+#endif
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     halden::fuzz::FuzzProcess::start();
