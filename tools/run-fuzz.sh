@@ -5,7 +5,8 @@
 # each target for the given time, all targets at once.
 #   tools/run-fuzz.sh [seconds per target, default 600; 0: the CTest checks only]
 #                     [build folder, default build-fuzz] [target...]
-# Targets: module_file, state, state_engine (all when none is named).
+# Targets: module_file, state, state_engine, svg, image, bmp (all when none
+# is named).
 # Each target keeps the inputs it found interesting in
 # <build>/fuzz/corpus/<target>/ and writes an input that crashed it to
 # <build>/fuzz/artifacts/<target>-crash-*; the exit code is then nonzero.
@@ -19,7 +20,7 @@ seconds="${1:-600}"
 build="${2:-$here/build-fuzz}"
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(module_file state state_engine)
+[ ${#targets[@]} -gt 0 ] || targets=(module_file state state_engine svg image bmp)
 
 "$here/tools/setup-debian.sh" clang-14 libclang-rt-14-dev llvm-14
 

@@ -1,5 +1,7 @@
 #include "core/formats/BmpReader.h"
 
+#include "core/formats/PixelBudget.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -210,7 +212,11 @@ juce::Image Decode (const void* data, size_t size, juce::String* errorMessage)
             maskBytes[3] = 3;
     }
 
-    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, (int) height, false);
+    auto image = PixelBudget::MakeImage (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, (int) height, false);
+
+    if (! image.isValid())
+        return refuse ("beyond the budget for decoded pictures");
+
     image.getProperties()->set ("originalImageHadAlpha", hasAlpha);
 
     const juce::Image::BitmapData dest (image, juce::Image::BitmapData::writeOnly);

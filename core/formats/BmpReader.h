@@ -21,7 +21,8 @@
     refused; so are pictures over 65535 pixels on a side or over 32 M pixels.
 
     Opaque pictures give an RGB image, pictures with alpha a premultiplied ARGB
-    image, as JUCE's own readers do for other formats. Any thread.
+    image, as JUCE's own readers do for other formats; the image is charged to
+    PixelBudget, and a picture the budget cannot take is refused. Any thread.
 */
 namespace BmpReader
 {

@@ -1,7 +1,9 @@
 #include "core/formats/SafeImageReader.h"
 
 #include "core/formats/BmpReader.h"
+#include "core/formats/PixelBudget.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -21,34 +23,28 @@ bool isAcceptableSize (juce::int64 width, juce::int64 height)
         && width * height <= maxBitmapPixels;
 }
 
-// rgba: width * height pixels of 8-bit red, green, blue, alpha (not premultiplied).
-juce::Image imageFromRgba (const std::vector<juce::uint8>& rgba, int width, int height, bool hasAlpha)
+// Every reader writes straight into the image it returns (allocated under
+// PixelBudget), with no full-size buffer of its own.
+
+/** Turns the straight (not premultiplied) alpha that the readers write into
+    JUCE's premultiplied form, in place. */
+void premultiplyRows (const juce::Image::BitmapData& pixels, int width, int height)
 {
-    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
-    image.getProperties()->set ("originalImageHadAlpha", hasAlpha);
-
-    const juce::Image::BitmapData dest (image, juce::Image::BitmapData::writeOnly);
-    const bool isArgb = image.getFormat() == juce::Image::ARGB;
-    const auto* src = rgba.data();
-
     for (int y = 0; y < height; ++y)
     {
-        auto* line = dest.getLinePointer (y);
+        auto* line = pixels.getLinePointer (y);
 
-        for (int x = 0; x < width; ++x, src += 4, line += dest.pixelStride)
-        {
-            if (isArgb)
-            {
-                auto* pixel = reinterpret_cast<juce::PixelARGB*> (line);
-                pixel->setARGB (src[3], src[0], src[1], src[2]);
-                pixel->premultiply();
-            }
-            else
-            {
-                reinterpret_cast<juce::PixelRGB*> (line)->setARGB (0xff, src[0], src[1], src[2]);
-            }
-        }
+        for (int x = 0; x < width; ++x)
+            reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride)->premultiply();
     }
+}
+
+juce::Image makeImage (bool hasAlpha, int width, int height, bool clear)
+{
+    auto image = PixelBudget::MakeImage (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, clear);
+
+    if (image.isValid())
+        image.getProperties()->set ("originalImageHadAlpha", hasAlpha);
 
     return image;
 }
@@ -82,7 +78,8 @@ void pngReadCallback (png_structp png, png_bytep out, size_t length)
 
 void pngWarningCallback (png_structp, png_const_charp) {}
 
-// Reads the header and sets up the conversion to 8-bit RGBA rows.
+// Reads the header and sets up the conversion to 8-bit rows in JUCE's byte
+// order: blue, green, red, and alpha when the picture has some.
 bool pngReadHeader (png_structp png, png_infop info, PngSource* source,
                     png_uint_32& width, png_uint_32& height, bool& hasAlpha)
 {
@@ -109,7 +106,10 @@ bool pngReadHeader (png_structp png, png_infop info, PngSource* source,
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb (png);
 
-    png_set_add_alpha (png, 0xff, PNG_FILLER_AFTER);
+    if (! hasAlpha)
+        png_set_strip_alpha (png);
+
+    png_set_bgr (png);
     png_set_interlace_handling (png);
     png_read_update_info (png, info);
     return true;
@@ -123,6 +123,43 @@ bool pngReadRows (png_structp png, png_infop info, png_bytepp rows)
     png_read_image (png, rows);
     png_read_end (png, info);
     return true;
+}
+
+juce::uint32 readBigEndian32 (const juce::uint8* p) noexcept
+{
+    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
+}
+
+/** Whether the compressed pixel data (the IDAT chunks present) could hold the
+    rows the header promises: deflate expands at most about 1032 times, so a
+    short file cannot make a large picture. */
+bool pngDataCanFill (const juce::uint8* data, size_t size, png_uint_32 width, png_uint_32 height)
+{
+    // The stored rows' size from the header (IHDR comes first, at byte 8;
+    // libpng has checked it): bit depth and colour type.
+    if (size < 26)
+        return false;
+
+    const int bitDepth = data[24];
+    const int colourType = data[25];
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    juce::uint64 compressed = 0;
+
+    for (size_t pos = 8; pos + 8 <= size;)
+    {
+        const auto length = (juce::uint64) readBigEndian32 (data + pos);
+
+        if (std::memcmp (data + pos + 4, "IDAT", 4) == 0)
+            compressed += std::min<juce::uint64> (length, size - pos - 8);
+
+        if (std::memcmp (data + pos + 4, "IEND", 4) == 0)
+            break;
+
+        pos += (size_t) std::min<juce::uint64> (length + 12, size);
+    }
+
+    const auto rowBytes = ((juce::uint64) width * (juce::uint64) channels * (juce::uint64) bitDepth + 7) / 8 + 1;
+    return compressed * 1100 + 1024 >= rowBytes * height;
 }
 
 juce::Image decodePng (const juce::uint8* data, size_t size)
@@ -144,19 +181,28 @@ juce::Image decodePng (const juce::uint8* data, size_t size)
 
     if (! pngReadHeader (readStruct.png, readStruct.info, &source, width, height, hasAlpha)
          || ! isAcceptableSize (width, height)
-         || png_get_rowbytes (readStruct.png, readStruct.info) != (size_t) width * 4)
+         || png_get_rowbytes (readStruct.png, readStruct.info) != (size_t) width * (hasAlpha ? 4 : 3)
+         || ! pngDataCanFill (data, size, width, height))
         return {};
 
-    std::vector<juce::uint8> rgba ((size_t) width * height * 4);
+    auto image = makeImage (hasAlpha, (int) width, (int) height, false);
+
+    if (! image.isValid())
+        return {};
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     std::vector<png_bytep> rows (height);
 
-    for (size_t y = 0; y < height; ++y)
-        rows[y] = rgba.data() + y * width * 4;
+    for (int y = 0; y < (int) height; ++y)
+        rows[(size_t) y] = pixels.getLinePointer (y);
 
     if (! pngReadRows (readStruct.png, readStruct.info, rows.data()))
         return {};
 
-    return imageFromRgba (rgba, (int) width, (int) height, hasAlpha);
+    if (hasAlpha)
+        premultiplyRows (pixels, (int) width, (int) height);
+
+    return image;
 }
 
 //==============================================================================
@@ -186,12 +232,13 @@ bool jpegReadHeader (jpeg_decompress_struct& info, JpegErrorManager& errors, con
     if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK)
         return false;
 
-    info.out_color_space = JCS_RGB;
+    // Rows come out as JUCE's RGB pixels: blue, green, red.
+    info.out_color_space = JCS_EXT_BGR;
     jpeg_calc_output_dimensions (&info);
     return info.output_components == 3;
 }
 
-bool jpegReadRows (jpeg_decompress_struct& info, JpegErrorManager& errors, juce::uint8* rgb)
+bool jpegReadRows (jpeg_decompress_struct& info, JpegErrorManager& errors, const juce::Image::BitmapData& pixels)
 {
     if (setjmp (errors.jump) != 0)
         return false;
@@ -201,7 +248,7 @@ bool jpegReadRows (jpeg_decompress_struct& info, JpegErrorManager& errors, juce:
 
     while (info.output_scanline < info.output_height)
     {
-        JSAMPROW row = rgb + (size_t) info.output_scanline * info.output_width * 3;
+        JSAMPROW row = pixels.getLinePointer ((int) info.output_scanline);
 
         if (jpeg_read_scanlines (&info, &row, 1) != 1)
             return false;
@@ -211,13 +258,34 @@ bool jpegReadRows (jpeg_decompress_struct& info, JpegErrorManager& errors, juce:
     return true;
 }
 
+/** The memory libjpeg keeps for a picture whose scans it must collect before
+    it can give rows (progressive files): every coefficient of every block. */
+juce::int64 jpegCoefficientBytes (const jpeg_decompress_struct& info)
+{
+    if (! jpeg_has_multiple_scans (const_cast<jpeg_decompress_struct*> (&info)))
+        return 0;
+
+    juce::int64 bytes = 0;
+
+    for (int i = 0; i < info.num_components; ++i)
+    {
+        const auto& component = info.comp_info[i];
+        const auto blocksWide = (juce::int64) component.width_in_blocks + component.h_samp_factor;
+        const auto blocksHigh = (juce::int64) component.height_in_blocks + component.v_samp_factor;
+        bytes += blocksWide * blocksHigh * DCTSIZE2 * (juce::int64) sizeof (JCOEF);
+    }
+
+    return bytes;
+}
+
 juce::Image decodeJpeg (const juce::uint8* data, size_t size)
 {
     struct Decompressor
     {
         jpeg_decompress_struct info {};
         JpegErrorManager errors {};
-        ~Decompressor() { jpeg_destroy_decompress (&info); }
+        juce::int64 reserved = 0;
+        ~Decompressor() { jpeg_destroy_decompress (&info); PixelBudget::Release (reserved); }
     } jpeg;
 
     jpeg.info.err = jpeg_std_error (&jpeg.errors.manager);
@@ -233,26 +301,47 @@ juce::Image decodeJpeg (const juce::uint8* data, size_t size)
     if (! isAcceptableSize (width, height))
         return {};
 
-    std::vector<juce::uint8> rgb ((size_t) width * (size_t) height * 3);
+    // Huffman-coded data holds at least one bit per block of the first
+    // component (its DC value), so a short file cannot make a large picture.
+    const auto& first = jpeg.info.comp_info[0];
 
-    if (! jpegReadRows (jpeg.info, jpeg.errors, rgb.data()))
+    if (! jpeg.info.arith_code
+         && (juce::uint64) size * 8 < (juce::uint64) first.width_in_blocks * (juce::uint64) first.height_in_blocks)
         return {};
 
-    std::vector<juce::uint8> rgba ((size_t) width * (size_t) height * 4);
+    // Progressive files need all their coefficients in memory: charged to the
+    // budget while decoding, and libjpeg may not take more than that.
+    const auto coefficients = jpegCoefficientBytes (jpeg.info);
+    constexpr juce::int64 workingMemory = 8 << 20;
 
-    for (size_t i = 0, n = (size_t) width * (size_t) height; i < n; ++i)
+    if (coefficients > 0)
     {
-        std::memcpy (&rgba[i * 4], &rgb[i * 3], 3);
-        rgba[i * 4 + 3] = 0xff;
+        if (! PixelBudget::Reserve (coefficients))
+            return {};
+
+        jpeg.reserved = coefficients;
     }
 
-    return imageFromRgba (rgba, width, height, false);
+    jpeg.info.mem->max_memory_to_use = (long) (coefficients + workingMemory);
+
+    auto image = makeImage (false, width, height, false);
+
+    if (! image.isValid())
+        return {};
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    if (! jpegReadRows (jpeg.info, jpeg.errors, pixels))
+        return {};
+
+    return image;
 }
 
 //==============================================================================
 // GIF: the first image of the file, as JUCE reads it (the logical screen is
 // ignored; a transparent colour from a graphic control extension before the
 // image makes the result ARGB). Every read is checked against the data's end.
+// The LZW codes expand straight into the image's pixels.
 class GifReader
 {
 public:
@@ -323,6 +412,17 @@ private:
     // Appends the sub-blocks that follow to out (when given) up to the empty block.
     bool readSubBlocks (std::vector<juce::uint8>* out)
     {
+        if (out != nullptr)
+        {
+            // Their total size first, so that the copy is made once.
+            size_t total = 0;
+
+            for (auto p = position; p < size && data[p] != 0; p += (size_t) data[p] + 1)
+                total += data[p];
+
+            out->reserve (out->size() + total);
+        }
+
         for (;;)
         {
             const auto* length = take (1);
@@ -380,66 +480,102 @@ private:
         std::vector<juce::uint8> codes;
 
         if (minCodeSize == nullptr || *minCodeSize < 1 || *minCodeSize > 11
-             || ! isAcceptableSize (width, height) || ! readSubBlocks (&codes))
+             || ! isAcceptableSize (width, height) || ! readSubBlocks (&codes)
+             || maxPixelsFrom (*minCodeSize, codes.size()) < (juce::uint64) width * (juce::uint64) height)
             return {};
 
-        std::vector<juce::uint8> indices ((size_t) width * (size_t) height, 0);
-        const size_t numDecoded = decodeLzw (*minCodeSize, codes, indices);
+        // Pixels never reached stay cleared: black, or transparent with a
+        // transparent colour.
+        auto image = makeImage (transparent >= 0, width, height, true);
 
-        if (numDecoded == 0)
+        if (! image.isValid())
             return {};
 
-        std::vector<juce::uint8> rgba (indices.size() * 4, 0);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
         // Interlaced images store the rows 0, 8, 16, ..., then 4, 12, ..., then
         // 2, 6, ..., then the odd rows.
+        std::vector<int> rowOfLine ((size_t) height);
         const int passStart[] = { 0, 4, 2, 1 };
         const int passStep[] = { 8, 8, 4, 2 };
-        int pass = 0, row = 0;
 
-        for (int line = 0; line < height; ++line)
+        for (int line = 0, pass = 0, row = 0; line < height; ++line)
         {
             if (interlaced)
             {
                 while (row >= height && pass < 3)
                     row = passStart[++pass];
+
+                rowOfLine[(size_t) line] = row < height ? row : -1;
+                row += passStep[pass];
             }
             else
             {
-                row = line;
+                rowOfLine[(size_t) line] = line;
             }
-
-            if (row >= height)
-                break;
-
-            for (int x = 0; x < width; ++x)
-            {
-                const size_t source = (size_t) line * (size_t) width + (size_t) x;
-
-                if (source >= numDecoded)
-                    break;
-
-                const int index = indices[source];
-                auto* pixel = &rgba[((size_t) row * (size_t) width + (size_t) x) * 4];
-
-                if (index != transparent)
-                {
-                    std::memcpy (pixel, palette[index], 3);
-                    pixel[3] = 0xff;
-                }
-            }
-
-            if (interlaced)
-                row += passStep[pass];
         }
 
-        return imageFromRgba (rgba, width, height, transparent >= 0);
+        const bool isArgb = transparent >= 0;
+        juce::int64 numWritten = 0;
+        const auto total = (juce::int64) width * height;
+
+        const auto put = [&] (int index)
+        {
+            const auto line = (int) (numWritten / width);
+            const auto x = (int) (numWritten % width);
+            ++numWritten;
+            const auto row = rowOfLine[(size_t) line];
+
+            if (row < 0 || index == transparent)
+                return;
+
+            auto* pixel = pixels.getPixelPointer (x, row);
+            const auto* colour = palette[index];
+
+            if (isArgb)
+                reinterpret_cast<juce::PixelARGB*> (pixel)->setARGB (0xff, colour[0], colour[1], colour[2]);
+            else
+                reinterpret_cast<juce::PixelRGB*> (pixel)->setARGB (0xff, colour[0], colour[1], colour[2]);
+        };
+
+        if (decodeLzw (*minCodeSize, codes, total, put) == 0)
+            return {};
+
+        return image;
     }
 
-    // Decodes LZW codes (least significant bit first) into indices; returns the
-    // number of indices written. Stops at the end code, at the end of the data,
-    // when the picture is full, or at an invalid code.
-    static size_t decodeLzw (int minCodeSize, const std::vector<juce::uint8>& codes, std::vector<juce::uint8>& out)
+    /** The most pixels that LZW data of that many bytes can give: each code
+        adds one entry to the table, an entry is at most one longer than the
+        one made before it (and 4096 long at most), and codes widen as the
+        table grows. A clear code only makes the rest shorter. */
+    static juce::uint64 maxPixelsFrom (int minCodeSize, size_t numBytes)
+    {
+        auto bitsLeft = (juce::uint64) numBytes * 8;
+        int codeSize = minCodeSize + 1;
+        int nextCode = (1 << minCodeSize) + 2;
+        juce::uint64 pixels = 0, longest = 0;
+
+        while (bitsLeft >= (juce::uint64) codeSize)
+        {
+            if (codeSize == 12 && nextCode >= 4096)
+                return pixels + (bitsLeft / 12) * 4096;
+
+            bitsLeft -= (juce::uint64) codeSize;
+            longest = std::min<juce::uint64> (longest + 1, 4096);
+            pixels += longest;
+
+            if (nextCode < 4096 && ++nextCode == (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        }
+
+        return pixels;
+    }
+
+    // Decodes LZW codes (least significant bit first), handing each index to
+    // put; returns the number of indices given. Stops at the end code, at the
+    // end of the data, when the picture is full, or at an invalid code.
+    template <typename Put>
+    static juce::int64 decodeLzw (int minCodeSize, const std::vector<juce::uint8>& codes, juce::int64 total, Put&& put)
     {
         constexpr int maxCodes = 4096;
         const int clearCode = 1 << minCodeSize;
@@ -456,11 +592,11 @@ private:
         int codeSize = minCodeSize + 1;
         int nextCode = endCode + 1;
         int previous = -1;
-        size_t written = 0;
+        juce::int64 written = 0;
         size_t bitPosition = 0;
         const size_t numBits = codes.size() * 8;
 
-        while (written < out.size() && bitPosition + (size_t) codeSize <= numBits)
+        while (written < total && bitPosition + (size_t) codeSize <= numBits)
         {
             int code = 0;
 
@@ -483,7 +619,8 @@ private:
                 if (code >= clearCode)
                     break;
 
-                out[written++] = (juce::uint8) code;
+                put (code);
+                ++written;
                 previous = code;
                 continue;
             }
@@ -516,8 +653,11 @@ private:
                     break;
             }
 
-            while (length > 0 && written < out.size())
-                out[written++] = expansion[--length];
+            while (length > 0 && written < total)
+            {
+                put (expansion[--length]);
+                ++written;
+            }
 
             previous = code;
         }

@@ -14,11 +14,19 @@
     RGB image for opaque data, a premultiplied ARGB image when the file has
     alpha or a transparent colour; of a GIF, its first image. BMP data (which
     JUCE cannot read) goes through BmpReader. Any thread.
+
+    Pictures are decoded straight into the image returned, which is charged
+    to PixelBudget (as is the working memory of progressive JPEGs while they
+    decode), so outside data cannot exhaust memory. Data too short for the
+    picture its header claims (compressed pixel data that could not expand to
+    that many pixels) is refused before anything is allocated.
 */
 namespace SafeImageReader
 {
 /** The decoded picture, or an invalid Image for data that is not a PNG, JPEG,
-    GIF or BMP, is damaged, or is too large (over 32 M pixels). A null pointer or a
-    size of 0 gives an invalid Image. Any thread. */
+    GIF or BMP, is damaged, is too short for its picture, is too large (over
+    32 M pixels) or does not fit in the budget for decoded pictures (then with
+    a log line). A null pointer or a size of 0 gives an invalid Image. Any
+    thread. */
 juce::Image Decode (const void* data, size_t size);
 } // namespace SafeImageReader

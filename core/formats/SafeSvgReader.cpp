@@ -1,405 +1,217 @@
 #include "core/formats/SafeSvgReader.h"
 
 #include "core/formats/SafeImageReader.h"
+#include "core/formats/SvgChecker.h"
+#include "core/formats/SvgDashes.h"
+#include "core/formats/SvgXmlParser.h"
 
-#include <algorithm>
-#include <cstring>
-#include <map>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
 {
 constexpr size_t maxSvgBytes = 16 * 1024 * 1024;
-constexpr int maxNestingDepth = 256;
-constexpr int maxElements = 20000;
 
-// The SVG parser finds each referenced element by a walk over the whole
-// document, so the work is about look-ups times elements: bounded to a few
-// hundred million steps, and never more than 200000 look-ups.
-constexpr juce::int64 maxLookupSteps = 400000000;
-constexpr juce::int64 maxLookupsEver = 200000;
+// Embedded pictures: the parser decodes each one and scales it to the size
+// the <image> element gives, once per use.
+constexpr int maxPictureSide = 8192;
+constexpr juce::int64 maxPicturePixels = juce::int64 (1) << 24;
+constexpr juce::int64 maxPicturePixelsPerDocument = juce::int64 (1) << 26;
+
+// A drawing is shown fitted to areas of up to some thousands of pixels; what
+// it paints may reach this many times its view box's size beyond it, so that
+// painted positions stay well inside int.
+constexpr double maxReachInViewBoxes = 1.0e5;
 
 void logRefusal (const juce::String& reason)
 {
     juce::Logger::writeToLog ("SVG refused: " + reason);
 }
 
-//==============================================================================
-/** Checks the raw text before the XML parser sees it: the parser recurses
-    once per nesting level, and it expands entities declared in the document
-    without limit. Returns an empty string when the text may be parsed,
-    otherwise the reason. */
-juce::String checkRawText (const char* text, size_t length)
+/** Strictly valid UTF-8 without NUL bytes: what JUCE's string functions
+    assume (they decode without checking, so broken sequences make them read
+    past the end). JUCE's own test with the explicit length, then overlong
+    forms, surrogates and code points beyond Unicode, which it lets through. */
+bool isValidUtf8 (const char* text, size_t length)
 {
-    const auto startsWith = [&] (size_t pos, const char* prefix)
+    if (length > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return false;
+
+    for (size_t i = 0; i < length;)
     {
-        for (size_t i = 0; prefix[i] != 0; ++i)
-            if (pos + i >= length || juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (juce::uint8) text[pos + i])
-                                         != juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (juce::uint8) prefix[i]))
+        const auto b = (juce::uint8) text[i];
+
+        if (b == 0)
+            return false;
+
+        if (b < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        const size_t extra = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc2 ? 1 : 0;
+
+        if (extra == 0 || b > 0xf4 || i + extra >= length)
+            return false;
+
+        juce::uint32 code = b & (0x3f >> extra);
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto next = (juce::uint8) text[i + k];
+
+            if ((next & 0xc0) != 0x80)
                 return false;
 
-        return true;
-    };
-
-    const auto find = [&] (size_t from, const char* token) -> size_t
-    {
-        for (size_t pos = from; pos < length; ++pos)
-            if (startsWith (pos, token))
-                return pos;
-
-        return length;
-    };
-
-    int depth = 0;
-
-    for (size_t pos = 0; pos < length; ++pos)
-    {
-        if (text[pos] != '<')
-            continue;
-
-        if (startsWith (pos, "<!ENTITY"))
-            return "entity declarations";
-
-        if (startsWith (pos, "<!--"))
-        {
-            pos = find (pos + 4, "-->") + 2;
+            code = (code << 6) | (next & 0x3f);
         }
-        else if (startsWith (pos, "<![CDATA["))
-        {
-            pos = find (pos + 9, "]]>") + 2;
-        }
-        else if (startsWith (pos, "<!") || startsWith (pos, "<?"))
-        {
-            // Declarations may hold an internal subset in brackets.
-            int brackets = 0;
 
-            for (++pos; pos < length; ++pos)
-            {
-                if (startsWith (pos, "<!ENTITY"))
-                    return "entity declarations";
+        const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
 
-                if (text[pos] == '[')
-                    ++brackets;
-                else if (text[pos] == ']')
-                    --brackets;
-                else if (text[pos] == '>' && brackets <= 0)
-                    break;
-            }
-        }
-        else if (startsWith (pos, "</"))
-        {
-            --depth;
-        }
-        else
-        {
-            // A start tag: find its end outside quoted attribute values.
-            char quote = 0;
-            size_t end = pos + 1;
+        if (code < smallest[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
 
-            for (; end < length; ++end)
-            {
-                const char c = text[end];
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
-            }
-
-            const bool selfClosing = end < length && text[end - 1] == '/';
-
-            if (! selfClosing && ++depth > maxNestingDepth)
-                return "elements nested too deeply";
-
-            pos = end;
-        }
+        i += extra + 1;
     }
 
-    return {};
-}
-
-//==============================================================================
-/** The ids that a piece of text refers to: "#id" links and url(#id)
-    references, both as JUCE's SVG parser reads them (from the first '#' to
-    the last ')') and cleaned of quotes and spaces. */
-void collectReferences (const juce::String& text, bool isLink, std::vector<juce::String>& out)
-{
-    const auto add = [&out] (const juce::String& id)
-    {
-        if (id.isNotEmpty() && std::find (out.begin(), out.end(), id) == out.end())
-            out.push_back (id);
-    };
-
-    if (isLink && text.trimStart().startsWithChar ('#'))
-        add (text.trimStart().substring (1));
-
-    for (int start = text.indexOfIgnoreCase ("url"); start >= 0; start = text.indexOfIgnoreCase (start + 3, "url"))
-    {
-        auto value = text.substring (start).upToFirstOccurrenceOf (";", false, false)
-                                           .upToFirstOccurrenceOf ("}", false, false);
-
-        const auto afterHash = value.fromFirstOccurrenceOf ("#", false, false);
-        add (afterHash.upToLastOccurrenceOf (")", false, false).trim());
-        add (afterHash.upToFirstOccurrenceOf (")", false, false).removeCharacters ("\"' \t\r\n"));
-    }
-}
-
-/** Replaces the picture of an <image> element by a PNG that JUCE's own writer
-    made from a cleanly decoded copy, or returns false when the element links to
-    a file or holds data that does not decode. JUCE's SVG parser would read
-    linked files and decode embedded pictures with its own readers, which crash
-    on damaged data. */
-bool sanitiseImageElement (juce::XmlElement& image)
-{
-    const juce::String attributeName = image.hasAttribute ("xlink:href") ? "xlink:href" : "href";
-    const auto link = image.getStringAttribute (attributeName);
-
-    if (! link.startsWith ("data:"))
-        return false;
-
-    const auto comma = link.indexOfChar (',');
-
-    if (comma < 0 || ! link.substring (0, comma).containsIgnoreCase (";base64"))
-        return false;
-
-    juce::MemoryOutputStream decoded;
-
-    if (! juce::Base64::convertFromBase64 (decoded, link.substring (comma + 1).removeCharacters ("\t\n\r ")))
-        return false;
-
-    const auto picture = SafeImageReader::Decode (decoded.getData(), decoded.getDataSize());
-
-    if (! picture.isValid())
-        return false;
-
-    juce::MemoryOutputStream png;
-
-    if (! juce::PNGImageFormat().writeImageToStream (picture, png))
-        return false;
-
-    image.removeAttribute ("href");
-    image.setAttribute ("xlink:href", "data:image/png;base64," + juce::Base64::toBase64 (png.getData(), png.getDataSize()));
     return true;
 }
 
-/** The document's elements in document order with what the reference check needs. */
-struct ElementRecord
+/** The largest coordinate of anything the drawing paints, in its own units:
+    JUCE's SVG parser gives composites no transform of their own, so the
+    bounds of the shapes, texts and pictures are all in the drawing's
+    coordinates. */
+double reachOf (const juce::Drawable& drawable)
 {
-    juce::XmlElement* element;
-    int parent;
-    juce::String id;
-    std::vector<juce::String> references;
-    bool hasClass;
-    int subtreeEnd; // one past the last element of the subtree
-};
+    double reach = 0.0;
 
-class SvgChecker
-{
-public:
-    /** Empty when the document may be handed to JUCE's parser, else the reason. */
-    juce::String check (juce::XmlElement& root)
+    if (dynamic_cast<const juce::DrawableComposite*> (&drawable) == nullptr)
     {
-        if (! sanitiseImages (root))
-            return "too many elements";
+        const auto bounds = drawable.getDrawableBounds().transformedBy (drawable.getTransform());
 
-        collect (root, -1);
-
-        if ((int) records.size() > maxElements)
-            return "too many elements";
-
-        // Style sheets apply to every element that names a class.
-        std::vector<juce::String> styleReferences;
-
-        for (auto& record : records)
-            if (record.element->hasTagNameIgnoringNamespace ("style"))
-                collectReferences (record.element->getAllSubText(), false, styleReferences);
-
-        for (auto& record : records)
-        {
-            if (record.hasClass)
-                for (auto& id : styleReferences)
-                    record.references.push_back (id);
-
-            if (record.id.isNotEmpty())
-            {
-                elementsById[record.id].push_back ((int) (&record - records.data()));
-                nodeIndex (record.id);
-            }
-        }
-
-        maxLookups = juce::jmin (maxLookupsEver, maxLookupSteps / juce::jmax ((juce::int64) 1, (juce::int64) records.size()));
-
-        // Attributes are inherited: the parser looks a missing one up along
-        // the parents, so each element may use every reference on its path.
-        std::vector<std::vector<int>> pathReferences (records.size());
-        juce::int64 totalLookups = 0;
-
-        for (size_t i = 0; i < records.size(); ++i)
-        {
-            auto& own = pathReferences[i];
-
-            if (records[i].parent >= 0)
-                own = pathReferences[(size_t) records[i].parent];
-
-            for (auto& id : records[i].references)
-            {
-                const auto node = nodeIndex (id);
-
-                if (std::find (own.begin(), own.end(), node) == own.end())
-                    own.push_back (node);
-            }
-
-            totalLookups += (juce::int64) own.size();
-
-            if (totalLookups > maxLookups)
-                return "too many references";
-        }
-
-        // For each id: how often the parsing of its elements looks up each id.
-        edges.assign (nodeNames.size(), {});
-
-        for (auto& [id, elements] : elementsById)
-        {
-            auto& targets = edges[(size_t) nodeIndex (id)];
-
-            for (auto first : elements)
-                for (int e = first; e < records[(size_t) first].subtreeEnd; ++e)
-                    for (auto target : pathReferences[(size_t) e])
-                        ++targets[target];
-        }
-
-        // Look-ups made while parsing each referenced element, with cycle detection.
-        state.assign (nodeNames.size(), 0);
-        cost.assign (nodeNames.size(), 0);
-
-        juce::int64 total = 0;
-
-        for (size_t i = 0; i < records.size(); ++i)
-        {
-            for (auto target : pathReferences[i])
-            {
-                const auto targetCost = costOf (target, 0);
-
-                if (targetCost < 0)
-                    return "references lead back to themselves";
-
-                total += 1 + targetCost;
-
-                if (total > maxLookups)
-                    return "too many references";
-            }
-        }
-
-        return {};
+        for (const auto v : { bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom() })
+            reach = std::isfinite (v) ? std::max (reach, (double) std::abs (v)) : std::numeric_limits<double>::infinity();
     }
 
-private:
-    bool sanitiseImages (juce::XmlElement& element)
+    for (const auto* child : drawable.getChildren())
+        if (const auto* childDrawable = dynamic_cast<const juce::Drawable*> (child))
+            reach = std::max (reach, reachOf (*childDrawable));
+
+    return reach;
+}
+
+/** Ends every element's path data with a character that no path command
+    reads: JUCE's path reader steps one character past an "H" or "V" that has
+    no number, and so past the end of data that ends with one. */
+void endPathData (juce::XmlElement& element)
+{
+    if (element.hasAttribute ("d"))
+        element.setAttribute ("d", element.getStringAttribute ("d") + " ;");
+
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            endPathData (*child);
+}
+
+//==============================================================================
+/** Embedded pictures, checked before the parser decodes them. */
+class PictureSanitiser
+{
+public:
+    void sanitise (juce::XmlElement& element)
     {
         std::vector<juce::XmlElement*> doomed;
 
         for (auto* child : element.getChildIterator())
         {
-            if (++elementCount > maxElements)
-                return false;
-
-            if (child->hasTagNameIgnoringNamespace ("image") && ! sanitiseImageElement (*child))
-                doomed.push_back (child);
-            else if (! sanitiseImages (*child))
-                return false;
+            if (child->hasTagNameIgnoringNamespace ("image"))
+            {
+                if (! sanitiseImage (*child))
+                    doomed.push_back (child);
+            }
+            else if (! child->isTextElement())
+            {
+                sanitise (*child);
+            }
         }
 
         for (auto* child : doomed)
             element.removeChildElement (child, true);
+    }
 
+private:
+    juce::int64 pixelsSoFar = 0;
+
+    /** The size the parser scales a picture to: the element's width or
+        height read as a number, else the picture's own. Null when it is not a
+        positive size within bounds. */
+    static bool scaledSide (const juce::XmlElement& image, const char* attribute, int ownSide, int& side)
+    {
+        if (! image.hasAttribute (attribute))
+        {
+            side = ownSide;
+            return true;
+        }
+
+        const auto value = (double) image.getStringAttribute (attribute).getFloatValue();
+
+        if (! std::isfinite (value) || value < 1.0 || value > (double) maxPictureSide)
+            return false;
+
+        side = (int) value;
         return true;
     }
 
-    void collect (juce::XmlElement& element, int parent)
+    /** Replaces the picture of an <image> element by a PNG that JUCE's own
+        writer made from a cleanly decoded copy, or returns false when the
+        element links to a file, holds data that does not decode, or would be
+        scaled to a size out of bounds. JUCE's SVG parser would read linked
+        files and decode embedded pictures with its own readers, which crash on
+        damaged data. */
+    bool sanitiseImage (juce::XmlElement& image)
     {
-        if (element.isTextElement() || (int) records.size() > maxElements)
-            return;
+        const juce::String attributeName = image.hasAttribute ("xlink:href") ? "xlink:href" : "href";
+        const auto link = image.getStringAttribute (attributeName);
 
-        const auto index = (int) records.size();
-        records.push_back ({ &element, parent, element.getStringAttribute ("id"), {}, element.hasAttribute ("class"), 0 });
+        if (! link.startsWith ("data:"))
+            return false;
 
-        std::vector<juce::String> references;
+        const auto comma = link.indexOfChar (',');
 
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            collectReferences (element.getAttributeValue (i), element.getAttributeName (i).endsWithIgnoreCase ("href"), references);
+        if (comma < 0 || ! link.substring (0, comma).containsIgnoreCase (";base64"))
+            return false;
 
-        for (auto* child : element.getChildIterator())
-            if (child->isTextElement())
-                collectReferences (child->getText(), false, references);
+        juce::MemoryOutputStream decoded;
 
-        records[(size_t) index].references = std::move (references);
+        if (! juce::Base64::convertFromBase64 (decoded, link.substring (comma + 1).removeCharacters ("\t\n\r ")))
+            return false;
 
-        for (auto* child : element.getChildIterator())
-            collect (*child, index);
+        const auto picture = SafeImageReader::Decode (decoded.getData(), decoded.getDataSize());
+        int width = 0, height = 0;
 
-        records[(size_t) index].subtreeEnd = (int) records.size();
+        if (! picture.isValid()
+            || ! scaledSide (image, "width", picture.getWidth(), width)
+            || ! scaledSide (image, "height", picture.getHeight(), height)
+            || (juce::int64) width * height > maxPicturePixels)
+            return false;
+
+        pixelsSoFar += (juce::int64) width * height + (juce::int64) picture.getWidth() * picture.getHeight();
+
+        if (pixelsSoFar > maxPicturePixelsPerDocument)
+            return false;
+
+        juce::MemoryOutputStream png;
+
+        if (! juce::PNGImageFormat().writeImageToStream (picture, png))
+            return false;
+
+        image.removeAttribute ("href");
+        image.setAttribute ("xlink:href", "data:image/png;base64," + juce::Base64::toBase64 (png.getData(), png.getDataSize()));
+        return true;
     }
-
-    int nodeIndex (const juce::String& id)
-    {
-        const auto found = nodeIndices.find (id);
-
-        if (found != nodeIndices.end())
-            return found->second;
-
-        nodeNames.push_back (id);
-        return nodeIndices[id] = (int) nodeNames.size() - 1;
-    }
-
-    /** Look-ups that parsing the elements of that id makes, or -1 on a cycle.
-        Saturates above the limit; chains longer than any real drawing needs
-        count as too many. */
-    juce::int64 costOf (int node, int depth)
-    {
-        if (state[(size_t) node] == 2)
-            return cost[(size_t) node];
-
-        if (state[(size_t) node] == 1)
-            return -1;
-
-        if (depth > maxNestingDepth)
-            return maxLookups + 1;
-
-        state[(size_t) node] = 1;
-        juce::int64 total = 0;
-
-        for (auto& [target, count] : edges[(size_t) node])
-        {
-            const auto targetCost = costOf (target, depth + 1);
-
-            if (targetCost < 0)
-                return -1;
-
-            total = juce::jmin (total + (juce::int64) count * (1 + targetCost), maxLookups + 1);
-        }
-
-        state[(size_t) node] = 2;
-        return cost[(size_t) node] = total;
-    }
-
-    int elementCount = 0;
-    juce::int64 maxLookups = maxLookupsEver;
-    std::vector<ElementRecord> records;
-    std::map<juce::String, std::vector<int>> elementsById;
-    std::map<juce::String, int> nodeIndices;
-    std::vector<juce::String> nodeNames;
-    std::vector<std::map<int, juce::int64>> edges;
-    std::vector<int> state;
-    std::vector<juce::int64> cost;
 };
 } // namespace
 
@@ -420,22 +232,31 @@ std::unique_ptr<juce::Drawable> Parse (const void* svgText, size_t size)
         return {};
     }
 
-    const auto text = juce::String::createStringFromData (svgText, (int) size);
-    const auto* utf8 = text.toRawUTF8();
-    const auto reason = checkRawText (utf8, std::strlen (utf8));
+    const auto* text = static_cast<const char*> (svgText);
 
-    if (reason.isNotEmpty())
+    // A byte order mark first and NULs at the end (text kept as a C string)
+    // are not part of the document.
+    if (size >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
     {
-        logRefusal (reason);
+        text += 3;
+        size -= 3;
+    }
+
+    while (size > 0 && text[size - 1] == 0)
+        --size;
+
+    if (! isValidUtf8 (text, size))
+    {
+        logRefusal ("text that is not valid UTF-8");
         return {};
     }
 
-    juce::XmlDocument document (text);
-    auto xml = document.getDocumentElement();
+    juce::String problem;
+    auto xml = SvgXmlParser::Parse (text, size, problem);
 
     if (xml == nullptr)
     {
-        logRefusal ("not XML (" + document.getLastParseError() + ")");
+        logRefusal ("not XML (" + problem + ")");
         return {};
     }
 
@@ -445,7 +266,9 @@ std::unique_ptr<juce::Drawable> Parse (const void* svgText, size_t size)
         return {};
     }
 
-    const auto problem = SvgChecker().check (*xml);
+    endPathData (*xml);
+    PictureSanitiser().sanitise (*xml);
+    problem = SvgChecker::Check (*xml);
 
     if (problem.isNotEmpty())
     {
@@ -453,10 +276,30 @@ std::unique_ptr<juce::Drawable> Parse (const void* svgText, size_t size)
         return {};
     }
 
+    SvgDashes::Defer (*xml);
     auto drawable = juce::Drawable::createFromSVG (*xml);
 
     if (drawable == nullptr)
+    {
         logRefusal ("no drawing in the document");
+        return {};
+    }
+
+    if (auto* composite = dynamic_cast<juce::DrawableComposite*> (drawable.get()))
+    {
+        const auto viewBox = composite->getContentArea();
+        const auto viewBoxSize = (double) std::min (viewBox.getWidth(), viewBox.getHeight());
+
+        if (! (viewBoxSize > 0.0 && reachOf (*drawable) <= maxReachInViewBoxes * viewBoxSize))
+        {
+            logRefusal ("a drawing that reaches too far beyond its view box");
+            return {};
+        }
+    }
+
+    if (const auto numSolid = SvgDashes::Apply (*drawable); numSolid > 0)
+        juce::Logger::writeToLog ("SVG dashes drawn solid: " + juce::String (numSolid)
+                                  + " dash pattern(s) far too fine for their paths");
 
     return drawable;
 }

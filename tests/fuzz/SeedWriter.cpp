@@ -9,8 +9,10 @@
 // one with the demo engine (fresh, and with other sounds set through the
 // engine), each as the plug-in's own bytes and as a VST3 host stores them
 // (with JUCE's trailer, with and without its private tree).
+// <output folder>/svg, image, bmp: the picture readers' seeds (PictureSeeds.h).
 
 #include "FuzzProcess.h"
+#include "PictureSeeds.h"
 
 #include "core/formats/SafeValueTreeReader.h"
 #include "core/formats/Vst3StateTrailer.h"
@@ -143,6 +145,25 @@ void writeModuleSeeds (const juce::File& folder, const juce::File& demoModule, c
 }
 
 //==============================================================================
+// Pictures
+
+void writePictureSeeds (const juce::File& output, const juce::File& demoModule)
+{
+    const auto into = [] (const juce::File& folder)
+    {
+        return [folder] (const juce::String& name, const juce::MemoryBlock& data) { write (folder, name, data); };
+    };
+
+    const auto svg = into (output.getChildFile ("svg"));
+    const auto image = into (output.getChildFile ("image"));
+
+    halden::fuzz::seeds::writeSvgSeeds (svg);
+    halden::fuzz::seeds::writeImageSeeds (image);
+    halden::fuzz::seeds::writeBmpSeeds (into (output.getChildFile ("bmp")));
+    halden::fuzz::seeds::writeModulePictureSeeds (rezOf (readTree (demoModule)), svg, image);
+}
+
+//==============================================================================
 // States
 
 /** The demo engine's sound blob (its state, version 1). */
@@ -241,6 +262,7 @@ int main (int argc, char** argv)
         output.deleteRecursively();
         writeModuleSeeds (output.getChildFile ("module_file"), demoModule, variants);
         writeStateSeeds (output.getChildFile ("state"), home, demoModule);
+        writePictureSeeds (output, demoModule);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 

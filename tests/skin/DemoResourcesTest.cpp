@@ -614,8 +614,11 @@ TEST_F (DemoResourcesTest, AnInstanceImportsTheResourcesWithoutWarnings)
     // The log is the one the load wrote (it names the module's build).
     ASSERT_TRUE (lines.joinIntoString ("\n").contains (" Build: "));
 
-    for (const auto& line : lines)
+    for (const auto& fullLine : lines)
     {
+        // Paths of the build (which may be in a folder named after anything)
+        // are not what the checks look for.
+        const auto line = fullLine.replace (HALDEN_BINARY_DIR, "<build>");
         EXPECT_FALSE (line.containsIgnoreCase ("ResourceManager")) << line;
         EXPECT_FALSE (line.containsIgnoreCase ("resource") && line.containsIgnoreCase ("ignored")) << line;
         EXPECT_FALSE (line.containsIgnoreCase ("svg")) << line;

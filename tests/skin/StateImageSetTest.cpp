@@ -911,6 +911,16 @@ TEST_F (StateImageSetTest, AFailedLoadGivesItsAcquisitionBack)
 
 TEST (DrawableCacheParse, HostileSvgIsRefusedOrDefused)
 {
+    const auto repeatText = [] (const std::string& text, int count)
+    {
+        std::string result;
+
+        for (int i = 0; i < count; ++i)
+            result += text;
+
+        return result;
+    };
+
     const auto nested = [] (int depth)
     {
         std::string text ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">");
@@ -971,6 +981,15 @@ TEST (DrawableCacheParse, HostileSvgIsRefusedOrDefused)
           "<svg><style>.a{fill:url(#g)}</style><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#f00\"/>"
           "</linearGradient><rect class=\"a\" width=\"4\" height=\"4\"/></svg>",
           nullptr },
+        { "nesting hidden in a processing instruction",
+          "<svg><?x [ ?>" + repeatText ("<g>", 200000) + repeatText ("</g>", 200000) + "]></svg>", "processing instruction" },
+        { "an entity that expands itself, hidden in a comment of a document type",
+          "<!DOCTYPE s [ < ]> <!-- <!ENTITY e \"&abcdee;\"> ]--> ><svg>&e;</svg>", "document type" },
+        { "a processing instruction followed by text", "<svg><?a?>x</svg>", "processing instruction" },
+        { "url written 200000 times",
+          "<svg><rect width=\"4\" height=\"4\" fill=\"" + repeatText ("url", 200000) + "\"/></svg>", nullptr },
+        { "url(# written 60000 times",
+          "<svg><rect width=\"4\" height=\"4\" fill=\"" + repeatText ("url(#", 60000) + "\"/></svg>", nullptr },
     };
 
     for (const auto& c : cases)

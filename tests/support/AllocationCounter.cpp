@@ -1,6 +1,9 @@
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cstddef>
+
+#include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define HALDEN_COUNT_ALLOCATIONS 0
@@ -13,6 +16,26 @@ namespace
 thread_local int armed = 0;
 thread_local long allocationCount = 0;
 thread_local long freeCount = 0;
+
+// Live heap bytes of the calling thread (as malloc_usable_size counts them)
+// relative to some start, and the highest value reached.
+thread_local long liveBytes = 0;
+thread_local long peakLiveBytes = 0;
+
+void countAllocated (void* p) noexcept
+{
+    if (p != nullptr)
+    {
+        liveBytes += (long) malloc_usable_size (p);
+        peakLiveBytes = std::max (peakLiveBytes, liveBytes);
+    }
+}
+
+void countFreed (void* p) noexcept
+{
+    if (p != nullptr)
+        liveBytes -= (long) malloc_usable_size (p);
+}
 } // namespace
 
 #if HALDEN_COUNT_ALLOCATIONS
@@ -26,44 +49,50 @@ void __libc_free (void*);
 
 void* malloc (size_t size)
 {
-    if (armed) ++allocationCount;
-    return __libc_malloc (size);
+    auto* p = __libc_malloc (size);
+    if (armed) { ++allocationCount; countAllocated (p); }
+    return p;
 }
 
 void* calloc (size_t count, size_t size)
 {
-    if (armed) ++allocationCount;
-    return __libc_calloc (count, size);
+    auto* p = __libc_calloc (count, size);
+    if (armed) { ++allocationCount; countAllocated (p); }
+    return p;
 }
 
 void* realloc (void* p, size_t size)
 {
-    if (armed) ++allocationCount;
-    return __libc_realloc (p, size);
+    if (armed) countFreed (p);
+    auto* result = __libc_realloc (p, size);
+    if (armed) { ++allocationCount; countAllocated (result != nullptr || size == 0 ? result : p); }
+    return result;
 }
 
 void* memalign (size_t alignment, size_t size)
 {
-    if (armed) ++allocationCount;
-    return __libc_memalign (alignment, size);
+    auto* p = __libc_memalign (alignment, size);
+    if (armed) { ++allocationCount; countAllocated (p); }
+    return p;
 }
 
 void* aligned_alloc (size_t alignment, size_t size)
 {
-    if (armed) ++allocationCount;
-    return __libc_memalign (alignment, size);
+    auto* p = __libc_memalign (alignment, size);
+    if (armed) { ++allocationCount; countAllocated (p); }
+    return p;
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size)
 {
-    if (armed) ++allocationCount;
     *result = __libc_memalign (alignment, size);
+    if (armed) { ++allocationCount; countAllocated (*result); }
     return *result != nullptr || size == 0 ? 0 : 12; // ENOMEM
 }
 
 void free (void* p)
 {
-    if (armed && p != nullptr) ++freeCount;
+    if (armed && p != nullptr) { ++freeCount; countFreed (p); }
     __libc_free (p);
 }
 }
@@ -74,6 +103,8 @@ namespace halden::test
 ScopedAllocationCount::ScopedAllocationCount()
     : allocationsAtStart (allocationCount), freesAtStart (freeCount)
 {
+    liveBytes = 0;
+    peakLiveBytes = 0;
     ++armed;
 }
 
@@ -84,5 +115,6 @@ ScopedAllocationCount::~ScopedAllocationCount()
 
 long ScopedAllocationCount::allocations() const noexcept { return allocationCount - allocationsAtStart; }
 long ScopedAllocationCount::frees() const noexcept { return freeCount - freesAtStart; }
+long ScopedAllocationCount::peakBytes() const noexcept { return peakLiveBytes; }
 bool ScopedAllocationCount::isAvailable() noexcept { return HALDEN_COUNT_ALLOCATIONS != 0; }
 } // namespace halden::test

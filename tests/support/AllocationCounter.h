@@ -17,6 +17,12 @@ public:
     long allocations() const noexcept;
     long frees() const noexcept;
 
+    /** The largest growth of the calling thread's live heap bytes since this
+        count started: what it allocated and had not yet freed, at the worst
+        moment. Freeing blocks made before the count lowers it. Not for nested
+        counts. */
+    long peakBytes() const noexcept;
+
     static bool isAvailable() noexcept;
 
 private:

@@ -1,8 +1,12 @@
+#include "core/formats/PixelBudget.h"
 #include "core/formats/SafeImageReader.h"
 
 #include "core/OxUtils.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -95,6 +99,101 @@ juce::MemoryBlock makeGif (int width, int height, const std::vector<juce::Colour
     out.writeByte (0);
     out.writeByte (';');
     return out.getMemoryBlock();
+}
+
+// A PNG of any colour type, depth and interlacing, written by libpng.
+juce::MemoryBlock writePng (int width, int height, int colourType, int bitDepth, bool interlaced)
+{
+    juce::MemoryOutputStream out;
+    png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct (png);
+    png_set_write_fn (png, &out, [] (png_structp p, png_bytep data, size_t length)
+                      { static_cast<juce::MemoryOutputStream*> (png_get_io_ptr (p))->write (data, length); },
+                      nullptr);
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, bitDepth, colourType,
+                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+    {
+        png_color palette[16];
+
+        for (int i = 0; i < 16; ++i)
+            palette[i] = { (png_byte) (i * 16), (png_byte) (255 - i * 16), (png_byte) (i * 8) };
+
+        png_set_PLTE (png, info, palette, 1 << std::min (bitDepth, 4));
+    }
+
+    png_write_info (png, info);
+
+    const auto rowBytes = png_get_rowbytes (png, info);
+    std::vector<png_byte> row (rowBytes);
+
+    for (int pass = png_set_interlace_handling (png); --pass >= 0;)
+    {
+        for (int y = 0; y < height; ++y)
+        {
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = (png_byte) ((i * 7 + (size_t) y * 3) & (colourType == PNG_COLOR_TYPE_PALETTE ? 0x11 : 0xff));
+
+            png_write_row (png, row.data());
+        }
+    }
+
+    png_write_end (png, info);
+    png_destroy_write_struct (&png, &info);
+    return out.getMemoryBlock();
+}
+
+// A JPEG written by libjpeg, baseline or progressive.
+juce::MemoryBlock writeJpeg (int width, int height, bool progressive)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error (&errors);
+    jpeg_create_compress (&info);
+
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest (&info, &buffer, &size);
+
+    info.image_width = (JDIMENSION) width;
+    info.image_height = (JDIMENSION) height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults (&info);
+    jpeg_set_quality (&info, 80, TRUE);
+
+    if (progressive)
+        jpeg_simple_progression (&info);
+
+    jpeg_start_compress (&info, TRUE);
+    std::vector<JSAMPLE> row ((size_t) width * 3);
+
+    while (info.next_scanline < info.image_height)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            row[(size_t) x * 3] = (JSAMPLE) (x & 0xff);
+            row[(size_t) x * 3 + 1] = (JSAMPLE) (info.next_scanline & 0xff);
+            row[(size_t) x * 3 + 2] = (JSAMPLE) ((x + (int) info.next_scanline) & 0xff);
+        }
+
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines (&info, &pointer, 1);
+    }
+
+    jpeg_finish_compress (&info);
+    jpeg_destroy_compress (&info);
+
+    juce::MemoryBlock result (buffer, size);
+    std::free (buffer);
+    return result;
+}
+
+long pixelBytesOf (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    return (long) pixels.lineStride * image.getHeight();
 }
 
 void expectSamePixels (const juce::Image& actual, const juce::Image& expected)
@@ -290,5 +389,109 @@ TEST (SafeImageReader, OversizedBitmapsAreRefused)
     writeBigEndian (20, 100000);
     writeBigEndian (29, (juce::uint32) crc32 (0, bytes + 12, 17));
     EXPECT_FALSE (SafeImageReader::Decode (data.getData(), data.getSize()).isValid());
+}
+} // namespace
+
+namespace
+{
+TEST (SafeImageReader, DecodesStraightIntoTheImage)
+{
+    if (! halden::test::ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "no allocation counting in sanitizer builds";
+
+    const int width = 1200, height = 1000;
+    std::vector<int> indices ((size_t) width * height);
+
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = (int) (i % 3);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        long workingMemory; // what the reader needs beside the picture
+    };
+
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    const long small = 1 << 20;
+
+    // Progressive JPEG: libjpeg keeps every coefficient (2 bytes) of every
+    // 8 by 8 block, luma at full and chroma at half resolution.
+    const long coefficients = ((width / 8 + 2) * (height / 8 + 2) + 2 * (width / 16 + 2) * (height / 16 + 2)) * 128;
+
+    const auto gif = makeGif (width, height, { juce::Colours::red, juce::Colours::lime, juce::Colours::blue }, indices, -1, false);
+    const auto transparentGif = makeGif (width, height, { juce::Colours::red, juce::Colours::lime }, indices, 2, true);
+
+    // The GIF reader joins the compressed data's blocks before it decodes.
+    const Case cases[] = {
+        { "PNG, RGB", encode (png, makeTestImage (juce::Image::RGB, width, height)), small },
+        { "PNG, RGBA, 16 bits, interlaced", writePng (width, height, PNG_COLOR_TYPE_RGB_ALPHA, 16, true), small },
+        { "PNG, grey, 1 bit", writePng (width, height, PNG_COLOR_TYPE_GRAY, 1, false), small },
+        { "PNG, palette, 4 bits", writePng (width, height, PNG_COLOR_TYPE_PALETTE, 4, false), small },
+        { "JPEG", encode (jpeg, makeTestImage (juce::Image::RGB, width, height)), small },
+        { "JPEG, progressive", writeJpeg (width, height, true), coefficients + small },
+        { "GIF", gif, (long) gif.getSize() + small },
+        { "GIF, interlaced, transparent", transparentGif, (long) transparentGif.getSize() + small },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        halden::test::ScopedAllocationCount count;
+        const auto image = SafeImageReader::Decode (c.data.getData(), c.data.getSize());
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), width);
+        EXPECT_LE (count.peakBytes(), pixelBytesOf (image) + c.workingMemory);
+    }
+}
+
+TEST (SafeImageReader, DataTooShortForItsPictureIsRefused)
+{
+    // A GIF that claims 4000 by 4000 pixels and holds codes for four.
+    const auto gif = makeGif (4000, 4000, { juce::Colours::red }, { 0, 0, 0, 0 }, -1, false);
+    EXPECT_FALSE (SafeImageReader::Decode (gif.getData(), gif.getSize()).isValid());
+
+    // The first 2 KB of a progressive JPEG of 2000 by 2000 pixels.
+    auto jpeg = writeJpeg (2000, 2000, true);
+    ASSERT_TRUE (SafeImageReader::Decode (jpeg.getData(), jpeg.getSize()).isValid());
+    jpeg.setSize (2048);
+    EXPECT_FALSE (SafeImageReader::Decode (jpeg.getData(), jpeg.getSize()).isValid());
+
+    // The first 4 KB of a PNG of 3000 by 3000 pixels: refused before its
+    // pixels are allocated.
+    juce::PNGImageFormat png;
+    auto cut = encode (png, makeTestImage (juce::Image::RGB, 3000, 3000));
+    cut.setSize (4096);
+
+    if (halden::test::ScopedAllocationCount::isAvailable())
+    {
+        halden::test::ScopedAllocationCount count;
+        EXPECT_FALSE (SafeImageReader::Decode (cut.getData(), cut.getSize()).isValid());
+        EXPECT_LT (count.peakBytes(), 1 << 20);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST (SafeImageReader, ProgressiveJpegsChargeTheirWorkingMemoryWhileDecoding)
+{
+    // Its pixels fit in the budget; with the coefficients that a progressive
+    // file needs while it decodes, they do not.
+    const int width = 512, height = 512;
+    const auto data = writeJpeg (width, height, true);
+    const auto pixels = PixelBudget::BytesFor (juce::Image::RGB, width, height);
+    const auto previousBudget = PixelBudget::GetBudget();
+    const auto startBytes = PixelBudget::GetBytesInUse();
+
+    PixelBudget::SetBudget (startBytes + pixels + 1024);
+    EXPECT_FALSE (SafeImageReader::Decode (data.getData(), data.getSize()).isValid());
+
+    PixelBudget::SetBudget (startBytes + 3 * pixels);
+    EXPECT_TRUE (SafeImageReader::Decode (data.getData(), data.getSize()).isValid());
+
+    PixelBudget::SetBudget (previousBudget);
+    EXPECT_EQ (PixelBudget::GetBytesInUse(), startBytes);
 }
 } // namespace
