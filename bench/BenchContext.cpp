@@ -23,6 +23,13 @@ const int BenchContext::chord[numVoices] = { 36, 43, 48, 52, 55, 59, 62, 67 };
 
 BenchContext::~BenchContext()
 {
+    if (panelEditor != nullptr)
+    {
+        panelProcessor->editorBeingDeleted (panelEditor);
+        delete panelEditor;
+    }
+
+    panelProcessor.reset();
     outputProcessor.reset();
     processor.reset();
 }
@@ -31,8 +38,9 @@ bool BenchContext::Open (juce::String& error)
 {
     processor = halden::test::makeProcessor();
     outputProcessor = halden::test::makeProcessor();
+    panelProcessor = halden::test::makeProcessor();
 
-    for (auto* p : { processor.get(), outputProcessor.get() })
+    for (auto* p : { processor.get(), outputProcessor.get(), panelProcessor.get() })
     {
         if (p == nullptr || p->GetCore() == nullptr || p->GetCore()->module == nullptr || p->GetCore()->GetHost() == nullptr)
         {
@@ -41,6 +49,16 @@ bool BenchContext::Open (juce::String& error)
         }
 
         p->prepareToPlay (sampleRate, maxBlockSize);
+    }
+
+    // The panel's controls paint as they do in an open editor; the editor is
+    // never put on screen, so nothing paints it but the benchmarks.
+    panelEditor = panelProcessor->createEditorIfNeeded();
+
+    if (panelEditor == nullptr)
+    {
+        error = "the panel processor made no editor";
+        return false;
     }
 
     engineRecord = halden::test::engineCalls (*processor);

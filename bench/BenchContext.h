@@ -10,14 +10,15 @@
 #include <utility>
 #include <vector>
 
-/** What every benchmark drives: two processors with the demo engine loaded
+/** What every benchmark drives: three processors with the demo engine loaded
     from the private HOME, the block buffers, the MIDI buffer and the event
     lists the blocks carry.
 
     The first processor runs the audio-block benchmarks (its block and the
     engine's process call made directly, on the same host object and
     buffers); the second one belongs to the output-stage benchmarks, which
-    change its oversampling factor.
+    change its oversampling factor; the third one has its editor open (not on
+    screen) and belongs to the panel benchmarks, which paint its panel.
 
     Message thread only: the benchmarks run on the thread that started JUCE,
     which here is also the audio thread.
@@ -39,6 +40,7 @@ public:
 
     OxpluginAudioProcessor& GetProcessor() noexcept { return *processor; }
     OxpluginAudioProcessor& GetOutputProcessor() noexcept { return *outputProcessor; }
+    OxpluginAudioProcessor& GetPanelProcessor() noexcept { return *panelProcessor; }
 
     /** Silences the engine, starts 8 notes and plays until their envelopes
         hold at the sustain level; false when not exactly 8 voices sound. */
@@ -71,6 +73,8 @@ private:
 
     std::unique_ptr<OxpluginAudioProcessor> processor;
     std::unique_ptr<OxpluginAudioProcessor> outputProcessor;
+    std::unique_ptr<OxpluginAudioProcessor> panelProcessor;
+    juce::AudioProcessorEditor* panelEditor = nullptr; // owned; deleted before its processor
     HaldenDemoEngineCallRecord* engineRecord = nullptr;
 
     std::map<int, juce::AudioBuffer<float>> buffers;

@@ -1,15 +1,21 @@
 // The benchmark program: a private HOME with the demo engine installed,
 // JUCE started on this (the message) thread, then the audio-block,
-// output-stage and update-queue benchmarks with random interleaving of their
-// repetitions.
-// The summary comes last; its final two lines are the overhead ratios of the
-// processor's block over the engine's process call (8 voices, no events).
+// output-stage, update-queue and panel benchmarks with random interleaving of
+// their repetitions.
+// The summary comes last; its final lines are the ratios: the processor's
+// block over the engine's process call (8 voices, no events), the panel's
+// cold paint at display scale 2 over scale 1, and 50 ms of value updates to
+// the panel (drain and repaint) over the same repaint with nothing pending.
 //
-//   halden_bench [--benchmark_... options]
+//   halden_bench [--benchmark_repetitions=<n>] [--benchmark_... options]
+//
+// Every benchmark runs 25 repetitions unless --benchmark_repetitions says
+// otherwise.
 
 #include "BenchContext.h"
 #include "MedianReporter.h"
 #include "OutputStageBenchmarks.h"
+#include "PanelBenchmarks.h"
 #include "ProcessBenchmarks.h"
 #include "UpdateQueueBenchmarks.h"
 #include "support/DemoEngine.h"
@@ -29,11 +35,37 @@
 
 namespace
 {
-constexpr int repetitions = 25;
+constexpr int defaultRepetitions = 25;
 
 constexpr double ratioTarget64 = 1.10;
 constexpr double ratioTarget512 = 1.02;
 constexpr double outputStageTargetNs = 2.0;
+constexpr double panelPaintTargetMs = 4.0;
+constexpr double panelPaintScaleRatioTarget = 4.5;
+
+// The repetition count a --benchmark_repetitions=<n> argument asks for (the
+// last one wins), or the default. The benchmarks set their count themselves,
+// which Google Benchmark would otherwise prefer to the flag.
+int repetitionsFrom (int argc, char** argv)
+{
+    const std::string flag = "--benchmark_repetitions=";
+    int repetitions = defaultRepetitions;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument (argv[i]);
+
+        if (argument.compare (0, flag.size(), flag) == 0)
+        {
+            const int asked = std::atoi (argument.c_str() + flag.size());
+
+            if (asked > 0)
+                repetitions = asked;
+        }
+    }
+
+    return repetitions;
+}
 
 struct Summary
 {
@@ -74,6 +106,41 @@ struct Summary
             return std::nullopt;
 
         return median->realNs / UpdateQueueBenchmarks::numControls;
+    }
+
+    // Milliseconds of wall-clock time per iteration of a benchmark.
+    std::optional<double> ms (const juce::String& key)
+    {
+        const auto median = medians.Find (key.toStdString());
+
+        if (! median)
+            return std::nullopt;
+
+        return median->realNs / 1.0e6;
+    }
+
+    // The median of a benchmark's user counter.
+    std::optional<double> counter (const juce::String& key, const char* name)
+    {
+        const auto median = medians.Find (key.toStdString());
+
+        if (! median)
+            return std::nullopt;
+
+        const auto found = median->counters.find (name);
+
+        if (found == median->counters.end())
+            return std::nullopt;
+
+        return found->second;
+    }
+
+    static std::optional<double> quotient (std::optional<double> a, std::optional<double> b)
+    {
+        if (! a || ! b || *b <= 0.0)
+            return std::nullopt;
+
+        return *a / *b;
     }
 
     // "name: value" with the value, or "n/a" when the benchmark did not run.
@@ -137,6 +204,7 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argumentCount, arguments.data()))
         return 1;
 
+    const int repetitions = repetitionsFrom (argc, argv);
     int result = 0;
 
     {
@@ -153,6 +221,7 @@ int main (int argc, char** argv)
         ProcessBenchmarks::Register (context, repetitions);
         OutputStageBenchmarks::Register (context, repetitions);
         UpdateQueueBenchmarks::Register (context, repetitions);
+        PanelBenchmarks::Register (context, repetitions);
 
         MedianReporter reporter (::isatty (STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                                           : benchmark::ConsoleReporter::OO_Tabular);
@@ -161,7 +230,9 @@ int main (int argc, char** argv)
         std::cout.flush();
 
         Summary summary { reporter };
-        std::printf ("\n# medians of %d repetitions, wall-clock time; ratio = processBlock / direct engine call\n", repetitions);
+        std::printf ("\n# medians of %d repetitions, wall-clock time; overhead ratio = processBlock / direct engine call; "
+                     "panel paint ratio = display scale 2 / scale 1; panel update ratio = drain and repaint / the repaint alone\n",
+                     repetitions);
 
         summary.ratio (64, 12);
         summary.ratio (512, 12);
@@ -209,15 +280,58 @@ int main (int argc, char** argv)
         else
             std::printf ("update_queue_posting_allocations: not counted\n");
 
+        // The panel: its whole paint at display scale 1 and 2, cold (every
+        // control moved) and warm; 50 ms of updates against the same repaint
+        // with nothing pending.
+        std::optional<double> coldPaint[2], warmPaint[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const int scale = PanelBenchmarks::scales[i];
+            coldPaint[i] = summary.ms (PanelBenchmarks::PaintKey (scale, true));
+            warmPaint[i] = summary.ms (PanelBenchmarks::PaintKey (scale, false));
+            summary.line (("panel_paint_cold_ms_x" + std::to_string (scale)).c_str(), coldPaint[i], "%.3f");
+            summary.line (("panel_paint_warm_ms_x" + std::to_string (scale)).c_str(), warmPaint[i], "%.3f");
+        }
+
+        const auto dirtyPaint = summary.ms (PanelBenchmarks::DirtyPaintKey());
+        summary.line ("panel_dirty_paint_ms", dirtyPaint, "%.3f");
+
+        std::optional<double> updateRatio[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const int blockSize = PanelBenchmarks::blockSizes[i];
+            const auto key = PanelBenchmarks::UpdateKey (blockSize);
+            const auto name = std::to_string (blockSize);
+            const auto update = summary.ms (key);
+            const auto drain = summary.counter (key, PanelBenchmarks::drainCounter);
+            summary.line (("panel_update_ms_" + name + "_x" + std::to_string (PanelBenchmarks::BlocksPerDrain (blockSize))).c_str(),
+                          update, "%.3f");
+            summary.line (("panel_update_drain_ms_" + name).c_str(),
+                          drain ? std::optional<double> (*drain / 1000.0) : std::nullopt, "%.3f");
+            updateRatio[i] = summary.quotient (update, dirtyPaint);
+        }
+
+        const auto paintScaleRatio = summary.quotient (coldPaint[1], coldPaint[0]);
+        const auto warmScaleRatio = summary.quotient (warmPaint[1], warmPaint[0]);
+
         std::printf ("# targets: overhead_ratio_64 <= %.2f %s; overhead_ratio_512 <= %.2f %s; "
-                     "output stage <= %.1f ns x2 %s, x4 %s\n",
+                     "output stage <= %.1f ns x2 %s, x4 %s; "
+                     "panel cold paint x1 <= %.1f ms %s; panel_paint_ratio_x2 <= %.1f %s\n",
                      ratioTarget64, Summary::verdict (ratio64, ratioTarget64),
                      ratioTarget512, Summary::verdict (ratio512, ratioTarget512),
                      outputStageTargetNs, Summary::verdict (stage[0], outputStageTargetNs),
-                     Summary::verdict (stage[1], outputStageTargetNs));
+                     Summary::verdict (stage[1], outputStageTargetNs),
+                     panelPaintTargetMs, Summary::verdict (coldPaint[0], panelPaintTargetMs),
+                     panelPaintScaleRatioTarget, Summary::verdict (paintScaleRatio, panelPaintScaleRatioTarget));
 
         summary.line ("overhead_ratio_64", ratio64, "%.4f");
         summary.line ("overhead_ratio_512", ratio512, "%.4f");
+        summary.line ("panel_paint_ratio_x2", paintScaleRatio, "%.3f");
+        summary.line ("panel_paint_ratio_x2_warm", warmScaleRatio, "%.3f");
+        summary.line ("panel_update_ratio_512", updateRatio[0], "%.3f");
+        summary.line ("panel_update_ratio_64", updateRatio[1], "%.3f");
         std::fflush (stdout);
 
         result = summary.complete ? 0 : 1;

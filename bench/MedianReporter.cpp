@@ -18,7 +18,12 @@ void MedianReporter::ReportRuns (const std::vector<Run>& runs)
         if (! run.run_name.args.empty())
             key += "/" + run.run_name.args;
 
-        medians[key] = { run.GetAdjustedRealTime() * toNs, run.GetAdjustedCPUTime() * toNs };
+        Median median { run.GetAdjustedRealTime() * toNs, run.GetAdjustedCPUTime() * toNs, {} };
+
+        for (const auto& counter : run.counters)
+            median.counters[counter.first] = counter.second.value;
+
+        medians[key] = median;
     }
 
     ConsoleReporter::ReportRuns (runs);

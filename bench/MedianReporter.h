@@ -19,6 +19,7 @@ public:
     {
         double realNs = 0.0;  // wall-clock nanoseconds per iteration
         double cpuNs = 0.0;   // CPU nanoseconds per iteration
+        std::map<std::string, double> counters; // the median of each user counter
     };
 
     explicit MedianReporter (OutputOptions options);

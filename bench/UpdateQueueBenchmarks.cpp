@@ -1,6 +1,7 @@
 #include "UpdateQueueBenchmarks.h"
 
 #include "BenchContext.h"
+#include "StandInAudioThread.h"
 #include "core/OxCore.h"
 #include "editor/GuiManager.h"
 #include "support/AllocationCounter.h"
@@ -10,11 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace UpdateQueueBenchmarks
@@ -90,91 +88,6 @@ struct Controls
     std::vector<std::unique_ptr<BenchControl>> owned;
     std::vector<OxComponent*> pointers;
     ThreadSafeBrenmarkComponentManager* queue = nullptr;
-};
-
-//==============================================================================
-/** A thread standing in for the audio thread: Run hands it a job and waits
-    until the job ends; while it waits, it drains the queue on the message
-    thread whenever the job asks for it (DrainOnMessageThread). */
-class StandInAudioThread
-{
-public:
-    explicit StandInAudioThread (ThreadSafeBrenmarkComponentManager& q)
-        : queue (q), thread ([this] { threadLoop(); })
-    {
-    }
-
-    ~StandInAudioThread()
-    {
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            quit = true;
-        }
-
-        changed.notify_all();
-        thread.join();
-    }
-
-    /** Message thread. */
-    void Run (const std::function<void()>& jobToRun)
-    {
-        std::unique_lock<std::mutex> l (lock);
-        job = &jobToRun;
-        changed.notify_all();
-
-        for (;;)
-        {
-            changed.wait (l, [this] { return job == nullptr || drainRequested; });
-
-            if (drainRequested)
-            {
-                l.unlock();
-                queue.timerCallback();
-                l.lock();
-                drainRequested = false;
-                changed.notify_all();
-                continue;
-            }
-
-            return;
-        }
-    }
-
-    /** Stand-in thread, inside a job: the message thread drains the queue now. */
-    void DrainOnMessageThread()
-    {
-        std::unique_lock<std::mutex> l (lock);
-        drainRequested = true;
-        changed.notify_all();
-        changed.wait (l, [this] { return ! drainRequested; });
-    }
-
-private:
-    void threadLoop()
-    {
-        std::unique_lock<std::mutex> l (lock);
-
-        for (;;)
-        {
-            changed.wait (l, [this] { return job != nullptr || quit; });
-
-            if (quit)
-                return;
-
-            l.unlock();
-            (*job)();
-            l.lock();
-            job = nullptr;
-            changed.notify_all();
-        }
-    }
-
-    ThreadSafeBrenmarkComponentManager& queue;
-    std::mutex lock;
-    std::condition_variable changed;
-    const std::function<void()>* job = nullptr;
-    bool drainRequested = false, quit = false;
-    std::thread thread;
 };
 
 OxCore* ownerOf (BenchContext& context)

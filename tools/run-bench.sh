@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmark program in its own optimised build folder and runs it.
-# The summary's last two lines are the overhead ratios of the processor's
-# audio block over the demo engine's process call.
+# The summary's last lines are the ratios: the processor's audio block over
+# the demo engine's process call, the panel's paint at display scale 2 over
+# scale 1, and 50 ms of value updates to the panel over its repaint alone.
 #   tools/run-bench.sh [build folder] [-- halden_bench options...]
+# A shorter run of one group: tools/run-bench.sh -- --benchmark_repetitions=5 --benchmark_filter=panel
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-bench"
