@@ -18,6 +18,9 @@ packages=(
     # A real JACK server and its tools (jackd, jack_lsp, jack_connect,
     # jack_rec, jack_wait) for the standalone program's audio tests.
     jackd2
+    # Real pointer events through the X server (XTEST) for the tests that
+    # use the standalone program's panel with the mouse.
+    xdotool
     "$@"
 )
 

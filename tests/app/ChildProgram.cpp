@@ -130,4 +130,24 @@ std::optional<int> ChildProgram::Run (const juce::StringArray& argv, const Envir
 
     return program.WaitForExit (timeoutMs);
 }
+
+juce::File ChildProgram::FindProgram (const juce::String& name)
+{
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+    folders.add ("/usr/sbin");
+
+    for (auto& folder : folders)
+    {
+        if (! juce::File::isAbsolutePath (folder))
+            continue;
+
+        const auto candidate = juce::File (folder).getChildFile (name);
+
+        if (candidate.existsAsFile())
+            return candidate;
+    }
+
+    return juce::File ("/usr/bin").getChildFile (name);
+}
 } // namespace halden::test

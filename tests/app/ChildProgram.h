@@ -38,6 +38,10 @@ public:
     static std::optional<int> Run (const juce::StringArray& argv, const Environment& environment,
                                    int timeoutMs, const juce::File& output = {});
 
+    /** The program of that name in a folder of $PATH or /usr/sbin; a file
+        that does not exist when there is none. */
+    static juce::File FindProgram (const juce::String& name);
+
 private:
     pid_t pid = -1;
     std::optional<int> exitCode;

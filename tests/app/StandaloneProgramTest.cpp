@@ -3,6 +3,7 @@
 // button, the hand-over of a second start's command line, the privacy of its
 // socket, and its audio through a real JACK server.
 #include "ChildProgram.h"
+#include "PrivateJackServer.h"
 #include "PrivateXServer.h"
 #include "X11Windows.h"
 
@@ -11,7 +12,6 @@
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 #include <vector>
 
 using halden::test::ChildProgram;
+using halden::test::PrivateJackServer;
 using halden::test::PrivateXServer;
 using halden::test::TempHome;
 using halden::test::X11WindowInfo;
@@ -40,23 +41,6 @@ constexpr int exitTimeoutMs = 10000;
 
 const juce::String windowTitle ("Halden 1.0.13");
 const juce::String tokenLinePrefix ("Command line token: ");
-
-juce::File findProgram (const juce::String& name)
-{
-    juce::StringArray folders;
-    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-    folders.add ("/usr/sbin");
-
-    for (auto& folder : folders)
-    {
-        const auto candidate = juce::File (folder).getChildFile (name);
-
-        if (candidate.existsAsFile())
-            return candidate;
-    }
-
-    return {};
-}
 
 // Polls until the predicate holds or the time-out passes.
 bool waitUntil (const std::function<bool()>& predicate, int timeoutMs)
@@ -97,8 +81,8 @@ protected:
 
     /** The program's environment: the private HOME and X server, no runtime
         folder (the program then meets its other copies in the product
-        folder), and a JACK server name that no server has unless the test
-        starts one. */
+        folder), and a JACK server name that no server has (a test with a
+        JACK server of its own passes that one's to start()). */
     ChildProgram::Environment environment (const TempHome& h) const
     {
         return { { "HOME", h.getHome().getFullPathName().toStdString() },
@@ -109,12 +93,20 @@ protected:
                  { "JACK_NO_START_SERVER", "1" } };
     }
 
-    std::unique_ptr<ChildProgram> start (const TempHome& h, const juce::StringArray& arguments = {})
+    /** Starts the program; the extra variables replace the environment's. */
+    std::unique_ptr<ChildProgram> start (const TempHome& h, const juce::StringArray& arguments = {},
+                                         const ChildProgram::Environment& extra = {})
     {
         auto child = std::make_unique<ChildProgram>();
         juce::StringArray argv (program.getFullPathName());
         argv.addArray (arguments);
-        EXPECT_TRUE (child->Start (argv, environment (h), h.getHome().getChildFile ("program-output.txt")));
+
+        auto variables = environment (h);
+
+        for (const auto& [name, value] : extra)
+            variables[name] = value;
+
+        EXPECT_TRUE (child->Start (argv, variables, h.getHome().getChildFile ("program-output.txt")));
         return child;
     }
 
@@ -731,23 +723,10 @@ std::vector<float> peaksPer10Ms (const juce::AudioBuffer<float>& samples, double
 // the installed module, the program's processor and JACK.
 TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackSoundingOnlyWhileANotePlays)
 {
-    const auto jackd = findProgram ("jackd");
-    const auto jackWait = findProgram ("jack_wait");
-    const auto jackList = findProgram ("jack_lsp");
-    const auto jackRecord = findProgram ("jack_rec");
-    ASSERT_TRUE (jackd.existsAsFile() && jackWait.existsAsFile() && jackList.existsAsFile() && jackRecord.existsAsFile())
-        << "JACK's server and tools are missing: run tools/setup-debian.sh (jackd2)";
-
-    const TempHome serverHome;
-    const ChildProgram::Environment jackEnvironment { { "JACK_DEFAULT_SERVER", jackServerName.toStdString() },
-                                                      { "JACK_NO_START_SERVER", "1" } };
-
     // A JACK server of this test only, without realtime priority.
-    ChildProgram server;
-    ASSERT_TRUE (server.Start ({ jackd.getFullPathName(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" },
-                               jackEnvironment, serverHome.getHome().getChildFile ("jackd-output.txt")));
-    ASSERT_EQ (ChildProgram::Run ({ jackWait.getFullPathName(), "-w", "-t", "10" }, jackEnvironment, 15000),
-               std::optional<int> (0));
+    const TempHome serverHome;
+    const PrivateJackServer jack (serverHome.getHome().getChildFile ("jackd-output.txt"));
+    ASSERT_TRUE (jack.IsRunning()) << jack.GetProblem();
 
     struct Case
     {
@@ -770,31 +749,15 @@ TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackSounding
         const TempHome h;
         halden::test::installModuleFile (h, c.module);
 
-        auto child = start (h);
+        auto child = start (h, {}, jack.GetEnvironment());
         ASSERT_TRUE (waitForWindow (*child).has_value()) << describe (h);
 
-        // Port names, each followed by its connections (indented).
         const auto listing = h.getHome().getChildFile ("ports.txt");
         std::map<juce::String, juce::StringArray> connections;
 
         const bool connected = waitUntil ([&]
         {
-            listing.deleteFile();
-            ChildProgram::Run ({ jackList.getFullPathName(), "-c" }, jackEnvironment, 5000, listing);
-            connections.clear();
-            juce::String port;
-
-            for (auto& line : juce::StringArray::fromLines (listing.loadFileAsString()))
-            {
-                if (line.trim().isEmpty())
-                    continue;
-
-                if (line.startsWithChar (' '))
-                    connections[port].add (line.trim());
-                else
-                    port = line.trim();
-            }
-
+            connections = jack.ReadConnections (listing);
             return connections["Halden:out_1"].contains ("system:playback_1")
                 && connections["Halden:out_2"].contains ("system:playback_2");
         }, 10000);
@@ -803,24 +766,11 @@ TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackSounding
         EXPECT_EQ (connections["Halden:out_1"], juce::StringArray ("system:playback_1"));
         EXPECT_EQ (connections["Halden:out_2"], juce::StringArray ("system:playback_2"));
 
-        // The program's outputs as JACK carries them.
+        // The program's outputs as JACK carries them (48 kHz, one channel per port).
         const auto recording = h.getHome().getChildFile ("outputs.wav");
-        ASSERT_EQ (ChildProgram::Run ({ jackRecord.getFullPathName(), "-f", recording.getFullPathName(),
-                                        "-d", juce::String (c.recordSeconds), "Halden:out_1", "Halden:out_2" },
-                                      jackEnvironment, 15000 + 1000 * c.recordSeconds,
-                                      h.getHome().getChildFile ("jack_rec-output.txt")),
-                   std::optional<int> (0));
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
-        ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->numChannels, 2u);
-        EXPECT_EQ (reader->sampleRate, 48000.0);
-        ASSERT_GE (reader->lengthInSamples, (juce::int64) (40000 * c.recordSeconds));
-
-        juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
-        ASSERT_TRUE (reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true));
+        const auto samples = jack.Record ({ "Halden:out_1", "Halden:out_2" }, c.recordSeconds, recording);
+        ASSERT_EQ (samples.getNumChannels(), 2) << recording.withFileExtension ("txt").loadFileAsString();
+        ASSERT_GE (samples.getNumSamples(), 40000 * c.recordSeconds);
 
         if (! c.playsNotes)
         {
@@ -835,7 +785,7 @@ TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackSounding
 
             // Somewhere a stretch that sounds is followed by at least 200 ms
             // of silence: the note ended, and with it the sound.
-            const auto peaks = peaksPer10Ms (samples, reader->sampleRate);
+            const auto peaks = peaksPer10Ms (samples, PrivateJackServer::sampleRate);
             const auto firstSound = std::find_if (peaks.begin(), peaks.end(), [] (float p) { return p > 0.01f; });
             ASSERT_NE (firstSound, peaks.end()) << "no sound at all";
 
@@ -853,8 +803,5 @@ TEST_F (StandaloneProgramTest, PlaysThroughJackConnectedToSystemPlaybackSounding
         child->Signal (SIGINT);
         EXPECT_EQ (child->WaitForExit (exitTimeoutMs), std::optional<int> (0));
     }
-
-    server.Signal (SIGTERM);
-    EXPECT_TRUE (server.WaitForExit (exitTimeoutMs).has_value());
 }
 } // namespace

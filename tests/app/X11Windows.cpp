@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace halden::test
 {
@@ -77,6 +78,26 @@ std::string readTitle (::Display* d, ::Window w)
     }
 
     return title;
+}
+
+// The position of a colour mask's lowest bit and the mask's largest value.
+void maskShape (unsigned long mask, int& shift, unsigned long& maximum)
+{
+    shift = 0;
+
+    while (mask != 0 && (mask & 1ul) == 0)
+    {
+        mask >>= 1;
+        ++shift;
+    }
+
+    maximum = mask;
+}
+
+// One colour channel of a pixel as 0-255.
+unsigned int channelOf (unsigned long pixel, int shift, unsigned long maximum)
+{
+    return maximum == 0 ? 0u : (unsigned int) (((pixel >> shift) & maximum) * 255ul / maximum);
 }
 
 // A client message of the given type to a window, as a window manager or a
@@ -184,6 +205,78 @@ void X11Windows::Nudge (unsigned long window)
 {
     if (display != nullptr)
         sendClientMessage (asDisplay (display), window, "HALDEN_TEST_NUDGE", 0, 0);
+}
+
+X11Capture X11Windows::CaptureScreenArea (int x, int y, int width, int height)
+{
+    X11Capture capture;
+
+    if (display == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0
+        || x + width > GetScreenWidth() || y + height > GetScreenHeight())
+        return capture;
+
+    auto* d = asDisplay (display);
+    const ScopedErrorsIgnored errorsIgnored (d);
+    XSync (d, False);
+
+    auto* image = XGetImage (d, DefaultRootWindow (d), x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return capture;
+
+    int redShift = 0, greenShift = 0, blueShift = 0;
+    unsigned long redMaximum = 0, greenMaximum = 0, blueMaximum = 0;
+    maskShape (image->red_mask, redShift, redMaximum);
+    maskShape (image->green_mask, greenShift, greenMaximum);
+    maskShape (image->blue_mask, blueShift, blueMaximum);
+
+    capture.x = x;
+    capture.y = y;
+    capture.width = width;
+    capture.height = height;
+    capture.pixels.reserve ((size_t) (width * height));
+
+    for (int row = 0; row < height; ++row)
+    {
+        for (int column = 0; column < width; ++column)
+        {
+            const auto pixel = XGetPixel (image, column, row);
+            capture.pixels.push_back ((channelOf (pixel, redShift, redMaximum) << 16)
+                                      | (channelOf (pixel, greenShift, greenMaximum) << 8)
+                                      | channelOf (pixel, blueShift, blueMaximum));
+        }
+    }
+
+    XDestroyImage (image);
+    return capture;
+}
+
+int X11Capture::CountDifferentPixels (const X11Capture& other) const
+{
+    if (width != other.width || height != other.height || pixels.size() != other.pixels.size())
+        return width * height;
+
+    int count = 0;
+
+    for (size_t i = 0; i < pixels.size(); ++i)
+        count += pixels[i] != other.pixels[i] ? 1 : 0;
+
+    return count;
+}
+
+int X11Capture::CountColours (int limit) const
+{
+    std::set<unsigned int> colours;
+
+    for (auto pixel : pixels)
+    {
+        colours.insert (pixel);
+
+        if ((int) colours.size() >= limit)
+            break;
+    }
+
+    return (int) colours.size();
 }
 
 int X11Windows::GetScreenWidth() const

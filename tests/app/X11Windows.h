@@ -14,6 +14,31 @@ struct X11WindowInfo
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+/** A rectangle of the screen as the X server holds it: one 0xRRGGBB value
+    per pixel, row by row. Empty when it could not be read. */
+struct X11Capture
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<unsigned int> pixels;
+
+    bool IsEmpty() const noexcept { return pixels.empty(); }
+    unsigned int At (int column, int row) const { return pixels[(size_t) (row * width + column)]; }
+
+    /** Whether both hold the same rectangle with the same pixels. */
+    bool operator== (const X11Capture& other) const
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height && pixels == other.pixels;
+    }
+
+    bool operator!= (const X11Capture& other) const { return ! operator== (other); }
+
+    /** How many pixels differ from the other capture's (of the same size). */
+    int CountDifferentPixels (const X11Capture& other) const;
+
+    /** How many different colours the pixels have, up to the limit. */
+    int CountColours (int limit) const;
+};
+
 /** A connection of the test to an X server (the given display, or $DISPLAY).
 
     A bare X server (Xvfb without a window manager) lacks the window-manager
@@ -41,6 +66,11 @@ public:
         round trips; JUCE only looks at that queue when its connection has
         more to read, which a window manager's traffic would cause. */
     void Nudge (unsigned long window);
+
+    /** The pixels of a rectangle of the screen (root window coordinates),
+        read with XGetImage: what every window shows there. Parts outside
+        the screen make the capture empty. */
+    X11Capture CaptureScreenArea (int x, int y, int width, int height);
 
     int GetScreenWidth() const;
     int GetScreenHeight() const;

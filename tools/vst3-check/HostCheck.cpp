@@ -134,10 +134,11 @@ void HostCheck::AudioResult::add (const juce::AudioBuffer<float>& buffer, int nu
     }
 }
 
-HostCheck::HostCheck (const juce::File& bundleToCheck, bool addLyingTrailers, bool engineInstalled)
+HostCheck::HostCheck (const juce::File& bundleToCheck, bool addLyingTrailers, bool engineInstalled, bool onlyEngineParameters)
     : bundle (bundleToCheck),
       withLyingTrailers (addLyingTrailers),
-      withEngine (engineInstalled)
+      withEngine (engineInstalled),
+      engineParametersOnly (onlyEngineParameters)
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
 
@@ -151,6 +152,20 @@ HostCheck::~HostCheck() = default;
 
 int HostCheck::run()
 {
+    if (engineParametersOnly)
+    {
+        if (checkDescription() && checkInstance())
+        {
+            checkProcessing();
+            checkEngineParameterNames();
+            checkCutoffParameterSound();
+            checkRelease();
+        }
+
+        setCrashContext ("shutdown");
+        return numFailures;
+    }
+
     if (checkDescription())
     {
         // Before any other instance: the timing check's first is the process's cold one.

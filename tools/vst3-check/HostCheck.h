@@ -25,8 +25,11 @@ public:
     /** withLyingTrailers adds state chunks that crash JUCE 7.0.5's stock VST3
         wrapper (see StateChunks::makeLyingTrailerChunks). withEngine means a
         sound-engine module is installed: notes must sound and die away, and
-        the state must carry the engine's sound into a new instance. */
-    HostCheck (const juce::File& bundle, bool withLyingTrailers, bool withEngine);
+        the state must carry the engine's sound into a new instance.
+        engineParametersOnly (with the demo engine installed) runs only the
+        checks of the engine's parameters as a host sees them: their names,
+        and the cutoff parameter changing the sound. */
+    HostCheck (const juce::File& bundle, bool withLyingTrailers, bool withEngine, bool engineParametersOnly = false);
     ~HostCheck();
 
     /** Runs every check in order and returns the number of failed checks.
@@ -83,6 +86,10 @@ private:
     void checkParameterState();
     void checkParameterTexts();
     void checkEngineSound();
+
+    // HostCheckEngineParameters.cpp: the demo engine's parameters as a host sees them.
+    void checkEngineParameterNames();
+    void checkCutoffParameterSound();
 
     // HostCheckStates.cpp: hostile state chunks against an instance with its own sound.
     void checkHostileStates();
@@ -144,6 +151,7 @@ private:
     juce::File bundle;
     bool withLyingTrailers = false;
     bool withEngine = false;
+    bool engineParametersOnly = false;
     juce::AudioPluginFormatManager formatManager;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;

@@ -1,11 +1,14 @@
 // halden_vst3_check: loads the built Halden.vst3 through JUCE's VST3 hosting
 // and checks it as a host would. One line per check; the exit code is 0 only
 // when every check passed.
-//   halden_vst3_check <path to Halden.vst3> [--lying-trailers] [--with-engine]
+//   halden_vst3_check <path to Halden.vst3> [--lying-trailers] [--with-engine] [--engine-parameters]
 // --lying-trailers adds state chunks whose JUCE trailer lies about its size;
 // JUCE 7.0.5's stock VST3 wrapper crashes on them before the plug-in's own
 // reader runs (the product builds a copy of the wrapper that checks them).
 // --with-engine says a sound-engine module is installed in HOME.
+// --engine-parameters (with --with-engine: the demo engine) runs only the
+// checks of the engine's own parameters: their names, and the cutoff
+// parameter audibly changing a held note.
 #include "HostCheck.h"
 #include "XErrorLog.h"
 
@@ -13,19 +16,21 @@
 
 int main (int argc, char* argv[])
 {
-    bool lyingTrailers = false, withEngine = false, badArgument = argc < 2;
+    bool lyingTrailers = false, withEngine = false, engineParameters = false, badArgument = argc < 2;
 
     for (int i = 2; i < argc; ++i)
     {
         const juce::String option (argv[i]);
         lyingTrailers |= option == "--lying-trailers";
         withEngine |= option == "--with-engine";
-        badArgument |= option != "--lying-trailers" && option != "--with-engine";
+        engineParameters |= option == "--engine-parameters";
+        badArgument |= option != "--lying-trailers" && option != "--with-engine" && option != "--engine-parameters";
     }
 
-    if (badArgument)
+    if (badArgument || (engineParameters && ! withEngine))
     {
-        std::fprintf (stderr, "usage: halden_vst3_check <path to Halden.vst3> [--lying-trailers] [--with-engine]\n");
+        std::fprintf (stderr, "usage: halden_vst3_check <path to Halden.vst3> [--lying-trailers] [--with-engine] [--engine-parameters]\n"
+                              "--engine-parameters needs --with-engine\n");
         return 2;
     }
 
@@ -37,7 +42,7 @@ int main (int argc, char* argv[])
         // This thread becomes the message thread; HostCheck pumps its loop.
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
         HostCheck check (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])),
-                         lyingTrailers, withEngine);
+                         lyingTrailers, withEngine, engineParameters);
         numFailures = check.run();
     }
 
