@@ -820,8 +820,14 @@ bool OxComponent::IsMessageThread() noexcept
     // changes only when JUCE adopts another thread as its message thread (the
     // Linux VST3 wrapper does when a host attaches an editor); a thread asking
     // meanwhile gets the answer of just before or just after, as with the mutex.
+    //
+    // A thread that holds the message manager's lock counts as the message
+    // thread for as long as it holds it: the instance's start-up and shut-down
+    // run that way on a host's own thread (the Linux VST3 wrapper runs JUCE's
+    // message thread elsewhere until an editor is attached), and the module
+    // builds its panel from there.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
 //==============================================================================

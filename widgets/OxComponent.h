@@ -238,7 +238,8 @@ public:
     void SetModuleTextValue (const juce::String& text) { moduleTextValue = text; }
     const juce::String& GetModuleTextValue() const noexcept { return moduleTextValue; }
 
-    /** Any thread, lock-free: whether the calling thread is JUCE's message thread. */
+    /** Any thread, lock-free: whether the calling thread is JUCE's message thread
+        or holds the message manager's lock (and so may touch components). */
     static bool IsMessageThread() noexcept;
 
     //==============================================================================
