@@ -1,5 +1,9 @@
 #include "core/formats/SafeValueTreeReader.h"
 
+#include "core/formats/Utf8Text.h"
+
+#include <limits>
+
 namespace
 {
 // Type markers of JUCE's binary var form.
@@ -74,7 +78,8 @@ private:
         return total < 0 ? std::numeric_limits<int>::max() : total - input.getPosition();
     }
 
-    // A zero-terminated UTF-8 string, as OutputStream::writeString writes it.
+    // A zero-terminated UTF-8 string, as OutputStream::writeString writes it
+    // (type and property names), made well-formed.
     juce::String readString()
     {
         juce::MemoryOutputStream bytes;
@@ -92,7 +97,7 @@ private:
             bytes.writeByte (c);
         }
 
-        return bytes.toUTF8();
+        return Utf8Text::FromBytes (bytes.getData(), bytes.getDataSize());
     }
 
     int readCompressedInt()
@@ -115,8 +120,14 @@ private:
         if (input.read (bytes, numBytes) != numBytes)
             throw Corrupt();
 
-        const auto value = (int) juce::ByteOrder::littleEndianInt (bytes);
-        return (sizeByte >> 7) != 0 ? -value : value;
+        // A magnitude beyond the int range (2^31 and up) is no count or size;
+        // negating it would overflow.
+        const auto magnitude = juce::ByteOrder::littleEndianInt (bytes);
+
+        if (magnitude > (juce::uint32) std::numeric_limits<int>::max())
+            throw Corrupt();
+
+        return (sizeByte >> 7) != 0 ? -(int) magnitude : (int) magnitude;
     }
 
     // A count of items, each of which takes at least one byte.
@@ -132,6 +143,10 @@ private:
 
     void readExactly (void* dest, int numBytes)
     {
+        // (A block of no bytes has no memory to read into.)
+        if (numBytes == 0)
+            return;
+
         if (input.read (dest, numBytes) != numBytes)
             throw Corrupt();
     }
@@ -183,10 +198,10 @@ private:
                 return false;
             case markerString:
             {
+                // The text up to its zero; a payload of no bytes is an empty text.
                 juce::MemoryBlock text ((size_t) payload);
                 readExactly (text.getData(), payload);
-                return juce::String::fromUTF8 (static_cast<const char*> (text.getData()),
-                                               (int) strnlen (static_cast<const char*> (text.getData()), (size_t) payload));
+                return Utf8Text::FromBytes (text.getData(), text.getSize());
             }
             case markerBinary:
             {

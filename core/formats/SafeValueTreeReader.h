@@ -13,8 +13,11 @@
     many distinct property names would take time growing with the square of
     their number: the searches of one read are limited to
     maxPropertySearchSteps (a single tree of about 16,000 properties, a
-    fraction of a second), beyond which the read fails. Well-formed data
-    within the limits gives the same tree as JUCE's reader. Any thread.
+    fraction of a second), beyond which the read fails. Type names, property
+    names and texts go through Utf8Text, so each is well-formed UTF-8 (an
+    ill-formed sequence becomes U+FFFD) and safe for JUCE's String routines.
+    Well-formed data within the limits gives the same tree as JUCE's reader.
+    Any thread.
 */
 namespace SafeValueTreeReader
 {
