@@ -1,6 +1,7 @@
 // OxContainer: the registry of the module's controls, kept in id order.
 
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
@@ -192,7 +193,7 @@ void OxContainer::RefreshControlTexts()
 
         // The text lives in module memory: copied at once.
         const auto* text = core.module->GetControlText (control->GetModuleControl());
-        control->SetModuleTextValue (text != nullptr ? juce::String::fromUTF8 (text) : juce::String());
+        control->SetModuleTextValue (Utf8Text::FromModuleText (text));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/module/OxHost.h"
 
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 #include "core/module/ControlZoom.h"
 #include "core/module/ModulePorts.h"
 #include "core/module/OxResources.h"
@@ -45,7 +46,7 @@ GuiManager* guiOf (OxContainer& container) noexcept
 
 juce::String textOf (const char* text)
 {
-    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+    return Utf8Text::FromModuleText (text);
 }
 
 // Entry 12 on the message thread.
@@ -187,7 +188,7 @@ void OxHost::ApplyLookupString (const char* name)
 
     // The name is looked up in the container's own table ("module"); an
     // unknown name leaves the panel's skin as it is.
-    const auto skinId = container->TranslateThroughLookup (juce::String::fromUTF8 (name), container->GetSkinType());
+    const auto skinId = container->TranslateThroughLookup (Utf8Text::FromModuleText (name), container->GetSkinType());
 
     if (! skinId.isNull())
         container->ApplySkinId (skinId);

@@ -17,6 +17,7 @@
 
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 #include "core/module/PanelChange.h"
 #include "core/OxCore.h"
 #include "widgets/OxComponent.h"
@@ -182,7 +183,7 @@ void OxHost::SetControlSkin (int id, const char* skinName)                      
     if (skinName == nullptr)
         return;
 
-    const auto name = juce::String::fromUTF8 (skinName);
+    const auto name = Utf8Text::FromModuleText (skinName);
     withControlLocked (core, id, [&name] (OxComponent& control) { control.SetSkin (name); });
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/container/OxContainer.h"
 #include "core/OxCore.h"
+#include "core/formats/Utf8Text.h"
 #include "widgets/OxComponent.h"
 
 #include <cstring>
@@ -28,7 +29,7 @@ OxContainer* storeContainer (OxCore* core)
 
 juce::String keyText (const char* key)
 {
-    return key != nullptr ? juce::String::fromUTF8 (key) : juce::String();
+    return Utf8Text::FromModuleText (key);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "core/module/OxResources.h"
 
+#include "core/formats/Utf8Text.h"
+
 OxResources::OxResources (OxHost* h) noexcept
     : host (h)
 {
@@ -20,10 +22,11 @@ juce::String OxResources::MakeLogLine (const char* text)
 {
     juce::String line;
 
-    if (text == nullptr)
-        return line;
+    // Read as well-formed text first (the scan is bounded, ill-formed bytes
+    // become U+FFFD), then stepped through by character.
+    const auto converted = Utf8Text::FromModuleText (text);
 
-    for (juce::CharPointer_UTF8 p (text); ! p.isEmpty();)
+    for (auto p = converted.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
 
