@@ -1,6 +1,7 @@
 #include "skin/SkinDescription.h"
 
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/Utf8Text.h"
 #include "skin/ResourceManager.h"
 
 #include <limits>
@@ -13,9 +14,17 @@ const juce::Identifier idProperty ("ID");
 const juce::Identifier typeProperty ("Type");
 const juce::Identifier dataProperty ("Data");
 
+// The texts a skin holds are read through Utf8Text::Repair: a tree may have
+// been built from bytes nobody checked, and JUCE's parsing of ill-formed
+// UTF-8 (Uuid, addTokens) reads past the text.
+juce::String textOf (const juce::var& value)
+{
+    return Utf8Text::Repair (value.toString());
+}
+
 juce::Uuid uuidOf (const juce::ValueTree& node)
 {
-    return juce::Uuid (node.getProperty (idProperty).toString());
+    return juce::Uuid (textOf (node.getProperty (idProperty)));
 }
 
 // The leading integer of a text (spaces, an optional sign, digits), held
@@ -95,7 +104,7 @@ bool SkinDescription::LoadTree (const juce::ValueTree& skinTree)
 
     tree = skinTree;
     id = uuidOf (tree);
-    name = tree.getProperty ("Name").toString();
+    name = textOf (tree.getProperty ("Name"));
     ParseDefaultSize (tree, defaultWidth, defaultHeight);
     sections = tree.getChildWithName (sectionsType);
 
@@ -247,11 +256,13 @@ int SkinDescription::ParseEntryType (const juce::String& typeText)
 {
     static const char* const names[] = { "", "image", "color", "data", "audio" };
 
+    const auto text = Utf8Text::Repair (typeText);
+
     for (int i = 0; i < (int) juce::numElementsInArray (names); ++i)
-        if (typeText == names[i])
+        if (text == names[i])
             return i;
 
-    const int number = leadingInt (typeText);
+    const int number = leadingInt (text);
     return number >= noEntry && number <= audioEntry ? number : (int) noEntry;
 }
 
@@ -261,7 +272,7 @@ bool SkinDescription::ParseDefaultSize (const juce::ValueTree& skinTree, int& wi
 
     for (auto* key : { "defaultSize", "DefaultSize", "defaultsize" })
     {
-        text = skinTree.getProperty (key).toString();
+        text = textOf (skinTree.getProperty (key));
 
         if (text.isNotEmpty())
             break;
@@ -280,8 +291,8 @@ bool SkinDescription::ParseDefaultSize (const juce::ValueTree& skinTree, int& wi
         return true;
     }
 
-    const auto widthText = skinTree.getProperty ("defaultWidth").toString();
-    const auto heightText = skinTree.getProperty ("defaultHeight").toString();
+    const auto widthText = textOf (skinTree.getProperty ("defaultWidth"));
+    const auto heightText = textOf (skinTree.getProperty ("defaultHeight"));
     const juce::String digits ("0123456789");
 
     if (widthText.isEmpty() || heightText.isEmpty() || ! widthText.containsOnly (digits) || ! heightText.containsOnly (digits))
