@@ -1,0 +1,105 @@
+// The check that decides whether JUCE's XML parser may see a text, and the
+// settings-file check built on it.
+
+#include "core/formats/SettingsFileCheck.h"
+#include "core/formats/XmlTextCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace
+{
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return result;
+}
+} // namespace
+
+TEST (XmlTextCheck, PassesWhatJuceParsesSafelyAndRefusesTheRest)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool passes;
+    };
+
+    const Case cases[] = {
+        { "a settings document", "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>", true },
+        { "plain text", "just a preset name", true },
+        { "text with a stray '<'", "a < b <3", true },
+        { "no element after a comment", "<!-- only a comment -->", true },
+        { "instructions before the root", "<?xml version=\"1.0\"?><?style x?><!-- c --><a/>", true },
+        { "an instruction after the root closes", "<a></a><?after?>text", true },
+        { "'<?' inside a comment, CDATA and a quoted value", "<a k=\"<?x?>\"><!-- <?x?> --><![CDATA[<?x?>]]></a>", true },
+        { "predefined and numeric references", "<a>&lt;&amp;&#233;&#x1F3B9;</a>", true },
+        { "64 levels", repeated ("<a>", 64), true },
+        { "self-closing elements do not nest", "<r>" + repeated ("<a/>", 500) + "</r>", true },
+        { "a BOM", "\xef\xbb\xbf<a/>", true },
+        { "65 levels", repeated ("<a>", 65), false },
+        { "an instruction inside an element, then text", "<PROPERTIES><?a?>x</PROPERTIES>", false },
+        { "an instruction inside an element", "<a><?a?><b/></a>", false },
+        { "a DOCTYPE", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false },
+        { "a lower-case doctype", "<!doctype a><a/>", false },
+        { "a reference cut at the end", "<a>&#x", false },
+        { "a reference without ';'", "<a>&#65 b</a>", false },
+        { "a reference beyond Unicode", "<a>&#x110000;</a>", false },
+        { "a reference to a surrogate", "<a>&#xD800;</a>", false },
+        { "a reference to zero", "<a v=\"&#0;\"/>", false },
+        { "a cut reference in a quoted value", "<a v=\"&#x", false },
+        { "ill-formed UTF-8 anywhere", "plain \xe0 text", false },
+        { "a zero byte", std::string ("<a>\0</a>", 8), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (XmlTextCheck::Check (c.text.data(), c.text.size()).wasOk(), c.passes) << c.what;
+
+    EXPECT_TRUE (XmlTextCheck::Check (static_cast<const char*> (nullptr), (size_t) 0).wasOk());
+    EXPECT_FALSE (XmlTextCheck::Check (juce::String (repeated ("<a>", 10)), 9).wasOk());
+}
+
+TEST (XmlTextCheck, ReportsWhereTheRootStartTagEnds)
+{
+    const std::pair<std::string, size_t> cases[] = {
+        { "<!-- x --><root a=\"1\">text</root>", 22 },
+        { "no element", 0 },
+        { "<root a=\"never closed", std::numeric_limits<size_t>::max() },
+        { "<root/>", 7 },
+    };
+
+    for (const auto& [text, end] : cases)
+    {
+        size_t rootTagEnd = 12345;
+        EXPECT_TRUE (XmlTextCheck::Check (text.data(), text.size(), XmlTextCheck::defaultMaxDepth, &rootTagEnd).wasOk()) << text;
+        EXPECT_EQ (rootTagEnd, end) << text;
+    }
+}
+
+TEST (SettingsFileCheck, ValuesJuceReparsesOnSavingAreChecked)
+{
+    const std::pair<const char*, bool> values[] = {
+        { "Bank/Lead.haldenpreset", true },
+        { "<DEVICESETUP deviceType=\"ALSA\"/>", true },
+        { "<b><?a?>x</b>", false },
+    };
+
+    for (const auto& [value, passes] : values)
+        EXPECT_EQ (SettingsFileCheck::CheckValue (value).wasOk(), passes) << value;
+
+    const auto deep = "<PROPERTIES><VALUE name=\"k\" val=\"" + repeated ("&lt;a&gt;", 70) + "\"/></PROPERTIES>";
+    EXPECT_FALSE (SettingsFileCheck::CheckData (deep.data(), deep.size()).wasOk());
+
+    const auto element = "<PROPERTIES><VALUE name=\"k\">" + repeated ("<a>", 60) + repeated ("</a>", 60) + "</VALUE></PROPERTIES>";
+    EXPECT_TRUE (SettingsFileCheck::CheckData (element.data(), element.size()).wasOk());
+
+    // A missing file is fine.
+    EXPECT_TRUE (SettingsFileCheck::CheckFile (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                   .getChildFile ("no-such-settings-file")).wasOk());
+}
