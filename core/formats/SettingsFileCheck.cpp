@@ -62,9 +62,13 @@ juce::Result checkBinary (const char* data, size_t numBytes)
 
     auto count = (int) juce::ByteOrder::littleEndianInt (data);
     size_t pos = 4;
+    int numValues = 0;
 
     while (--count >= 0 && pos < numBytes)
     {
+        if (++numValues > SettingsFileCheck::maxValues)
+            return juce::Result::fail ("more than " + juce::String (SettingsFileCheck::maxValues) + " values");
+
         bool keyWellFormed = false, valueWellFormed = false;
         const auto key = readText (data, numBytes, pos, keyWellFormed);
         const auto value = readText (data, numBytes, pos, valueWellFormed);
@@ -96,8 +100,13 @@ juce::Result checkXml (const char* data, size_t numBytes)
     if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
         return juce::Result::ok();
 
+    int numValues = 0;
+
     for (auto* element : document->getChildWithTagNameIterator ("VALUE"))
     {
+        if (++numValues > SettingsFileCheck::maxValues)
+            return juce::Result::fail ("more than " + juce::String (SettingsFileCheck::maxValues) + " values");
+
         const auto value = element->getFirstChildElement() != nullptr
                                ? element->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                : element->getStringAttribute ("val");

@@ -11,6 +11,9 @@
     them, and when it saves as XML it parses every value again to see
     whether it is XML. So a file is refused when:
     - it is larger than maxFileBytes, or its compressed form expands beyond it;
+    - it holds more than maxValues values (JUCE looks each key up among those
+      before it, so many keys take time growing with the square of their
+      number: 200,000 would take hours);
     - a key or value of the binary forms is not well-formed UTF-8, or a value
       fails XmlTextCheck (it would hang or overflow JUCE's parser on saving);
     - the XML form fails XmlTextCheck, or is longer than maxLeadingBytes
@@ -28,6 +31,7 @@ namespace SettingsFileCheck
 {
 constexpr juce::int64 maxFileBytes = (juce::int64) 4 << 20;
 constexpr size_t maxLeadingBytes = 4096;
+constexpr int maxValues = 1000;     // the program writes about 70
 
 /** Ok (also for a missing file), or a failure saying why, for a log line. */
 juce::Result CheckFile (const juce::File& file);

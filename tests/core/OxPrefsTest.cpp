@@ -711,6 +711,17 @@ std::string repeated (const std::string& text, int times)
     return result;
 }
 
+/** The binary form with keys "k0", "k1"... */
+std::string manyValues (int count)
+{
+    std::vector<std::pair<std::string, std::string>> values { { "tooltipDelayMils", "900" } };
+
+    for (int i = 0; i < count; ++i)
+        values.emplace_back ("k" + std::to_string (i), "1");
+
+    return binarySettings (values, false);
+}
+
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const std::string goodValue = "<VALUE name=\"tooltipDelayMils\" val=\"900\"/>";
 } // namespace
@@ -731,6 +742,7 @@ TEST_F (OxPrefsTest, AFileJuceWouldHangOrCrashOnIsSetAsideAndTheDefaultsApply)
         { "binary, a value with a processing instruction", binarySettings ({ { "tooltipDelayMils", "900" }, { "k", "<b><?a?>x</b>" } }, false) },
         { "binary, ill-formed UTF-8", binarySettings ({ { "tooltipDelayMils", "900" }, { "activeTheme", "\xfc" } }, false) },
         { "compressed beyond 4 MB", binarySettings ({ { "k", std::string (5 << 20, 'x') } }, true) },
+        { "200,000 values", manyValues (200000) },
     };
 
     const auto setAside = settingsFile().getSiblingFile ("Halden.settings.bad");

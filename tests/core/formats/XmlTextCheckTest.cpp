@@ -99,6 +99,20 @@ TEST (SettingsFileCheck, ValuesJuceReparsesOnSavingAreChecked)
     const auto element = "<PROPERTIES><VALUE name=\"k\">" + repeated ("<a>", 60) + repeated ("</a>", 60) + "</VALUE></PROPERTIES>";
     EXPECT_TRUE (SettingsFileCheck::CheckData (element.data(), element.size()).wasOk());
 
+    // At most 1000 values.
+    const auto settingsWith = [] (int count)
+    {
+        std::string text = "<PROPERTIES>";
+
+        for (int i = 0; i < count; ++i)
+            text += "<VALUE name=\"k" + std::to_string (i) + "\" val=\"1\"/>";
+
+        return text + "</PROPERTIES>";
+    };
+
+    EXPECT_TRUE (SettingsFileCheck::CheckData (settingsWith (1000).data(), settingsWith (1000).size()).wasOk());
+    EXPECT_FALSE (SettingsFileCheck::CheckData (settingsWith (1001).data(), settingsWith (1001).size()).wasOk());
+
     // A missing file is fine.
     EXPECT_TRUE (SettingsFileCheck::CheckFile (juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                    .getChildFile ("no-such-settings-file")).wasOk());
