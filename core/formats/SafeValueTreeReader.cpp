@@ -53,7 +53,14 @@ public:
             if (propertySearchSteps > SafeValueTreeReader::maxPropertySearchSteps)
                 throw Corrupt();
 
-            tree.setProperty (juce::Identifier (name), readVar (depth + 1), nullptr);
+            // JUCE never writes a name twice; replacing a value would also
+            // compare two empty binary blocks with memcmp on null pointers.
+            const juce::Identifier id (name);
+
+            if (tree.hasProperty (id))
+                throw Corrupt();
+
+            tree.setProperty (id, readVar (depth + 1), nullptr);
         }
 
         const int numChildren = readCount();

@@ -130,6 +130,21 @@ TEST (SafeValueTreeReader, RefusesHostileInput)
         out.writeCompressedInt (-3);
         cases.push_back ({ "negative count", out.getMemoryBlock() });
     }
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("root");
+        out.writeCompressedInt (2);
+
+        for (int i = 0; i < 2; ++i)
+        {
+            out.writeString ("blob");
+            out.writeCompressedInt (1);     // an empty binary value
+            out.writeByte (8);
+        }
+
+        out.writeCompressedInt (0);
+        cases.push_back ({ "a property named twice", out.getMemoryBlock() });
+    }
     cases.push_back ({ "deep nesting", nested (100000) });
 
     auto truncated = toBytes (richTree());
