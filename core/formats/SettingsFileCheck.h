@@ -13,7 +13,7 @@
     - it is larger than maxFileBytes, or its compressed form expands beyond it;
     - it holds more than maxValues values (JUCE looks each key up among those
       before it, so many keys take time growing with the square of their
-      number: 200,000 would take hours);
+      number: 40,000 take seconds, 200,000 minutes);
     - a key or value of the binary forms is not well-formed UTF-8, or a value
       fails XmlTextCheck (it would hang or overflow JUCE's parser on saving);
     - the XML form fails XmlTextCheck, or is longer than maxLeadingBytes
