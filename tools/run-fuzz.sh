@@ -35,6 +35,10 @@ if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
     export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 fi
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# The targets need no X server. JUCE connects to the default display when
+# DISPLAY is empty, and a server that another program starts and stops there
+# would end a run (XIO error): point it at a display nobody serves.
+export DISPLAY=:65535
 
 (cd "$build" && ctest --output-on-failure -L fuzz)
 
