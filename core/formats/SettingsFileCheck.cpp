@@ -87,7 +87,9 @@ juce::Result checkXml (const char* data, size_t numBytes)
 {
     size_t rootTagEnd = 0;
 
-    if (auto result = XmlTextCheck::Check (data, numBytes, XmlTextCheck::defaultMaxDepth, &rootTagEnd); result.failed())
+    // A value JUCE stores as an element sits two levels down (PROPERTIES,
+    // VALUE): every value that passes CheckValue fits.
+    if (auto result = XmlTextCheck::Check (data, numBytes, XmlTextCheck::defaultMaxDepth + 2, &rootTagEnd); result.failed())
         return juce::Result::fail ("it holds " + result.getErrorMessage());
 
     if (numBytes > SettingsFileCheck::maxLeadingBytes && (rootTagEnd == 0 || rootTagEnd > SettingsFileCheck::maxLeadingBytes))

@@ -829,6 +829,23 @@ TEST_F (OxPrefsTest, ValuesJuceCouldNotWriteBackAreNotStored)
     EXPECT_EQ (saved.at ("tooltipDelayMils"), "700");
 }
 
+TEST_F (OxPrefsTest, AFileThisProgramWroteIsNeverSetAside)
+{
+    // The deepest value that is stored becomes an element two levels down.
+    {
+        auto& prefs = openStore();
+        prefs.lastPrefPage = juce::String (repeated ("<a>", 64) + repeated ("</a>", 64));
+        prefs.tooltipDelayMils = 650;
+        prefs.Save();
+        closeStore();
+    }
+
+    auto& prefs = openStore();
+    EXPECT_FALSE (settingsFile().getSiblingFile ("Halden.settings.bad").exists());
+    EXPECT_EQ (prefs.tooltipDelayMils, 650);
+    EXPECT_TRUE (prefs.lastPrefPage.startsWith ("<a><a>"));
+}
+
 TEST_F (OxPrefsTest, TheLineAboutASetAsideFileReachesTheLogStartedAfterIt)
 {
     const auto content = header + "<PROPERTIES><?a?>x</PROPERTIES>";

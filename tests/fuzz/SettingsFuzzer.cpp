@@ -5,16 +5,19 @@
 // JUCE's PropertiesFile reads the file, in any of its three forms), every
 // value loaded (OxPrefs::Load, the device set-up, the preset folder), every
 // value saved again (which makes JUCE parse every value as XML), and the
-// store deleted as the last instance does. No processor: the store's
+// store deleted as the last instance does. The file it wrote must pass the
+// check, or the next start would set it aside. No processor: the store's
 // reference count is this target's alone.
 
 #include "FuzzProcess.h"
 
+#include "core/formats/SettingsFileCheck.h"
 #include "core/OxPrefs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -74,6 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
 
     OxPrefs::ReleaseReference();
+
+    // What the program wrote, it can read at the next start.
+    if (const auto check = SettingsFileCheck::CheckFile (settingsFile); check.failed())
+    {
+        std::fprintf (stderr, "halden fuzz: the settings file written would be set aside: %s\n",
+                      check.getErrorMessage().toRawUTF8());
+        std::abort();
+    }
 
     // Change messages of the deleted files wait in the queue.
     if (++numRuns % 256 == 0)
