@@ -4,6 +4,7 @@
 #include "core/formats/Utf8Text.h"
 #include "skin/ResourceManager.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -20,6 +21,22 @@ const juce::Identifier dataProperty ("Data");
 juce::String textOf (const juce::var& value)
 {
     return Utf8Text::Repair (value.toString());
+}
+
+// Widgets read skin values with var's conversions, and JUCE converts a double
+// outside the int range (or not a number) to int with undefined behaviour:
+// such a value is handed out clamped to the int range (not a number: 0).
+juce::var intSafe (const juce::var& value)
+{
+    if (! value.isDouble())
+        return value;
+
+    const auto number = (double) value;
+
+    if (std::isnan (number))
+        return 0.0;
+
+    return juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), number);
 }
 
 juce::Uuid uuidOf (const juce::ValueTree& node)
@@ -232,7 +249,7 @@ int SkinDescription::GetType (const juce::String& section, const juce::String& e
 
 juce::var SkinDescription::GetData (const juce::String& section, const juce::String& entry) const
 {
-    return GetEntry (section, entry).getProperty (dataProperty);
+    return intSafe (GetEntry (section, entry).getProperty (dataProperty));
 }
 
 juce::var SkinDescription::GetProperty (const juce::String& section, const juce::String& entry, const juce::String& property) const
@@ -240,7 +257,7 @@ juce::var SkinDescription::GetProperty (const juce::String& section, const juce:
     if (property.isEmpty())
         return {};
 
-    return GetEntry (section, entry).getProperty (property);
+    return intSafe (GetEntry (section, entry).getProperty (property));
 }
 
 juce::var SkinDescription::GetSkinProperty (const juce::String& propertyName) const
@@ -248,7 +265,7 @@ juce::var SkinDescription::GetSkinProperty (const juce::String& propertyName) co
     if (propertyName.isEmpty())
         return {};
 
-    return tree.getProperty (propertyName);
+    return intSafe (tree.getProperty (propertyName));
 }
 
 //==============================================================================

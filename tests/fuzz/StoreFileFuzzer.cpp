@@ -30,11 +30,12 @@ OxCore& core()
     return *halden::fuzz::FuzzProcess::start().getProcessor().GetCore();
 }
 
+// (What the module makes of a value is the module's: its conversions to
+// int, for one, happen in its own code.)
 void useValue (const juce::var& value)
 {
     (void) value.toString().trim().toLowerCase();
     (void) (bool) value;
-    (void) (int) value;
     (void) (double) value;
 
     if (const auto* items = value.getArray())

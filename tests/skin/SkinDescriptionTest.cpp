@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace
@@ -505,4 +506,35 @@ TEST_F (SkinDescriptionTest, IllFormedTextMadeElsewhereIsReadSafely)
     typed.getChildWithName ("Sections").getChild (0).getChild (0).setProperty ("Type", unchecked ("3\xc0\x80" "9"), nullptr);
     ASSERT_TRUE (skin.LoadTree (typed));
     EXPECT_EQ (skin.GetType ("background", "normal"), 3);
+}
+
+TEST_F (SkinDescriptionTest, NumbersOutsideTheIntRangeAreHandedOutClamped)
+{
+    const std::pair<double, double> cases[] = {
+        { 1.0e88, 2147483647.0 },
+        { -1.0e88, -2147483648.0 },
+        { std::numeric_limits<double>::infinity(), 2147483647.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 0.0 },
+        { 2.5, 2.5 },
+    };
+
+    for (const auto& [stored, handedOut] : cases)
+    {
+        auto tree = knobSkin();
+        tree.setProperty ("ringWidth", stored, nullptr);
+        auto entryNode = tree.getChildWithName ("Sections").getChildWithName ("Shapes").getChildWithName ("whiteKeyWidth");
+        entryNode.setProperty ("wkwidth", stored, nullptr);
+        entryNode.setProperty ("Data", stored, nullptr);
+
+        SkinDescription skin;
+        ASSERT_TRUE (skin.LoadTree (tree));
+
+        for (const auto& value : { skin.GetSkinProperty ("ringWidth"),
+                                   skin.GetProperty ("Shapes", "whiteKeyWidth", "wkwidth"),
+                                   skin.GetData ("Shapes", "whiteKeyWidth") })
+        {
+            ASSERT_TRUE (value.isDouble()) << stored;
+            EXPECT_EQ ((double) value, handedOut) << stored;
+        }
+    }
 }
