@@ -20,6 +20,10 @@ const juce::Identifier dataProperty ("Data");
 // UTF-8 (Uuid, addTokens) reads past the text.
 juce::String textOf (const juce::var& value)
 {
+    // (JUCE's text of a NaN converts it to int on the way.)
+    if (value.isDouble() && ! std::isfinite ((double) value))
+        return {};
+
     return Utf8Text::Repair (value.toString());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/formats/Utf8Text.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -194,6 +195,12 @@ private:
             {
                 if (payload < 8) throw Corrupt();
                 const double v = input.readDouble();
+
+                // Not written by any of our formats, and JUCE's var turns a
+                // NaN into text or an int with undefined behaviour.
+                if (! std::isfinite (v))
+                    throw Corrupt();
+
                 input.skipNextBytes (payload - 8);
                 return v;
             }

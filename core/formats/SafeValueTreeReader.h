@@ -8,8 +8,8 @@
     Unlike ValueTree::readFromData it cannot hang, overflow the stack or
     allocate without bound on bad input: every count is checked against the
     bytes left, nesting is limited, and any inconsistency makes the whole
-    read fail with an invalid tree (a property named twice in one tree among
-    them). Adding a property to a tree searches the tree's properties
+    read fail with an invalid tree (a property named twice in one tree, and
+    a number that is not finite, among them). Adding a property to a tree searches the tree's properties
     (ValueTree keeps them in a list), so a stream with very many distinct
     property names would take time growing with the square of their number:
     the searches of one read are limited to maxPropertySearchSteps (a single

@@ -502,6 +502,11 @@ TEST_F (SkinDescriptionTest, IllFormedTextMadeElsewhereIsReadSafely)
     EXPECT_FALSE (skin.LoadTree (anonymous));
     EXPECT_TRUE (skin.GetId().isNull());
 
+    auto notANumber = knobSkin();
+    notANumber.setProperty ("ID", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    EXPECT_FALSE (skin.LoadTree (notANumber));
+    EXPECT_TRUE (skin.GetId().isNull());
+
     auto typed = knobSkin();
     typed.getChildWithName ("Sections").getChild (0).getChild (0).setProperty ("Type", unchecked ("3\xc0\x80" "9"), nullptr);
     ASSERT_TRUE (skin.LoadTree (typed));

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -144,6 +145,18 @@ TEST (SafeValueTreeReader, RefusesHostileInput)
 
         out.writeCompressedInt (0);
         cases.push_back ({ "a property named twice", out.getMemoryBlock() });
+    }
+    for (const double notFinite : { std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity() })
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("root");
+        out.writeCompressedInt (1);
+        out.writeString ("zoom");
+        out.writeCompressedInt (9);
+        out.writeByte (4);
+        out.writeDouble (notFinite);
+        out.writeCompressedInt (0);
+        cases.push_back ({ "a number that is not finite", out.getMemoryBlock() });
     }
     cases.push_back ({ "deep nesting", nested (100000) });
 
