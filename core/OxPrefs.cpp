@@ -2,6 +2,7 @@
 
 #include "core/formats/SettingsFileCheck.h"
 #include "core/formats/Utf8Text.h"
+#include "core/formats/XmlTextCheck.h"
 #include "core/OxUtils.h"
 #include "core/TimeStampLogger.h"
 #include "online/OxInternet.h"
@@ -90,9 +91,10 @@ const char* trueOrFalse (bool value)
 }
 
 /** The settings file as JUCE keeps it, holding only values JUCE can write
-    back. JUCE parses every value as XML whenever it saves the file, so a
-    value that would hang or overflow that parser (a preset name taken from a
-    file, say) is dropped with a log line, and a text that is not well-formed
+    back and read again. JUCE parses every value as XML whenever it saves the
+    file, so a value that would hang or overflow that parser (a preset name
+    taken from a file, say), or whose escaped form would take too long to
+    read back, is dropped with a log line, and a text that is not well-formed
     UTF-8 is repaired, before each save. Message thread; takes the property
     set's lock. */
 class CheckedPropertiesFile final : public juce::PropertiesFile
@@ -118,12 +120,18 @@ private:
             const auto key = properties.getAllKeys()[i];
             const auto value = properties.getAllValues()[i];
             const auto repaired = Utf8Text::Repair (value);
-            const auto check = SettingsFileCheck::CheckValue (repaired);
+            auto check = SettingsFileCheck::CheckValue (repaired);
 
-            if (Utf8Text::Repair (key) != key || check.failed())
+            if (Utf8Text::Repair (key) != key)
+                check = juce::Result::fail ("a key that is not well-formed UTF-8");
+            else if (XmlTextCheck::AttributeWork (key) > XmlTextCheck::maxQuotedReferenceWork
+                     || XmlTextCheck::AttributeWork (repaired) > XmlTextCheck::maxQuotedReferenceWork)
+                check = juce::Result::fail ("so many characters to escape that reading the file back would take too long");
+
+            if (check.failed())
             {
                 juce::Logger::writeToLog ("Settings: the value of \"" + Utf8Text::Repair (key) + "\" is not stored: it holds "
-                                          + (check.failed() ? check.getErrorMessage() : juce::String ("a key that is not well-formed UTF-8")));
+                                          + check.getErrorMessage());
                 properties.remove (i);
             }
             else if (repaired != value)

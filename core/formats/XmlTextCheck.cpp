@@ -157,7 +157,8 @@ private:
         ++pos;
 
         if (! readTag())
-            return fail ("a character reference that names no character");
+            return fail (slowQuote ? "a quoted value with too many references for its length"
+                                   : "a character reference that names no character");
 
         return juce::Result::ok();
     }
@@ -172,12 +173,15 @@ private:
 
             if (c == '"' || c == '\'')
             {
-                ++pos;
+                const auto start = ++pos;
+                juce::int64 references = 0;
 
                 while (pos < size && text[pos] != c)
                 {
                     if (text[pos] == '&')
                     {
+                        ++references;
+
                         if (! readReference())
                             return false;
                     }
@@ -185,6 +189,12 @@ private:
                     {
                         ++pos;
                     }
+                }
+
+                if (references * (juce::int64) (pos - start) > XmlTextCheck::maxQuotedReferenceWork)
+                {
+                    slowQuote = true;
+                    return false;
                 }
 
                 pos = juce::jmin (size, pos + 1);
@@ -264,6 +274,7 @@ private:
     const int maxDepth;
     size_t pos = 0;
     int depth = 0;
+    bool slowQuote = false;
 };
 } // namespace
 
@@ -286,6 +297,22 @@ juce::Result Check (const char* text, size_t numBytes, int maxDepth, size_t* roo
         *rootTagEnd = scanner.firstTagEnd;
 
     return result;
+}
+
+juce::int64 AttributeWork (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    juce::int64 references = 0, length = 0;
+
+    for (; *bytes != 0; ++bytes)
+    {
+        const auto c = (unsigned char) *bytes;
+        const bool escaped = c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+        references += escaped ? 1 : 0;
+        length += escaped ? 6 : 1;  // "&quot;", "&#10;": at most six bytes
+    }
+
+    return references * length;
 }
 
 juce::Result Check (const juce::String& text, int maxDepth)

@@ -12,7 +12,11 @@
     - a DOCTYPE brings entity expansion and, for a file, reads of other files;
     - a numeric character reference cut at the end of the text ("&#x")
       advances past the terminating zero;
-    - ill-formed UTF-8 lets its character steps run past the text.
+    - ill-formed UTF-8 lets its character steps run past the text;
+    - it builds a quoted attribute value by appending each piece between
+      references to a String that grows by exactly that piece, copying all
+      of it each time: R references in a value of L bytes cost about R × L
+      bytes copied (200,000 references in 700 KB: minutes).
 
     The check is a single pass that builds nothing and follows the parser:
     the whole text is well-formed UTF-8 without zero bytes (see Utf8Text);
@@ -21,13 +25,22 @@
     passes (JUCE parses nothing then); there is no DOCTYPE; from the root
     element until it closes there is no processing instruction, every
     numeric character reference names a Unicode scalar value and ends with
-    ';', and elements nest at most maxDepth deep. What follows the root
+    ';', elements nest at most maxDepth deep, and no quoted value costs more
+    than maxQuotedReferenceWork (references × length). What follows the root
     element is not read, by JUCE or here. A text that passes is parsed by
     JUCE in time and stack proportional to its length and depth. Any thread.
 */
 namespace XmlTextCheck
 {
 constexpr int defaultMaxDepth = 64;
+
+/** 64 M bytes copied: a few tens of milliseconds. */
+constexpr juce::int64 maxQuotedReferenceWork = (juce::int64) 1 << 26;
+
+/** The cost, as above, of a text written by JUCE as an attribute value and
+    read back: JUCE writes a reference for each of & < > " ' and each
+    control character, so references × the written length. */
+juce::int64 AttributeWork (const juce::String& text);
 
 /** Ok, or a failure saying what was found (in English, for a log line).
     When rootTagEnd is given, it receives the offset just past the root

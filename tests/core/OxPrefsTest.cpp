@@ -743,6 +743,7 @@ TEST_F (OxPrefsTest, AFileJuceWouldHangOrCrashOnIsSetAsideAndTheDefaultsApply)
         { "binary, ill-formed UTF-8", binarySettings ({ { "tooltipDelayMils", "900" }, { "activeTheme", "\xfc" } }, false) },
         { "compressed beyond 4 MB", binarySettings ({ { "k", std::string (5 << 20, 'x') } }, true) },
         { "200,000 values", manyValues (200000) },
+        { "a quoted value with 20,000 references", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"lastPrefPage\" val=\"" + repeated ("&amp;", 20000) + "\"/></PROPERTIES>" },
     };
 
     const auto setAside = settingsFile().getSiblingFile ("Halden.settings.bad");
@@ -813,6 +814,7 @@ TEST_F (OxPrefsTest, ValuesJuceCouldNotWriteBackAreNotStored)
     const char* const latin1 = "caf\xe0 x";
     prefs.activeTheme = juce::String (juce::CharPointer_UTF8 (latin1), juce::CharPointer_UTF8 (latin1 + 6));
     prefs.lastPreset.name = "<3 lead & <pad>";
+    prefs.pluginFileLocation = juce::String (repeated ("&", 20000));
 
     halden::test::LogCapture log;
     prefs.Save();
@@ -820,10 +822,12 @@ TEST_F (OxPrefsTest, ValuesJuceCouldNotWriteBackAreNotStored)
 
     EXPECT_TRUE (log.contains ("\"lastPrefPage\" is not stored"));
     EXPECT_TRUE (log.contains ("\"LastPresetLoadedForStandalone\" is not stored"));
+    EXPECT_TRUE (log.contains ("\"pluginFileLocation\" is not stored"));
 
     const auto saved = readSettings (settingsFile());
     EXPECT_EQ (saved.count ("lastPrefPage"), 0u);
     EXPECT_EQ (saved.count ("LastPresetLoadedForStandalone"), 0u);
+    EXPECT_EQ (saved.count ("pluginFileLocation"), 0u);
     EXPECT_EQ (saved.at ("activeTheme"), juce::String (juce::CharPointer_UTF8 ("caf\xef\xbf\xbd x")));
     EXPECT_EQ (saved.at ("last-preset-name"), "<3 lead & <pad>");
     EXPECT_EQ (saved.at ("tooltipDelayMils"), "700");

@@ -56,6 +56,9 @@ TEST (XmlTextCheck, PassesWhatJuceParsesSafelyAndRefusesTheRest)
         { "a cut reference in a quoted value", "<a v=\"&#x", false },
         { "ill-formed UTF-8 anywhere", "plain \xe0 text", false },
         { "a zero byte", std::string ("<a>\0</a>", 8), false },
+        { "a quoted value with some references", "<a v=\"" + repeated ("&amp;", 1000) + "\"/>", true },
+        { "a quoted value with many references", "<a v=\"" + repeated ("&amp;", 20000) + "\"/>", false },
+        { "many references in text", "<a>" + repeated ("&amp;", 20000) + "</a>", true },
     };
 
     for (const auto& c : cases)
@@ -63,6 +66,14 @@ TEST (XmlTextCheck, PassesWhatJuceParsesSafelyAndRefusesTheRest)
 
     EXPECT_TRUE (XmlTextCheck::Check (static_cast<const char*> (nullptr), (size_t) 0).wasOk());
     EXPECT_FALSE (XmlTextCheck::Check (juce::String (repeated ("<a>", 10)), 9).wasOk());
+}
+
+TEST (XmlTextCheck, AttributeWorkCountsWhatJuceEscapes)
+{
+    EXPECT_EQ (XmlTextCheck::AttributeWork ("plain text"), 0);
+    EXPECT_EQ (XmlTextCheck::AttributeWork ("a&b"), 1 * 8);
+    EXPECT_EQ (XmlTextCheck::AttributeWork ("<\">"), 3 * 18);
+    EXPECT_GT (XmlTextCheck::AttributeWork (juce::String (repeated ("&", 20000))), XmlTextCheck::maxQuotedReferenceWork);
 }
 
 TEST (XmlTextCheck, ReportsWhereTheRootStartTagEnds)
