@@ -47,6 +47,9 @@ if [ "$seconds" -le 0 ]; then
 fi
 
 corpus_of() { case "$1" in state*) echo state ;; *) echo "$1" ;; esac; }
+# Options of a target's long run: the settings corpus holds a 1.4 MB seed,
+# which would otherwise let every input grow that large.
+options_of() { case "$1" in settings) echo "-max_len=65536" ;; esac; }
 
 logs="$build/fuzz/logs"
 mkdir -p "$logs" "$build/fuzz/artifacts"
@@ -60,7 +63,7 @@ for target in "${targets[@]}"; do
     echo "Fuzzing $target for $seconds s (log: $logs/$target.log)"
     # shellcheck disable=SC2086 # the options are words
     "$build/tests/fuzz/halden_fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-        ${HALDEN_FUZZ_OPTIONS:-} -artifact_prefix="$build/fuzz/artifacts/$target-" \
+        $(options_of "$target") ${HALDEN_FUZZ_OPTIONS:-} -artifact_prefix="$build/fuzz/artifacts/$target-" \
         "$build/fuzz/corpus/$target" "${inputs[@]}" > "$logs/$target.log" 2>&1 &
     pids+=($!)
 done

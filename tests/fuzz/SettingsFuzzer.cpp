@@ -3,8 +3,8 @@
 // processor's start-up does (OxPrefs::AddReference, SetIdentity,
 // SetSettingsFileOptions), its file opened (where the check runs before
 // JUCE's PropertiesFile reads the file, in any of its three forms), every
-// value loaded (OxPrefs::Load, the device set-up, the preset folder), every
-// value saved again (which makes JUCE parse every value as XML), and the
+// value loaded (OxPrefs::Load, the device set-up, the preset folder), the
+// values saved again (which makes JUCE parse every value as XML), and the
 // store deleted as the last instance does. The file it wrote must pass the
 // check, or the next start would set it aside. No processor: the store's
 // reference count is this target's alone.
@@ -20,16 +20,35 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <stdlib.h>
+
 namespace
 {
 juce::File home, settingsFile;
+
+/** A private HOME in memory when the system has /dev/shm: every changed
+    value writes the settings file, with an fsync, some 60 times a run. */
+juce::File installHomeInMemory()
+{
+    char pattern[] = "/dev/shm/halden-fuzz-XXXXXX";
+
+    if (const char* made = ::mkdtemp (pattern))
+    {
+        ::unsetenv ("XDG_CONFIG_HOME");
+        ::unsetenv ("XDG_DATA_HOME");
+        ::setenv ("HOME", made, 1);
+        return juce::File (juce::String::fromUTF8 (made));
+    }
+
+    return halden::fuzz::installPrivateHome();
+}
 
 void start()
 {
     if (home != juce::File())
         return;
 
-    home = halden::fuzz::installPrivateHome();
+    home = installHomeInMemory();
     juce::initialiseJuce_GUI();
     settingsFile = home.getChildFile (".config/Velmora/Halden/Settings/Halden.settings");
     settingsFile.getParentDirectory().createDirectory();
@@ -71,9 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         (void) prefs.GetUserPresetFolder();
         (void) prefs.GetUseOpenGL (true);
 
-        // A changed value makes JUCE write the file: every value is parsed again.
+        // A changed value makes JUCE write the file, parsing every value
+        // again. Save changes some 60 values, each writing the file with an
+        // fsync, so it runs for one input in 16 (chosen by the input, so
+        // that each input always takes the same path); the others change one.
         prefs.tooltipDelayMils = prefs.tooltipDelayMils == 123 ? 124 : 123;
-        prefs.Save();
+
+        if (size % 16 == 0)
+            prefs.Save();
+        else if (auto* file = prefs.GetUserFile())
+            file->setValue ("tooltipDelayMils", prefs.tooltipDelayMils);
     }
 
     OxPrefs::ReleaseReference();
