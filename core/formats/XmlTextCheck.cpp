@@ -24,8 +24,7 @@ public:
 
         for (;;)
         {
-            while (pos < size && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) text[pos]))
-                ++pos;
+            skipWhitespace();
 
             if (startsWith ("<!--"))
                 skipPast ("-->", 4);
@@ -105,6 +104,22 @@ private:
     static juce::Result fail (const juce::String& what)
     {
         return juce::Result::fail (what);
+    }
+
+    /** White space as JUCE's parser skips it: by character, so that a
+        space outside ASCII cannot hide the element behind it. */
+    void skipWhitespace()
+    {
+        while (pos < size)
+        {
+            // The text is well-formed, so the whole character lies inside it.
+            const juce::CharPointer_UTF8 character (text + pos);
+
+            if (! juce::CharacterFunctions::isWhitespace (*character))
+                return;
+
+            pos += juce::CharPointer_UTF8::getBytesRequiredFor (*character);
+        }
     }
 
     bool startsWith (const char* s) const

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <limits>
 #include <string>
 
@@ -66,6 +67,21 @@ TEST (XmlTextCheck, PassesWhatJuceParsesSafelyAndRefusesTheRest)
 
     EXPECT_TRUE (XmlTextCheck::Check (static_cast<const char*> (nullptr), (size_t) 0).wasOk());
     EXPECT_FALSE (XmlTextCheck::Check (juce::String (repeated ("<a>", 10)), 9).wasOk());
+}
+
+TEST (XmlTextCheck, WhiteSpaceIsSkippedAsJuceSkipsIt)
+{
+    // JUCE's white space depends on the C library's locale: in a UTF-8 one
+    // an ideographic space before the root element is skipped, and the
+    // element behind it is checked.
+    const std::string previous (std::setlocale (LC_CTYPE, nullptr));
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
+    const std::string text ("\xe3\x80\x80<a><?a?>x</a>");
+    const bool juceSkipsIt = juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) 0x3000);
+    EXPECT_EQ (XmlTextCheck::Check (text.data(), text.size()).wasOk(), ! juceSkipsIt);
+
+    std::setlocale (LC_CTYPE, previous.c_str());
 }
 
 TEST (XmlTextCheck, AttributeWorkCountsWhatJuceEscapes)
