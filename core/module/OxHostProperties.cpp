@@ -11,8 +11,8 @@
 #include "core/module/OxHost.h"
 
 #include "core/container/OxContainer.h"
-#include "core/OxCore.h"
 #include "core/formats/Utf8Text.h"
+#include "core/OxCore.h"
 #include "widgets/OxComponent.h"
 
 #include <cstring>

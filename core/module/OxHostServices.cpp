@@ -3,9 +3,9 @@
 
 #include "core/module/OxHost.h"
 
+#include "core/formats/Utf8Text.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
-#include "core/formats/Utf8Text.h"
 #include "editor/GuiManager.h"
 #include "widgets/OxComponent.h"
 
