@@ -7,6 +7,12 @@
 
 namespace
 {
+/** Walks a text the way JUCE 7.0.5's XmlDocument does (readNextElement,
+    readChildElements, skipNextWhiteSpace, readQuotedString, readEntity),
+    without recursion and without building anything, so that it sees tags,
+    text and quoted values exactly where JUCE's parser will see them, also
+    after a malformed tag, where JUCE carries on from the offending
+    character. */
 class Scanner
 {
 public:
@@ -22,17 +28,7 @@ public:
         if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
             pos = 3;
 
-        for (;;)
-        {
-            skipWhitespace();
-
-            if (startsWith ("<!--"))
-                skipPast ("-->", 4);
-            else if (startsWith ("<?"))
-                skipPast ("?>", 2);
-            else
-                break;
-        }
+        skipLikeJuce (false);
 
         if (startsWithIgnoringCase ("<!DOCTYPE"))
             return fail ("a DOCTYPE");
@@ -42,84 +38,332 @@ public:
             return juce::Result::ok();
 
         // The root element, then its content until it closes; JUCE reads no further.
-        firstTagEnd = std::numeric_limits<size_t>::max();
+        ++pos;
+        const auto rootTag = readTag();
+        const bool tagEnded = rootTag == Tag::opened || rootTag == Tag::selfClosed || pos < size;
+        firstTagEnd = tagEnded ? pos : std::numeric_limits<size_t>::max();
 
-        if (auto result = openElement(); result.failed() || depth == 0)
-            return result;
+        if (failure.isNotEmpty())
+            return fail (failure);
 
-        while (pos < size)
-        {
-            const char c = text[pos];
+        if (rootTag != Tag::opened)
+            return juce::Result::ok();
 
-            if (c == '&')
-            {
-                if (! readReference())
-                    return fail ("a character reference that names no character");
-
-                continue;
-            }
-
-            if (c != '<')
-            {
-                ++pos;
-                continue;
-            }
-
-            if (startsWith ("<!--"))
-            {
-                skipPast ("-->", 4);
-            }
-            else if (startsWith ("<![CDATA["))
-            {
-                skipPast ("]]>", 9);
-            }
-            else if (startsWithIgnoringCase ("<!DOCTYPE"))
-            {
-                return fail ("a DOCTYPE");
-            }
-            else if (startsWith ("<?"))
-            {
-                return fail ("a processing instruction inside an element");
-            }
-            else if (startsWith ("</"))
-            {
-                skipPast (">", 2);
-
-                if (--depth == 0)
-                    return juce::Result::ok();
-            }
-            else
-            {
-                if (auto result = openElement(); result.failed() || depth == 0)
-                    return result;
-            }
-        }
-
-        return juce::Result::ok();
+        depth = 1;
+        readContent();
+        return failure.isEmpty() ? juce::Result::ok() : fail (failure);
     }
 
     size_t firstTagEnd = 0;
 
 private:
+    enum class Tag { opened, selfClosed, malformed, missing };
+
     static juce::Result fail (const juce::String& what)
     {
         return juce::Result::fail (what);
     }
 
+    //==============================================================================
+    /** readChildElements for every open element, as one loop: depth is the
+        number of elements whose content is being read. */
+    void readContent()
+    {
+        while (depth > 0 && failure.isEmpty())
+        {
+            const auto beforeSkip = pos;
+            skipLikeJuce (true);
+
+            if (pos >= size)
+                return; // JUCE: "unmatched tags", and every level stops
+
+            if (text[pos] == '<')
+            {
+                if (startsWith ("</"))
+                {
+                    // JUCE takes any closing tag as this element's.
+                    skipPast (">", 2, false);
+                    --depth;
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    skipPast ("]]>", 9, true);
+                }
+                else
+                {
+                    if (startsWithIgnoringCase ("<!DOCTYPE"))
+                    {
+                        failure = "a DOCTYPE";
+                        return;
+                    }
+
+                    ++pos;
+                    const auto tag = readTag();
+
+                    if (tag == Tag::missing)
+                        --depth;    // JUCE: no element, so this level stops
+                    else if (tag == Tag::opened && ++depth > maxDepth)
+                        failure = "elements nested deeper than " + juce::String (maxDepth);
+                }
+            }
+            else
+            {
+                // A text block, read from before the white space JUCE skipped.
+                pos = beforeSkip;
+                readText();
+            }
+        }
+    }
+
+    /** The text loop of readChildElements: up to a '<' that does not start
+        a comment. */
+    void readText()
+    {
+        while (pos < size && failure.isEmpty())
+        {
+            const char c = text[pos];
+
+            if (c == '<')
+            {
+                if (! startsWith ("<!--"))
+                    return;
+
+                skipPast ("-->", 4, true);
+            }
+            else if (c == '&')
+            {
+                readReference();
+            }
+            else
+            {
+                ++pos;
+            }
+        }
+    }
+
+    /** readNextElement after its '<': the name, then attributes until '>'
+        or "/>". A malformed tag ends where JUCE stops reading it. */
+    Tag readTag()
+    {
+        if (! isIdentifierCharAt (pos))
+        {
+            // JUCE allows a gap after the '<'.
+            skipLikeJuce (true);
+
+            if (! isIdentifierCharAt (pos))
+                return Tag::missing;
+        }
+
+        skipIdentifier();
+
+        while (failure.isEmpty())
+        {
+            skipLikeJuce (true);
+
+            if (pos >= size)
+                return Tag::malformed;
+
+            if (startsWith ("/>"))
+            {
+                pos += 2;
+                return Tag::selfClosed;
+            }
+
+            if (text[pos] == '>')
+            {
+                ++pos;
+                return Tag::opened;
+            }
+
+            if (! isIdentifierCharAt (pos))
+                return Tag::malformed;  // "illegal character": JUCE stays on it
+
+            skipIdentifier();
+            skipLikeJuce (true);
+
+            if (pos >= size)
+                return Tag::malformed;
+
+            // JUCE takes the next character whatever it is.
+            const bool equals = text[pos] == '=';
+            pos += characterLength (pos);
+
+            if (! equals)
+                return Tag::malformed;
+
+            skipLikeJuce (true);
+
+            if (pos >= size || (text[pos] != '"' && text[pos] != '\''))
+                return Tag::malformed;
+
+            readQuoted();
+        }
+
+        return Tag::malformed;
+    }
+
+    /** readQuotedString: up to the same quote, references expanded. */
+    void readQuoted()
+    {
+        const char quote = text[pos];
+        const auto start = ++pos;
+        juce::int64 references = 0;
+
+        while (pos < size && text[pos] != quote && failure.isEmpty())
+        {
+            if (text[pos] == '&')
+            {
+                ++references;
+                readReference();
+            }
+            else
+            {
+                ++pos;
+            }
+        }
+
+        if (references * (juce::int64) (pos - start) > XmlTextCheck::maxQuotedReferenceWork)
+            failure = "a quoted value with too many references for its length";
+
+        if (pos < size)
+            ++pos;
+    }
+
+    /** skipNextWhiteSpace: white space, comments and processing
+        instructions. Inside the root element an instruction is refused: in
+        element content followed by text it makes JUCE loop for ever. */
+    void skipLikeJuce (bool insideRoot)
+    {
+        for (;;)
+        {
+            skipWhitespace();
+
+            if (startsWith ("<!--"))
+            {
+                skipPast ("-->", 4, true);
+            }
+            else if (startsWith ("<?"))
+            {
+                if (insideRoot)
+                {
+                    failure = "a processing instruction inside an element";
+                    return;
+                }
+
+                skipPast ("?>", 2, true);
+            }
+            else
+            {
+                return;
+            }
+        }
+    }
+
     /** White space as JUCE's parser skips it: by character, so that a
-        space outside ASCII cannot hide the element behind it. */
+        space outside ASCII cannot hide what follows it. */
     void skipWhitespace()
     {
         while (pos < size)
         {
-            // The text is well-formed, so the whole character lies inside it.
-            const juce::CharPointer_UTF8 character (text + pos);
+            const auto c = characterAt (pos);
 
-            if (! juce::CharacterFunctions::isWhitespace (*character))
+            if (! juce::CharacterFunctions::isWhitespace (c))
                 return;
 
-            pos += juce::CharPointer_UTF8::getBytesRequiredFor (*character);
+            pos += characterLength (pos);
         }
+    }
+
+    /** A reference as readEntity reads it. Only the five predefined names
+        and numeric references to Unicode scalar values ending with ';' are
+        let through: JUCE hands any other name back as text, and parses it
+        as elements when it starts with '<'; a numeric reference cut at the
+        end of the text makes it step past the terminating zero. */
+    void readReference()
+    {
+        ++pos;
+
+        for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWithIgnoringCase (name))
+            {
+                pos += std::strlen (name);
+                return;
+            }
+        }
+
+        if (pos >= size || text[pos] != '#')
+        {
+            failure = "a reference that is neither predefined nor numeric";
+            return;
+        }
+
+        ++pos;
+        const bool hex = pos < size && (text[pos] == 'x' || text[pos] == 'X');
+
+        if (hex)
+            ++pos;
+
+        juce::int64 value = 0;
+        int digits = 0;
+
+        for (; pos < size && text[pos] != ';'; ++pos)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[pos])
+                                  : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
+
+            if (digit < 0 || ++digits > 8)
+            {
+                failure = "a character reference that names no character";
+                return;
+            }
+
+            value = value * (hex ? 16 : 10) + digit;
+        }
+
+        if (pos >= size || digits == 0 || value <= 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        {
+            failure = "a character reference that names no character";
+            return;
+        }
+
+        ++pos; // the ';'
+    }
+
+    //==============================================================================
+    // The text is well-formed UTF-8, so a character starting at pos < size
+    // lies wholly inside it.
+
+    juce::juce_wchar characterAt (size_t at) const
+    {
+        return at < size ? *juce::CharPointer_UTF8 (text + at) : 0;
+    }
+
+    size_t characterLength (size_t at) const
+    {
+        return at < size ? juce::CharPointer_UTF8::getBytesRequiredFor (characterAt (at)) : 0;
+    }
+
+    /** XmlDocument's identifier characters: its table for the first 160
+        code points, letters and digits above. */
+    bool isIdentifierCharAt (size_t at) const
+    {
+        if (at >= size)
+            return false;
+
+        static const juce::uint32 legalChars[] = { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
+        const auto c = characterAt (at);
+
+        if ((int) c < (int) juce::numElementsInArray (legalChars) * 32)
+            return (legalChars[c >> 5] & (juce::uint32) (1 << (c & 31))) != 0;
+
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    void skipIdentifier()
+    {
+        while (isIdentifierCharAt (pos))
+            pos += characterLength (pos);
     }
 
     bool startsWith (const char* s) const
@@ -143,145 +387,24 @@ private:
         return true;
     }
 
-    /** Moves past the next occurrence of the terminator (searched from
-        skip bytes on), or to the end when there is none. */
-    void skipPast (const char* terminator, size_t skip)
+    /** Moves past the next occurrence of the terminator, searched from skip
+        bytes on. Without one: to the end when JUCE runs out of data there
+        (toEndWhenMissing), otherwise nowhere, as JUCE's closing tags do. */
+    void skipPast (const char* terminator, size_t skip, bool toEndWhenMissing)
     {
         const auto length = std::strlen (terminator);
-        pos = juce::jmin (size, pos + skip);
 
-        for (; pos + length <= size; ++pos)
+        for (auto at = juce::jmin (size, pos + skip); at + length <= size; ++at)
         {
-            if (std::memcmp (text + pos, terminator, length) == 0)
+            if (std::memcmp (text + at, terminator, length) == 0)
             {
-                pos += length;
+                pos = at + length;
                 return;
             }
         }
 
-        pos = size;
-    }
-
-    /** A '<' that JUCE takes as an element (any '<' not starting a comment,
-        CDATA, a declaration or a closing tag; even one before spaces). */
-    juce::Result openElement()
-    {
-        if (++depth > maxDepth)
-            return fail ("elements nested deeper than " + juce::String (maxDepth));
-
-        ++pos;
-
-        if (! readTag())
-            return fail (slowQuote ? "a quoted value with too many references for its length"
-                                   : "a character reference that names no character");
-
-        return juce::Result::ok();
-    }
-
-    /** An element's name and attributes up to its '>' or "/>"; quoted values
-        may hold anything but must hold only sound references. */
-    bool readTag()
-    {
-        while (pos < size)
-        {
-            const char c = text[pos];
-
-            if (c == '"' || c == '\'')
-            {
-                const auto start = ++pos;
-                juce::int64 references = 0;
-
-                while (pos < size && text[pos] != c)
-                {
-                    if (text[pos] == '&')
-                    {
-                        ++references;
-
-                        if (! readReference())
-                            return false;
-                    }
-                    else
-                    {
-                        ++pos;
-                    }
-                }
-
-                if (references * (juce::int64) (pos - start) > XmlTextCheck::maxQuotedReferenceWork)
-                {
-                    slowQuote = true;
-                    return false;
-                }
-
-                pos = juce::jmin (size, pos + 1);
-            }
-            else if (c == '/' && pos + 1 < size && text[pos + 1] == '>')
-            {
-                pos += 2;
-                depth = juce::jmax (0, depth - 1);
-                noteTagEnd();
-                return true;
-            }
-            else if (c == '>')
-            {
-                ++pos;
-                noteTagEnd();
-                return true;
-            }
-            else if (c == '<')
-            {
-                // A broken tag: JUCE stops there with an error.
-                return true;
-            }
-            else
-            {
-                ++pos;
-            }
-        }
-
-        return true;
-    }
-
-    void noteTagEnd()
-    {
-        if (firstTagEnd == std::numeric_limits<size_t>::max())
-            firstTagEnd = pos;
-    }
-
-    /** "&#123;" or "&#x7B;" must name a Unicode scalar value and end with ';';
-        other references (named entities) are left to JUCE, which only
-        expands the five predefined ones without a DOCTYPE. */
-    bool readReference()
-    {
-        ++pos;
-
-        if (pos >= size || text[pos] != '#')
-            return true;
-
-        ++pos;
-        const bool hex = pos < size && (text[pos] == 'x' || text[pos] == 'X');
-
-        if (hex)
-            ++pos;
-
-        juce::int64 value = 0;
-        int digits = 0;
-
-        for (; pos < size && text[pos] != ';'; ++pos)
-        {
-            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[pos])
-                                  : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
-
-            if (digit < 0 || ++digits > 8)
-                return false;
-
-            value = value * (hex ? 16 : 10) + digit;
-        }
-
-        if (pos >= size || digits == 0)
-            return false;
-
-        ++pos; // the ';'
-        return value > 0 && value <= 0x10ffff && ! (value >= 0xd800 && value <= 0xdfff);
+        if (toEndWhenMissing)
+            pos = size;
     }
 
     const char* text;
@@ -289,7 +412,7 @@ private:
     const int maxDepth;
     size_t pos = 0;
     int depth = 0;
-    bool slowQuote = false;
+    juce::String failure;
 };
 } // namespace
 

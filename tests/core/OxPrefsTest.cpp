@@ -730,6 +730,7 @@ TEST_F (OxPrefsTest, AFileJuceWouldHangOrCrashOnIsSetAsideAndTheDefaultsApply)
 {
     const std::pair<const char*, std::string> files[] = {
         { "a processing instruction then text", header + "<PROPERTIES><?a?>x</PROPERTIES>" },
+        { "an instruction after a malformed tag", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"a\"><b =\"1.><?x?>y\" c=\"2\"/></VALUE></PROPERTIES>" },
         { "200,000 nested elements", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"deep\">" + repeated ("<a>", 200000) + "</VALUE></PROPERTIES>" },
         { "a DOCTYPE", header + "<!DOCTYPE PROPERTIES [<!ENTITY e \"900\">]><PROPERTIES><VALUE name=\"tooltipDelayMils\" val=\"&e;\"/></PROPERTIES>" },
         { "a value that is XML with a processing instruction", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"lastPrefPage\" val=\"&lt;b&gt;&lt;?a?&gt;x&lt;/b&gt;\"/></PROPERTIES>" },
