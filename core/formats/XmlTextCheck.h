@@ -10,25 +10,31 @@
     - a processing instruction inside an element followed by text makes
       readChildElements roll back over it for ever;
     - a DOCTYPE brings entity expansion and, for a file, reads of other files;
+    - a reference with a name it does not know is handed back as text, and
+      parsed as elements when it starts with '<';
     - a numeric character reference cut at the end of the text ("&#x")
       advances past the terminating zero;
     - ill-formed UTF-8 lets its character steps run past the text;
     - it builds a quoted attribute value by appending each piece between
       references to a String that grows by exactly that piece, copying all
       of it each time: R references in a value of L bytes cost about R × L
-      bytes copied (200,000 references in 700 KB: minutes).
+      bytes copied (195,000 references in 700 KB took longer than ten
+      seconds under the fuzzer).
 
-    The check is a single pass that builds nothing and follows the parser:
-    the whole text is well-formed UTF-8 without zero bytes (see Utf8Text);
-    what precedes the root element (white space, comments, processing
-    instructions) is skipped as JUCE skips it, and a text without an element
-    passes (JUCE parses nothing then); there is no DOCTYPE; from the root
-    element until it closes there is no processing instruction, every
-    numeric character reference names a Unicode scalar value and ends with
-    ';', elements nest at most maxDepth deep, and no quoted value costs more
-    than maxQuotedReferenceWork (references × length). What follows the root
-    element is not read, by JUCE or here. A text that passes is parsed by
-    JUCE in time and stack proportional to its length and depth. Any thread.
+    The check is a single pass that builds nothing and walks the text as
+    the parser does, tag by tag, also through malformed tags (JUCE carries on
+    from the character where it stopped reading one): the whole text is
+    well-formed UTF-8 without zero bytes (see Utf8Text); what precedes the
+    root element (white space, comments, processing instructions) is skipped
+    as JUCE skips it, and a text without an element passes (JUCE parses
+    nothing then); there is no DOCTYPE; from the root element until it
+    closes there is no processing instruction, every reference is one of the
+    five predefined ones or a numeric one that names a Unicode scalar value
+    and ends with ';', elements nest at most maxDepth deep, and no quoted
+    value costs more than maxQuotedReferenceWork (references × length). What
+    follows the root element is not read, by JUCE or here. A text that
+    passes is parsed by JUCE in time and stack proportional to its length
+    and depth. Any thread.
 */
 namespace XmlTextCheck
 {
