@@ -113,12 +113,12 @@ private:
     void keepOnlySafeValues()
     {
         const juce::ScopedLock sl (getLock());
-        auto& properties = getAllProperties();
+        auto& entries = getAllProperties();
 
-        for (int i = properties.size(); --i >= 0;)
+        for (int i = entries.size(); --i >= 0;)
         {
-            const auto key = properties.getAllKeys()[i];
-            const auto value = properties.getAllValues()[i];
+            const auto key = entries.getAllKeys()[i];
+            const auto value = entries.getAllValues()[i];
             const auto repaired = Utf8Text::Repair (value);
             auto check = SettingsFileCheck::CheckValue (repaired);
 
@@ -132,11 +132,11 @@ private:
             {
                 juce::Logger::writeToLog ("Settings: the value of \"" + Utf8Text::Repair (key) + "\" is not stored: it holds "
                                           + check.getErrorMessage());
-                properties.remove (i);
+                entries.remove (i);
             }
             else if (repaired != value)
             {
-                properties.set (key, repaired);
+                entries.set (key, repaired);
             }
         }
     }

@@ -229,7 +229,9 @@ TEST (SafeValueTreeReader, ManyDistinctPropertiesAreReadOrRefusedQuickly)
         EXPECT_LT (took, 5000.0) << c.what;
 
         if (tree.isValid())
+        {
             EXPECT_EQ (tree.getChild (c.numChildren - 1).getNumProperties(), c.numProperties) << c.what;
+        }
     }
 }
 
@@ -288,7 +290,9 @@ void expectWellFormedText (const juce::ValueTree& tree, const char* what)
     std::function<void (const juce::var&)> checkValue = [&] (const juce::var& value)
     {
         if (value.isString())
+        {
             EXPECT_TRUE (wellFormed (value.toString())) << what;
+        }
 
         if (const auto* items = value.getArray())
             for (const auto& item : *items)
