@@ -1,5 +1,8 @@
 #include "core/OxPrefs.h"
 
+#include "core/formats/SettingsFileCheck.h"
+#include "core/formats/Utf8Text.h"
+#include "core/formats/XmlTextCheck.h"
 #include "core/OxUtils.h"
 #include "core/TimeStampLogger.h"
 #include "online/OxInternet.h"
@@ -86,6 +89,58 @@ const char* trueOrFalse (bool value)
 {
     return value ? "true" : "false";
 }
+
+/** The settings file as JUCE keeps it, holding only values JUCE can write
+    back and read again. JUCE parses every value as XML whenever it saves the
+    file, so a value that would hang or overflow that parser (a preset name
+    taken from a file, say), or whose escaped form would take too long to
+    read back, is dropped with a log line, and a text that is not well-formed
+    UTF-8 is repaired, before each save. Message thread; takes the property
+    set's lock. */
+class CheckedPropertiesFile final : public juce::PropertiesFile
+{
+public:
+    using juce::PropertiesFile::PropertiesFile;
+
+protected:
+    void propertyChanged() override
+    {
+        keepOnlySafeValues();
+        juce::PropertiesFile::propertyChanged();
+    }
+
+private:
+    void keepOnlySafeValues()
+    {
+        const juce::ScopedLock sl (getLock());
+        auto& entries = getAllProperties();
+
+        for (int i = entries.size(); --i >= 0;)
+        {
+            const auto key = entries.getAllKeys()[i];
+            const auto value = entries.getAllValues()[i];
+            const auto repaired = Utf8Text::Repair (value);
+            auto check = SettingsFileCheck::CheckValue (repaired);
+
+            if (Utf8Text::Repair (key) != key)
+                check = juce::Result::fail ("a key that is not well-formed UTF-8");
+            else if (XmlTextCheck::AttributeWork (key) > XmlTextCheck::maxQuotedReferenceWork
+                     || XmlTextCheck::AttributeWork (repaired) > XmlTextCheck::maxQuotedReferenceWork)
+                check = juce::Result::fail ("so many characters to escape that reading the file back would take too long");
+
+            if (check.failed())
+            {
+                juce::Logger::writeToLog ("Settings: the value of \"" + Utf8Text::Repair (key) + "\" is not stored: it holds "
+                                          + check.getErrorMessage());
+                entries.remove (i);
+            }
+            else if (repaired != value)
+            {
+                entries.set (key, repaired);
+            }
+        }
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -237,16 +292,55 @@ void OxPrefs::OpenPropertiesFiles()
 
     const bool opening = userFile == nullptr;
 
+    // JUCE's PropertiesFile trusts the file: it is checked first.
+    if (opening && ! setAsideUnsafeSettingsFile (settingsFile))
+        return;
+
     if (userFile == nullptr)
-        userFile = std::make_unique<juce::PropertiesFile> (settingsFile, fileOptions);
+        userFile = std::make_unique<CheckedPropertiesFile> (settingsFile, fileOptions);
 
     if (fallbackFile == nullptr)
-        fallbackFile = std::make_unique<juce::PropertiesFile> (settingsFile, fileOptions);
+        fallbackFile = std::make_unique<CheckedPropertiesFile> (settingsFile, fileOptions);
 
     userFile->setFallbackPropertySet (fallbackFile.get());
 
     if (opening)
         readServiceSettings();
+}
+
+bool OxPrefs::setAsideUnsafeSettingsFile (const juce::File& file)
+{
+    if (settingsFileRefused)
+        return false;
+
+    const auto check = SettingsFileCheck::CheckFile (file);
+
+    if (check.wasOk())
+        return true;
+
+    const auto keptAs = file.getSiblingFile (file.getFileName() + ".bad");
+
+    if (file.moveFileTo (keptAs))
+    {
+        logSettingsLine ("Settings file " + file.getFullPathName() + " was not read: " + check.getErrorMessage()
+                         + ". It is kept as " + keptAs.getFileName() + "; the settings start from their defaults.");
+        return true;
+    }
+
+    // Left where it is, JUCE would read it at every start.
+    settingsFileRefused = true;
+    logSettingsLine ("Settings file " + file.getFullPathName() + " was not read: " + check.getErrorMessage()
+                     + ". It cannot be moved aside, so settings are neither read nor written.");
+    return false;
+}
+
+void OxPrefs::logSettingsLine (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+
+    // The file is opened before the log starts: the line goes into the log then.
+    if (! TimeStampLogger::HasActiveWriter())
+        pendingLogLines.add (line);
 }
 
 bool OxPrefs::IsOpen() const
@@ -545,6 +639,11 @@ void OxPrefs::startLog()
                                                      productName + " firing up - caution!");
     TimeStampLogger::SetActiveWriter (std::move (writer));
     writeMachineReport();
+
+    for (const auto& line : pendingLogLines)
+        juce::Logger::writeToLog (line);
+
+    pendingLogLines.clear();
 }
 
 void OxPrefs::writeMachineReport()

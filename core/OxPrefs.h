@@ -60,7 +60,9 @@ public:
 
     /** Opens the user file and its fallback (both on the same file) when they
         are not open; nothing while no product name is set. Then reads the
-        web-service settings. */
+        web-service settings. A file JUCE's reading would hang or crash on
+        (see SettingsFileCheck) is first renamed to "<name>.bad" with a log
+        line, so the settings start from their defaults. */
     void OpenPropertiesFiles();
 
     /** True once the user file object exists. */
@@ -192,6 +194,11 @@ private:
     OxPrefs();
     ~OxPrefs() override;
 
+    /** Checks the settings file before JUCE reads it; an unsafe one is moved
+        to "<name>.bad" with a log line. False when it is unsafe and could
+        not be moved (the store then stays closed). */
+    bool setAsideUnsafeSettingsFile (const juce::File& file);
+    void logSettingsLine (const juce::String& line);
     void readServiceSettings();
     void updateClientBase64();
     void startLog();
@@ -199,6 +206,8 @@ private:
 
     juce::PropertiesFile::Options fileOptions;
     std::unique_ptr<juce::PropertiesFile> userFile, fallbackFile;
+    bool settingsFileRefused = false;
+    juce::StringArray pendingLogLines;  // written when the log starts
 
     JUCE_DECLARE_NON_COPYABLE (OxPrefs)
 };

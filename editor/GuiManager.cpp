@@ -3,6 +3,7 @@
 #include "app/OxStandaloneFilterApp.h"
 #include "core/ActionMessages.h"
 #include "core/container/OxContainer.h"
+#include "core/formats/VarConversion.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
@@ -510,16 +511,16 @@ void GuiManager::applyPluginState (const juce::ValueTree& state)
     auto* prefs = OxPrefs::getInstance();
 
     prefs->bShowingTab = (bool) state.getProperty ("showingTab", prefs->bShowingTab.load());
-    prefs->lastTabShowing = (int) state.getProperty ("currentTab", prefs->lastTabShowing.load());
+    prefs->lastTabShowing = VarConversion::ToInt (state.getProperty ("currentTab", prefs->lastTabShowing.load()));
 
     const bool stateDirty = (bool) state.getProperty ("bDirty", false);
     const double stateZoom = (double) state.getProperty ("zoom", 1.0);
     const bool stateShowTab = (bool) state.getProperty ("showtab", false);
-    const int stateLastTab = (int) state.getProperty ("lasttab", 2);
+    const int stateLastTab = VarConversion::ToInt (state.getProperty ("lasttab", 2));
 
     if (prefs->features.quality)
     {
-        const int quality = (int) state.getProperty ("quality", 1);
+        const int quality = VarConversion::ToInt (state.getProperty ("quality", 1));
 
         if (quality > 0 && quality <= maxQualityFactor && quality != core.qualityFactor)
         {
@@ -566,7 +567,7 @@ void GuiManager::applyPluginState (const juce::ValueTree& state)
         readText ("collection", info.collection);
         readText ("keywords", info.keywords);
         readText ("location", info.location);
-        info.presetType = (int) current.getProperty ("presetType", info.presetType);
+        info.presetType = VarConversion::ToInt (current.getProperty ("presetType", info.presetType));
         info.bIsDeletedFactoryPreset = (bool) current.getProperty ("bIsDeletedFactoryPreset", info.bIsDeletedFactoryPreset);
         info.bIsEditedFactoryPreset = (bool) current.getProperty ("bIsEditedFactoryPreset", info.bIsEditedFactoryPreset);
 

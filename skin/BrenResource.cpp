@@ -79,7 +79,12 @@ juce::Result BrenResource::ReadTree (const juce::ValueTree& child)
 
     if (auto* block = bytes.getBinaryData())
     {
-        data = *block;
+        // (JUCE's copy of an empty block passes null pointers to memcpy.)
+        if (block->isEmpty())
+            data.reset();
+        else
+            data = *block;
+
         return juce::Result::ok();
     }
 

@@ -1,6 +1,7 @@
 #include "skin/ResourceManager.h"
 
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/Utf8Text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -205,12 +206,14 @@ void ResourceManager::ImportResources (const juce::ValueTree& tree)
 //==============================================================================
 juce::String ResourceManager::GetFileNameExtension (const juce::String& fileName)
 {
-    const int dot = fileName.lastIndexOfChar ('.');
+    // Names come from skins and files: read as well-formed text.
+    const auto name = Utf8Text::Repair (fileName);
+    const int dot = name.lastIndexOfChar ('.');
 
     if (dot < 0)
         return {};
 
-    const auto extension = fileName.substring (dot);
+    const auto extension = name.substring (dot);
 
     if (extension.containsChar ('\\') || extension.containsChar ('/'))
         return {};
@@ -253,10 +256,12 @@ juce::File ResourceManager::resolveFile (const juce::String& path) const
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-BrenResource* ResourceManager::AddFileResource (const juce::Uuid& id, int type, const juce::String& path)
+BrenResource* ResourceManager::AddFileResource (const juce::Uuid& id, int type, const juce::String& pathText)
 {
     if (auto* existing = FindResource (id, true))
         return existing;
+
+    const auto path = Utf8Text::Repair (pathText);
 
     if (path.isEmpty())
         return nullptr;

@@ -1,8 +1,10 @@
 #include "skin/SkinDescription.h"
 
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/Utf8Text.h"
 #include "skin/ResourceManager.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -13,9 +15,37 @@ const juce::Identifier idProperty ("ID");
 const juce::Identifier typeProperty ("Type");
 const juce::Identifier dataProperty ("Data");
 
+// The texts a skin holds are read through Utf8Text::Repair: a tree may have
+// been built from bytes nobody checked, and JUCE's parsing of ill-formed
+// UTF-8 (Uuid, addTokens) reads past the text.
+juce::String textOf (const juce::var& value)
+{
+    // (JUCE's text of a NaN converts it to int on the way.)
+    if (value.isDouble() && ! std::isfinite ((double) value))
+        return {};
+
+    return Utf8Text::Repair (value.toString());
+}
+
+// Widgets read skin values with var's conversions, and JUCE converts a double
+// outside the int range (or not a number) to int with undefined behaviour:
+// such a value is handed out clamped to the int range (not a number: 0).
+juce::var intSafe (const juce::var& value)
+{
+    if (! value.isDouble())
+        return value;
+
+    const auto number = (double) value;
+
+    if (std::isnan (number))
+        return 0.0;
+
+    return juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), number);
+}
+
 juce::Uuid uuidOf (const juce::ValueTree& node)
 {
-    return juce::Uuid (node.getProperty (idProperty).toString());
+    return juce::Uuid (textOf (node.getProperty (idProperty)));
 }
 
 // The leading integer of a text (spaces, an optional sign, digits), held
@@ -95,7 +125,7 @@ bool SkinDescription::LoadTree (const juce::ValueTree& skinTree)
 
     tree = skinTree;
     id = uuidOf (tree);
-    name = tree.getProperty ("Name").toString();
+    name = textOf (tree.getProperty ("Name"));
     ParseDefaultSize (tree, defaultWidth, defaultHeight);
     sections = tree.getChildWithName (sectionsType);
 
@@ -223,7 +253,7 @@ int SkinDescription::GetType (const juce::String& section, const juce::String& e
 
 juce::var SkinDescription::GetData (const juce::String& section, const juce::String& entry) const
 {
-    return GetEntry (section, entry).getProperty (dataProperty);
+    return intSafe (GetEntry (section, entry).getProperty (dataProperty));
 }
 
 juce::var SkinDescription::GetProperty (const juce::String& section, const juce::String& entry, const juce::String& property) const
@@ -231,7 +261,7 @@ juce::var SkinDescription::GetProperty (const juce::String& section, const juce:
     if (property.isEmpty())
         return {};
 
-    return GetEntry (section, entry).getProperty (property);
+    return intSafe (GetEntry (section, entry).getProperty (property));
 }
 
 juce::var SkinDescription::GetSkinProperty (const juce::String& propertyName) const
@@ -239,7 +269,7 @@ juce::var SkinDescription::GetSkinProperty (const juce::String& propertyName) co
     if (propertyName.isEmpty())
         return {};
 
-    return tree.getProperty (propertyName);
+    return intSafe (tree.getProperty (propertyName));
 }
 
 //==============================================================================
@@ -247,11 +277,13 @@ int SkinDescription::ParseEntryType (const juce::String& typeText)
 {
     static const char* const names[] = { "", "image", "color", "data", "audio" };
 
+    const auto text = Utf8Text::Repair (typeText);
+
     for (int i = 0; i < (int) juce::numElementsInArray (names); ++i)
-        if (typeText == names[i])
+        if (text == names[i])
             return i;
 
-    const int number = leadingInt (typeText);
+    const int number = leadingInt (text);
     return number >= noEntry && number <= audioEntry ? number : (int) noEntry;
 }
 
@@ -261,7 +293,7 @@ bool SkinDescription::ParseDefaultSize (const juce::ValueTree& skinTree, int& wi
 
     for (auto* key : { "defaultSize", "DefaultSize", "defaultsize" })
     {
-        text = skinTree.getProperty (key).toString();
+        text = textOf (skinTree.getProperty (key));
 
         if (text.isNotEmpty())
             break;
@@ -280,8 +312,8 @@ bool SkinDescription::ParseDefaultSize (const juce::ValueTree& skinTree, int& wi
         return true;
     }
 
-    const auto widthText = skinTree.getProperty ("defaultWidth").toString();
-    const auto heightText = skinTree.getProperty ("defaultHeight").toString();
+    const auto widthText = textOf (skinTree.getProperty ("defaultWidth"));
+    const auto heightText = textOf (skinTree.getProperty ("defaultHeight"));
     const juce::String digits ("0123456789");
 
     if (widthText.isEmpty() || heightText.isEmpty() || ! widthText.containsOnly (digits) || ! heightText.containsOnly (digits))

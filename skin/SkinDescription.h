@@ -97,7 +97,9 @@ public:
     /** The entry's "Type" as an EntryType value; 0 when the entry is missing. */
     int GetType (const juce::String& section, const juce::String& entry) const;
 
-    /** The entry's "Data"; void when missing. */
+    /** The entry's "Data"; void when missing. This and the two getters
+        below hand out a number outside the int range clamped into it (not
+        a number: 0), so that converting it to int is defined. */
     juce::var GetData (const juce::String& section, const juce::String& entry) const;
 
     /** A property of an entry; void when the section, entry or property is missing. */

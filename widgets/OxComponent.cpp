@@ -2,6 +2,7 @@
 
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
@@ -119,7 +120,7 @@ juce::String OxComponent::GetValueText()
 
     // The text lives in module memory: copied at once.
     if (const auto* text = moduleControl->GetValueText (nullptr, GetValue()))
-        return juce::String::fromUTF8 (text);
+        return Utf8Text::FromModuleText (text);
 
     return {};
 }

@@ -376,8 +376,9 @@ public:
 
     static constexpr int messagePluginPropertiesReloaded = 49;
 
-    /** Reads the file into the store (a damaged file is logged and gives an
-        empty store); without a file the store stays as it is. */
+    /** Reads the file into the store (a damaged file is logged, renamed to
+        "plugin_properties.bad" and gives an empty store); without a file the
+        store stays as it is. */
     void LoadPluginProperties();
 
     /** Writes the store to a temporary file renamed into place, so no reader

@@ -7,7 +7,8 @@
 // Identifiers) with their values (numbers, texts, booleans, binary blocks).
 // The file is replaced as a whole on every change (a temporary file renamed
 // into place); instances notice each other's changes by the file's
-// modification time and identity.
+// modification time and identity. It is read with the bounded tree reader,
+// at most 64 MB of it; a damaged file is renamed to "plugin_properties.bad".
 
 #include "core/container/OxContainer.h"
 
@@ -26,6 +27,9 @@ namespace
 const juce::Identifier storeType ("plugin_properties");
 constexpr const char* storeFileName = "plugin_properties";
 constexpr int storeWriteBufferSize = 16384;
+
+// A larger file is not read at all: the module keeps settings here, not data.
+constexpr juce::int64 maxStoreFileBytes = (juce::int64) 64 << 20;
 
 // Nesting deeper than this is cut off (a DynamicObject may even hold itself).
 constexpr int maxCopyDepth = 64;
@@ -157,20 +161,30 @@ void OxContainer::LoadPluginProperties()
     pluginProperties = juce::ValueTree (storeType);
 
     juce::ValueTree read;
-    juce::FileInputStream input (file);
 
-    if (input.openedOk())
-        read = SafeValueTreeReader::ReadFromStream (input);
+    if (file.getSize() <= maxStoreFileBytes)
+    {
+        juce::FileInputStream input (file);
+
+        if (input.openedOk())
+            read = SafeValueTreeReader::ReadFromStream (input);
+    }
 
     if (read.isValid())
     {
         pluginProperties = read;
+        return;
     }
-    else
-    {
-        juce::Logger::writeToLog ("Invalid plugin_properties file.  Resetting.");
-        pluginProperties = juce::ValueTree (storeType);
-    }
+
+    juce::Logger::writeToLog ("Invalid plugin_properties file.  Resetting.");
+    pluginProperties = juce::ValueTree (storeType);
+
+    // Kept for a look, out of the way of every later start; the next change
+    // writes a new file.
+    const auto keptAs = file.getSiblingFile (juce::String (storeFileName) + ".bad");
+
+    if (file.moveFileTo (keptAs))
+        juce::Logger::writeToLog ("The damaged file is kept as " + keptAs.getFullPathName());
 }
 
 void OxContainer::SavePluginProperties()

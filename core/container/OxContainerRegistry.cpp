@@ -1,6 +1,7 @@
 // OxContainer: the registry of the module's controls, kept in id order.
 
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
@@ -171,7 +172,7 @@ void OxContainer::RefreshControlTexts()
         core.CallModule ([&text, &control] (OxModule& module)
         {
             if (const auto* controlText = module.GetControlText (control->GetModuleControl()))
-                text = juce::String::fromUTF8 (controlText);
+                text = Utf8Text::FromModuleText (controlText);
         });
 
         control->SetModuleTextValue (text);

@@ -4,6 +4,7 @@
 #include "core/formats/SvgChecker.h"
 #include "core/formats/SvgDashes.h"
 #include "core/formats/SvgXmlParser.h"
+#include "core/formats/Utf8Text.h"
 
 #include <cmath>
 #include <limits>
@@ -31,53 +32,10 @@ void logRefusal (const juce::String& reason)
 
 /** Strictly valid UTF-8 without NUL bytes: what JUCE's string functions
     assume (they decode without checking, so broken sequences make them read
-    past the end). JUCE's own test with the explicit length, then overlong
-    forms, surrogates and code points beyond Unicode, which it lets through. */
+    past the end), within the lengths JUCE's parser takes. */
 bool isValidUtf8 (const char* text, size_t length)
 {
-    if (length > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
-        return false;
-
-    for (size_t i = 0; i < length;)
-    {
-        const auto b = (juce::uint8) text[i];
-
-        if (b == 0)
-            return false;
-
-        if (b < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        const size_t extra = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc2 ? 1 : 0;
-
-        if (extra == 0 || b > 0xf4 || i + extra >= length)
-            return false;
-
-        juce::uint32 code = b & (0x3f >> extra);
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto next = (juce::uint8) text[i + k];
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            code = (code << 6) | (next & 0x3f);
-        }
-
-        const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
-
-        if (code < smallest[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-
-        i += extra + 1;
-    }
-
-    return true;
+    return length <= (size_t) std::numeric_limits<int>::max() && Utf8Text::IsValid (text, length);
 }
 
 /** The largest coordinate of anything the drawing paints, in its own units:

@@ -1,5 +1,10 @@
 #include "core/formats/SafeValueTreeReader.h"
 
+#include "core/formats/Utf8Text.h"
+
+#include <cmath>
+#include <limits>
+
 namespace
 {
 // Type markers of JUCE's binary var form.
@@ -49,7 +54,14 @@ public:
             if (propertySearchSteps > SafeValueTreeReader::maxPropertySearchSteps)
                 throw Corrupt();
 
-            tree.setProperty (juce::Identifier (name), readVar (depth + 1), nullptr);
+            // JUCE never writes a name twice; replacing a value would also
+            // compare two empty binary blocks with memcmp on null pointers.
+            const juce::Identifier id (name);
+
+            if (tree.hasProperty (id))
+                throw Corrupt();
+
+            tree.setProperty (id, readVar (depth + 1), nullptr);
         }
 
         const int numChildren = readCount();
@@ -74,7 +86,8 @@ private:
         return total < 0 ? std::numeric_limits<int>::max() : total - input.getPosition();
     }
 
-    // A zero-terminated UTF-8 string, as OutputStream::writeString writes it.
+    // A zero-terminated UTF-8 string, as OutputStream::writeString writes it
+    // (type and property names), made well-formed.
     juce::String readString()
     {
         juce::MemoryOutputStream bytes;
@@ -92,7 +105,7 @@ private:
             bytes.writeByte (c);
         }
 
-        return bytes.toUTF8();
+        return Utf8Text::FromBytes (bytes.getData(), bytes.getDataSize());
     }
 
     int readCompressedInt()
@@ -115,8 +128,14 @@ private:
         if (input.read (bytes, numBytes) != numBytes)
             throw Corrupt();
 
-        const auto value = (int) juce::ByteOrder::littleEndianInt (bytes);
-        return (sizeByte >> 7) != 0 ? -value : value;
+        // A magnitude beyond the int range (2^31 and up) is no count or size;
+        // negating it would overflow.
+        const auto magnitude = juce::ByteOrder::littleEndianInt (bytes);
+
+        if (magnitude > (juce::uint32) std::numeric_limits<int>::max())
+            throw Corrupt();
+
+        return (sizeByte >> 7) != 0 ? -(int) magnitude : (int) magnitude;
     }
 
     // A count of items, each of which takes at least one byte.
@@ -132,6 +151,10 @@ private:
 
     void readExactly (void* dest, int numBytes)
     {
+        // (A block of no bytes has no memory to read into.)
+        if (numBytes == 0)
+            return;
+
         if (input.read (dest, numBytes) != numBytes)
             throw Corrupt();
     }
@@ -172,6 +195,12 @@ private:
             {
                 if (payload < 8) throw Corrupt();
                 const double v = input.readDouble();
+
+                // Not written by any of our formats, and JUCE's var turns a
+                // NaN into text or an int with undefined behaviour.
+                if (! std::isfinite (v))
+                    throw Corrupt();
+
                 input.skipNextBytes (payload - 8);
                 return v;
             }
@@ -183,10 +212,10 @@ private:
                 return false;
             case markerString:
             {
+                // The text up to its zero; a payload of no bytes is an empty text.
                 juce::MemoryBlock text ((size_t) payload);
                 readExactly (text.getData(), payload);
-                return juce::String::fromUTF8 (static_cast<const char*> (text.getData()),
-                                               (int) strnlen (static_cast<const char*> (text.getData()), (size_t) payload));
+                return Utf8Text::FromBytes (text.getData(), text.getSize());
             }
             case markerBinary:
             {

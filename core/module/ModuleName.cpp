@@ -1,5 +1,7 @@
 #include "core/module/ModuleName.h"
 
+#include "core/formats/Utf8Text.h"
+
 #include <cstring>
 
 ModuleName::ModuleName (const char* moduleText) noexcept
@@ -11,7 +13,7 @@ ModuleName::ModuleName (const char* moduleText) noexcept
     // the limit is never read further.
     const auto length = ::strnlen (moduleText, (size_t) maxBytes + 1);
 
-    if (length <= (size_t) maxBytes && juce::CharPointer_UTF8::isValidString (moduleText, (int) length))
+    if (length <= (size_t) maxBytes && Utf8Text::IsValid (moduleText, length))
         text = moduleText;
 }
 

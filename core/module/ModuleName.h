@@ -6,7 +6,8 @@
     lookup name), read where it lies: no copy and no heap, so entries the
     module calls on its audio thread can use it.
 
-    It counts as text when it ends within maxBytes bytes and is valid UTF-8;
+    It counts as text when it ends within maxBytes bytes and is well-formed
+    UTF-8 (strictly: no over-long forms, which JUCE's copies overflow on);
     a longer text, invalid bytes or a null pointer give no text, and the
     entry then does nothing. Any thread.
 */

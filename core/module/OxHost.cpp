@@ -5,6 +5,7 @@
 #include "core/module/OxHost.h"
 
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 #include "core/module/ControlZoom.h"
 #include "core/module/ModuleName.h"
 #include "core/module/ModulePorts.h"
@@ -44,7 +45,7 @@ GuiManager* guiOf (OxContainer& container) noexcept
 
 juce::String textOf (const char* text)
 {
-    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+    return Utf8Text::FromModuleText (text);
 }
 
 // Entry 12 on the message thread.

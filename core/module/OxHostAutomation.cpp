@@ -3,6 +3,7 @@
 #include "core/module/OxHost.h"
 
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 #include "core/module/ModuleUndo.h"
 #include "core/OxCore.h"
 #include "editor/GuiManager.h"
@@ -11,7 +12,7 @@ namespace
 {
 juce::String textOf (const char* text)
 {
-    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+    return Utf8Text::FromModuleText (text);
 }
 
 // Records a step the module has already applied: the patch is modified, the

@@ -3,6 +3,7 @@
 #include "core/module/OxHost.h"
 
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 #include "core/module/MenuPresenter.h"
 #include "core/module/PopupMenuBuilder.h"
 #include "core/OxCore.h"
@@ -51,7 +52,7 @@ int OxHost::ShowPopupMenu (const char* const* texts, int count, int tickedIndex,
 
     if (texts != nullptr)
         for (int i = 0; i < count; ++i)
-            items.add (texts[i] != nullptr ? juce::String::fromUTF8 (texts[i]) : juce::String ("{skip}"));
+            items.add (texts[i] != nullptr ? Utf8Text::FromModuleText (texts[i]) : juce::String ("{skip}"));
 
     const PopupMenuBuilder builder (items, tickedIndex);
     const auto options = juce::PopupMenu::Options()

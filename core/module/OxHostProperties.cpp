@@ -11,6 +11,7 @@
 #include "core/module/OxHost.h"
 
 #include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
 #include "core/OxCore.h"
 #include "widgets/OxComponent.h"
 
@@ -28,7 +29,7 @@ OxContainer* storeContainer (OxCore* core)
 
 juce::String keyText (const char* key)
 {
-    return key != nullptr ? juce::String::fromUTF8 (key) : juce::String();
+    return Utf8Text::FromModuleText (key);
 }
 } // namespace
 

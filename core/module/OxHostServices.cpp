@@ -3,6 +3,7 @@
 
 #include "core/module/OxHost.h"
 
+#include "core/formats/Utf8Text.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "editor/GuiManager.h"
@@ -40,7 +41,7 @@ void OxHost::AskQuestion (const char* tag, const char* title, const char* messag
     if (core == nullptr || ! OxComponent::IsMessageThread())
         return;
 
-    const auto text = [] (const char* t) { return t != nullptr ? juce::String::fromUTF8 (t) : juce::String(); };
+    const auto text = [] (const char* t) { return Utf8Text::FromModuleText (t); };
 
     if (auto* gui = core->GetGuiManager())
         gui->ShowDialog ("ModuleQuestion", text (title), text (message), questionIcon, true, text (tag), false);

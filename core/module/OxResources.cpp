@@ -1,5 +1,6 @@
 #include "core/module/OxResources.h"
 
+#include "core/formats/Utf8Text.h"
 #include "core/OxUtils.h"
 
 OxResources::OxResources (OxHost* h) noexcept
@@ -20,7 +21,9 @@ void OxResources::WriteToLog (const char* text)
 
 juce::String OxResources::MakeLogLine (const char* text)
 {
-    return OxUtils::MakeLogText (juce::CharPointer_UTF8 (text));
+    // Read as well-formed text first (the scan is bounded, ill-formed bytes
+    // become U+FFFD), then made one clean line.
+    return OxUtils::MakeLogText (Utf8Text::FromModuleText (text));
 }
 
 void OxResources::WriteModuleLine (const char* text)

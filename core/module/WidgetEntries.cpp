@@ -1,21 +1,21 @@
 #include "core/module/WidgetEntries.h"
 
+#include "core/formats/Utf8Text.h"
 #include "core/module/ModuleInterface.h"
 
-#include <cstring>
 
 namespace WidgetEntries
 {
 juce::String ModuleText (const char* text)
 {
-    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+    return Utf8Text::FromModuleText (text);
 }
 
 juce::String ModuleFieldText (const char* field, size_t size)
 {
-    // A field the module filled to its end has no terminating zero.
-    const auto length = strnlen (field, size);
-    return juce::String::fromUTF8 (field, (int) length);
+    // A field the module filled to its end has no terminating zero: the
+    // conversion reads at most its size.
+    return Utf8Text::FromBytes (field, size);
 }
 
 bool CanCreateControl (OxCore* core, ModuleControl* moduleControl)

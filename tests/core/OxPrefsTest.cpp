@@ -3,6 +3,7 @@
 #include "core/OxUtils.h"
 #include "core/TimeStampLogger.h"
 #include "online/OxInternet.h"
+#include "support/LogCapture.h"
 #include "support/Singletons.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
@@ -12,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -663,3 +666,205 @@ TEST_F (OxPrefsTest, SharedMachineModeAndProductFolders)
     OxUtils::SetCommonDocumentsFolder ({});
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+/** JUCE's binary settings form: the marker, a count, then key and value
+    texts each ended by a zero; "CPRP" compresses all after the marker. */
+std::string binarySettings (const std::vector<std::pair<std::string, std::string>>& values, bool compressed)
+{
+    juce::MemoryOutputStream body;
+    body.writeInt ((int) values.size());
+
+    for (const auto& [key, value] : values)
+    {
+        body.write (key.data(), key.size());
+        body.writeByte (0);
+        body.write (value.data(), value.size());
+        body.writeByte (0);
+    }
+
+    juce::MemoryOutputStream file;
+    file.write (compressed ? "CPRP" : "PROP", 4);
+
+    if (compressed)
+    {
+        juce::GZIPCompressorOutputStream zipped (file, 9);
+        zipped.write (body.getData(), body.getDataSize());
+    }
+    else
+    {
+        file.write (body.getData(), body.getDataSize());
+    }
+
+    return std::string (static_cast<const char*> (file.getData()), file.getDataSize());
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) times);
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return result;
+}
+
+/** The binary form with keys "k0", "k1"... */
+std::string manyValues (int count)
+{
+    std::vector<std::pair<std::string, std::string>> values { { "tooltipDelayMils", "900" } };
+
+    for (int i = 0; i < count; ++i)
+        values.emplace_back ("k" + std::to_string (i), "1");
+
+    return binarySettings (values, false);
+}
+
+const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const std::string goodValue = "<VALUE name=\"tooltipDelayMils\" val=\"900\"/>";
+} // namespace
+
+TEST_F (OxPrefsTest, AFileJuceWouldHangOrCrashOnIsSetAsideAndTheDefaultsApply)
+{
+    const std::pair<const char*, std::string> files[] = {
+        { "a processing instruction then text", header + "<PROPERTIES><?a?>x</PROPERTIES>" },
+        { "an instruction after a malformed tag", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"a\"><b =\"1.><?x?>y\" c=\"2\"/></VALUE></PROPERTIES>" },
+        { "200,000 nested elements", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"deep\">" + repeated ("<a>", 200000) + "</VALUE></PROPERTIES>" },
+        { "a DOCTYPE", header + "<!DOCTYPE PROPERTIES [<!ENTITY e \"900\">]><PROPERTIES><VALUE name=\"tooltipDelayMils\" val=\"&e;\"/></PROPERTIES>" },
+        { "a value that is XML with a processing instruction", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"lastPrefPage\" val=\"&lt;b&gt;&lt;?a?&gt;x&lt;/b&gt;\"/></PROPERTIES>" },
+        { "a value that is deeply nested XML", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"lastPrefPage\" val=\"" + repeated ("&lt;a&gt;", 100000) + "\"/></PROPERTIES>" },
+        { "a character reference cut at the end", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"x\"><b>&#x" },
+        { "a character reference beyond Unicode", header + "<PROPERTIES><VALUE name=\"activeTheme\" val=\"&#x7fffffff;\"/></PROPERTIES>" },
+        { "ill-formed UTF-8", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"activeTheme\" val=\"caf\xe0 x\"/></PROPERTIES>" },
+        { "the first element beyond 4 KB", header + "<!--" + repeated ("\xe2\x82\xac", 3000) + "--><PROPERTIES>" + goodValue + "</PROPERTIES>" },
+        { "compressed, one value <a> x 200,000", binarySettings ({ { "tooltipDelayMils", "900" }, { "k", repeated ("<a>", 200000) } }, true) },
+        { "binary, a value with a processing instruction", binarySettings ({ { "tooltipDelayMils", "900" }, { "k", "<b><?a?>x</b>" } }, false) },
+        { "binary, ill-formed UTF-8", binarySettings ({ { "tooltipDelayMils", "900" }, { "activeTheme", "\xfc" } }, false) },
+        { "compressed beyond 4 MB", binarySettings ({ { "k", std::string (5 << 20, 'x') } }, true) },
+        { "200,000 values", manyValues (200000) },
+        { "a quoted value with 20,000 references", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"lastPrefPage\" val=\"" + repeated ("&amp;", 20000) + "\"/></PROPERTIES>" },
+    };
+
+    const auto setAside = settingsFile().getSiblingFile ("Halden.settings.bad");
+
+    for (const auto& [what, content] : files)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        setAside.deleteFile();
+        ASSERT_TRUE (settingsFile().replaceWithData (content.data(), content.size()));
+
+        // (The store makes its own logger current when it is made.)
+        auto& prefs = openStore ({}, false);
+        halden::test::LogCapture log;
+        prefs.Load();
+
+        EXPECT_TRUE (prefs.IsOpen());
+        EXPECT_EQ (prefs.tooltipDelayMils, 700);
+        EXPECT_TRUE (log.contains ("was not read")) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains ("kept as Halden.settings.bad"));
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (setAside.loadFileAsData (kept));
+        EXPECT_EQ (kept, juce::MemoryBlock (content.data(), content.size()));
+
+        // The next start reads what this one writes.
+        prefs.tooltipDelayMils = 650;
+        prefs.Save();
+        closeStore();
+        EXPECT_EQ (readSettings (settingsFile())["tooltipDelayMils"], "650");
+        EXPECT_EQ (openStore().tooltipDelayMils, 650);
+        closeStore();
+    }
+}
+
+TEST_F (OxPrefsTest, SafeFilesOfEveryFormAreRead)
+{
+    const std::pair<const char*, std::string> files[] = {
+        { "XML", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"lastPrefPage\" val=\"&lt;?x?&gt; &amp; &#233;\"/></PROPERTIES>" },
+        { "XML with a device set-up element", header + "<PROPERTIES>" + goodValue + "<VALUE name=\"audioDeviceSettings\"><DEVICESETUP deviceType=\"ALSA\"/></VALUE></PROPERTIES>" },
+        { "binary", binarySettings ({ { "tooltipDelayMils", "900" }, { "lastPrefPage", "a < b" } }, false) },
+        { "compressed", binarySettings ({ { "tooltipDelayMils", "900" }, { "activeTheme", "\xc3\xa9t\xc3\xa9" } }, true) },
+    };
+
+    for (const auto& [what, content] : files)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithData (content.data(), content.size()));
+
+        auto& prefs = openStore ({}, false);
+        halden::test::LogCapture log;
+        prefs.Load();
+        EXPECT_EQ (prefs.tooltipDelayMils, 900);
+        EXPECT_FALSE (log.contains ("was not read"));
+        EXPECT_FALSE (settingsFile().getSiblingFile ("Halden.settings.bad").exists());
+        closeStore();
+    }
+}
+
+TEST_F (OxPrefsTest, ValuesJuceCouldNotWriteBackAreNotStored)
+{
+    // JUCE parses every value as XML when it saves; a preset name, say, that
+    // would hang or overflow that parser is dropped, ill-formed text repaired.
+    auto& prefs = openStore();
+    prefs.lastPrefPage = "<b><?a?>x</b>";
+    prefs.LastPresetLoadedForStandalone = juce::String (repeated ("<a>", 100000));
+    const char* const latin1 = "caf\xe0 x";
+    prefs.activeTheme = juce::String (juce::CharPointer_UTF8 (latin1), juce::CharPointer_UTF8 (latin1 + 6));
+    prefs.lastPreset.name = "<3 lead & <pad>";
+    prefs.pluginFileLocation = juce::String (repeated ("&", 20000));
+
+    halden::test::LogCapture log;
+    prefs.Save();
+    closeStore();
+
+    EXPECT_TRUE (log.contains ("\"lastPrefPage\" is not stored"));
+    EXPECT_TRUE (log.contains ("\"LastPresetLoadedForStandalone\" is not stored"));
+    EXPECT_TRUE (log.contains ("\"pluginFileLocation\" is not stored"));
+
+    const auto saved = readSettings (settingsFile());
+    EXPECT_EQ (saved.count ("lastPrefPage"), 0u);
+    EXPECT_EQ (saved.count ("LastPresetLoadedForStandalone"), 0u);
+    EXPECT_EQ (saved.count ("pluginFileLocation"), 0u);
+    EXPECT_EQ (saved.at ("activeTheme"), juce::String (juce::CharPointer_UTF8 ("caf\xef\xbf\xbd x")));
+    EXPECT_EQ (saved.at ("last-preset-name"), "<3 lead & <pad>");
+    EXPECT_EQ (saved.at ("tooltipDelayMils"), "700");
+}
+
+TEST_F (OxPrefsTest, AFileThisProgramWroteIsNeverSetAside)
+{
+    // The deepest value that is stored becomes an element two levels down.
+    {
+        auto& prefs = openStore();
+        prefs.lastPrefPage = juce::String (repeated ("<a>", 64) + repeated ("</a>", 64));
+        prefs.tooltipDelayMils = 650;
+        prefs.Save();
+        closeStore();
+    }
+
+    auto& prefs = openStore();
+    EXPECT_FALSE (settingsFile().getSiblingFile ("Halden.settings.bad").exists());
+    EXPECT_EQ (prefs.tooltipDelayMils, 650);
+    EXPECT_TRUE (prefs.lastPrefPage.startsWith ("<a><a>"));
+}
+
+TEST_F (OxPrefsTest, TheLineAboutASetAsideFileReachesTheLogStartedAfterIt)
+{
+    const auto content = header + "<PROPERTIES><?a?>x</PROPERTIES>";
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithData (content.data(), content.size()));
+
+    // As the processor's start-up does: the file is opened before the log starts.
+    OxPrefs::AddReference();
+    auto& prefs = *OxPrefs::getInstance();
+    prefs.SetIdentity ("Halden", "Halden", "1.0.13", {}, {}, {}, "12", {}, {});
+    prefs.SetSettingsFileOptions();
+    prefs.SetLoggingOn (prefs.ReadLoggingOn(), true);
+
+    EXPECT_TRUE (halden::test::logTexts (home).joinIntoString ("\n").contains ("kept as Halden.settings.bad"))
+        << halden::test::logTexts (home).joinIntoString ("\n");
+}

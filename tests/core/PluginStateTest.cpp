@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace halden::test;
@@ -752,4 +753,25 @@ TEST_F (PluginStateTest, HostStateCallsDuringPlaybackDoNotDeadlock)
     EXPECT_TRUE (audio.waitForThreadToExit (10000));
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (savedChunksWithSound.load(), 200);
+}
+
+TEST_F (PluginStateTest, WholeNumbersOutsideTheIntRangeAreReadClamped)
+{
+    // JUCE would cast these doubles to int with undefined behaviour.
+    auto processor = makeWithEngine();
+    auto* presets = processor->GetCore()->GetPresetManager();
+
+    juce::ValueTree state ("savedState");
+    state.setProperty ("currentTab", 1.0e10, nullptr);
+    state.setProperty ("lasttab", -1.0e12, nullptr);
+    state.setProperty ("quality", 1.0e15, nullptr);
+    juce::ValueTree current ("curpreset");
+    current.setProperty ("presetType", "99999999999", nullptr);
+    state.appendChild (current, nullptr);
+    setState (*processor, state);
+
+    EXPECT_EQ (OxPrefs::getInstance()->lastTabShowing.load(), std::numeric_limits<int>::max());
+    EXPECT_EQ (processor->GetCore()->GetGuiManager()->lastTab.load(), std::numeric_limits<int>::min());
+    EXPECT_EQ (presets->GetCurrentPreset().presetType, std::numeric_limits<int>::max());
+    EXPECT_EQ (processor->GetEffectiveFactor(), 1.0) << "no quality factor of that size";
 }

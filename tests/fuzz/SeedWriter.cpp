@@ -10,6 +10,15 @@
 // engine), each as the plug-in's own bytes and as a VST3 host stores them
 // (with JUCE's trailer, with and without its private tree).
 // <output folder>/svg, image, bmp: the picture readers' seeds (PictureSeeds.h).
+// <output folder>/plugin_properties: key/value store files with values of
+// every kind, as the store writes them.
+// <output folder>/skin: the demo module's skin resources, and skins made
+// here that use every way of giving a default size and every entry type.
+// <output folder>/settings: a settings file with every kind of value (a
+// device set-up element among them) in each of the three forms JUCE's
+// PropertiesFile reads, and one nested 200,000 elements deep.
+// <output folder>/pe_image: 64-bit Windows library images made with the
+// tests' image builder: code, data, exports, imports, relocations, TLS.
 
 #include "FuzzProcess.h"
 #include "PictureSeeds.h"
@@ -17,7 +26,9 @@
 #include "core/formats/SafeValueTreeReader.h"
 #include "core/formats/Vst3StateTrailer.h"
 #include "core/module/ModuleInterface.h"
+#include "core/module/PeImage.h"
 #include "core/OxCore.h"
+#include "support/PeImageBuilder.h"
 #include "support/ProcessorFactory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -240,6 +251,206 @@ void writeStateSeeds (const juce::File& folder, const juce::File& home, const ju
         writeState (folder, sound.name, stateOf (*processor));
     }
 }
+
+//==============================================================================
+// Key/value store files
+
+void writeStoreSeeds (const juce::File& folder)
+{
+    juce::ValueTree store ("plugin_properties");
+    write (folder, "empty.store", bytesOf (store));
+
+    store.setProperty ("DemoEngine.starts", 3, nullptr);
+    store.setProperty ("DemoEngine.lastBank", "Factory/Leads", nullptr);
+    store.setProperty ("big", (juce::int64) 1 << 40, nullptr);
+    store.setProperty ("ratio", 0.125, nullptr);
+    store.setProperty ("on", true, nullptr);
+    store.setProperty ("off", false, nullptr);
+    store.setProperty ("unicode", juce::String (juce::CharPointer_UTF8 ("gr\xc3\xbc\xc3\x9f \xe2\x99\xaa")), nullptr);
+    store.setProperty ("empty", juce::String(), nullptr);
+    store.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
+    const unsigned char samples[] = { 0, 1, 2, 254, 255 };
+    store.setProperty ("samples", juce::MemoryBlock (samples, sizeof (samples)), nullptr);
+    store.setProperty ("nothing", juce::MemoryBlock(), nullptr);
+    write (folder, "every-kind.store", bytesOf (store));
+}
+
+//==============================================================================
+// Skins
+
+juce::ValueTree skinEntry (const juce::String& name, const juce::String& id, const juce::String& type, const juce::var& value)
+{
+    juce::ValueTree entry (name);
+    entry.setProperty ("ID", id, nullptr);
+    entry.setProperty ("Type", type, nullptr);
+    entry.setProperty ("Data", value, nullptr);
+    return entry;
+}
+
+void writeSkinSeeds (const juce::File& folder, const juce::File& demoModule)
+{
+    // The demo module's own skins.
+    int numDemoSkins = 0;
+
+    for (const auto& resource : rezOf (readTree (demoModule)).getChildWithName ("resources"))
+        if ((int) resource["type"] == 4)
+            if (const auto* bytes = resource["data"].getBinaryData())
+                write (folder, "demo-skin-" + juce::String (++numDemoSkins) + ".skin", *bytes);
+
+    // Skins of every shape the description allows.
+    const juce::String imageId ("0a000000-0000-0000-0000-000000000001");
+    int numMade = 0;
+
+    for (const auto* size : { "defaultSize", "DefaultSize", "defaultsize", "" })
+    {
+        juce::ValueTree skin ("skin");
+        skin.setProperty ("ID", "5a000000-0000-0000-0000-000000000001", nullptr);
+        skin.setProperty ("Name", "Knob", nullptr);
+
+        if (*size != 0)
+            skin.setProperty (size, "\"64\",48", nullptr);
+        else
+        {
+            skin.setProperty ("defaultWidth", "64", nullptr);
+            skin.setProperty ("defaultHeight", "48", nullptr);
+        }
+
+        skin.setProperty ("ringColour", "ff112233", nullptr);
+
+        juce::ValueTree knob ("knob");
+        knob.appendChild (skinEntry ("normal", imageId, "image", "knob.png"), nullptr);
+        knob.appendChild (skinEntry ("hover", imageId, "1", "art/knob hover.svg"), nullptr);
+        knob.appendChild (skinEntry ("pushed", {}, "image", "knob.PNG"), nullptr);
+        knob.appendChild (skinEntry ("disabled", "not a uuid", "7", {}), nullptr);
+
+        juce::ValueTree shapes ("Shapes");
+        auto width = skinEntry ("whiteKeyWidth", {}, "data", 24);
+        width.setProperty ("wkwidth", 23, nullptr);
+        shapes.appendChild (width, nullptr);
+        shapes.appendChild (skinEntry ("outline", {}, "color", "ff000000"), nullptr);
+        shapes.appendChild (skinEntry ("click", {}, "audio", juce::MemoryBlock ("RIFF", 4)), nullptr);
+
+        juce::ValueTree sections ("Sections");
+        sections.appendChild (knob, nullptr);
+        sections.appendChild (shapes, nullptr);
+        skin.appendChild (sections, nullptr);
+        write (folder, "made-skin-" + juce::String (++numMade) + ".skin", bytesOf (skin));
+    }
+}
+
+//==============================================================================
+// Settings files
+
+void writeSettingsSeeds (const juce::File& folder, const juce::File& home)
+{
+    const juce::StringPairArray values = []
+    {
+        juce::StringPairArray v;
+        v.set ("bShowingTab", "1");
+        v.set ("LastStandaloneTempo", "98.5");
+        v.set ("CableColor", "fff0eb26");
+        v.set ("LoggingOn", "0");
+        v.set ("tooltipDelayMils", "700");
+        v.set ("LastPresetLoadedForStandalone", "Bank/Lead & Pad <1>.haldenpreset");
+        v.set ("last-preset-name", juce::String (juce::CharPointer_UTF8 ("Gl\xc3\xa4s")));
+        v.set ("KnobStyle", "2");
+        v.set ("audioDeviceSettings", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Dummy\" audioDeviceRate=\"48000.0\">"
+                                      "<MIDIINPUT name=\"Keys\"/></DEVICESETUP>");
+        v.set ("UserPresetFolder", "/home/user/Presets/");
+        return v;
+    }();
+
+    const std::pair<const char*, juce::PropertiesFile::StorageFormat> forms[] = {
+        { "xml.settings", juce::PropertiesFile::storeAsXML },
+        { "binary.settings", juce::PropertiesFile::storeAsBinary },
+        { "compressed.settings", juce::PropertiesFile::storeAsCompressedBinary },
+    };
+
+    const auto scratch = home.getChildFile ("seed.settings");
+
+    for (const auto& [name, format] : forms)
+    {
+        scratch.deleteFile();
+
+        {
+            juce::PropertiesFile::Options options;
+            options.storageFormat = format;
+            options.millisecondsBeforeSaving = -1;
+            juce::PropertiesFile file (scratch, options);
+            file.getAllProperties().addArray (values);
+            file.setNeedsToBeSaved (true);
+            file.save();
+        }
+
+        juce::MemoryBlock bytes;
+        scratch.loadFileAsData (bytes);
+        write (folder, name, bytes);
+    }
+
+    // 200,000 nested elements (1.4 MB), which once overflowed the stack.
+    juce::MemoryOutputStream deep;
+    deep << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"deep\">";
+
+    for (int i = 0; i < 200000; ++i)
+        deep << "<a>";
+
+    for (int i = 0; i < 200000; ++i)
+        deep << "</a>";
+
+    deep << "</VALUE></PROPERTIES>\n";
+    write (folder, "nested-200000.settings", deep.getMemoryBlock());
+}
+
+//==============================================================================
+// Windows library images
+
+juce::MemoryBlock blockOf (const std::vector<uint8_t>& bytes)
+{
+    return juce::MemoryBlock (bytes.data(), bytes.size());
+}
+
+void writePeImageSeeds (const juce::File& folder)
+{
+    using halden::test::CodeWriter;
+    using halden::test::PeImageBuilder;
+
+    {
+        PeImageBuilder builder;
+        CodeWriter code (builder.nextSectionRva());
+        code.movEax (1).ret().fill (64, 0xcc);
+        const auto codeRva = builder.addSection (".text", PeImage::sectionCode | PeImage::sectionExecute | PeImage::sectionRead,
+                                                 code.getBytes());
+        builder.setEntryPoint (codeRva);
+        builder.addExportSection ("seed.dll", 1, { { "GetModule", codeRva }, { "DllMain", codeRva } });
+        write (folder, "code-and-exports.dll", blockOf (builder.build()));
+    }
+
+    {
+        PeImageBuilder builder;
+        CodeWriter code (builder.nextSectionRva());
+        code.xorEaxEax().ret().fill (64, 0xcc);
+        const auto codeRva = builder.addSection (".text", PeImage::sectionCode | PeImage::sectionExecute | PeImage::sectionRead,
+                                                 code.getBytes());
+        const auto dataRva = builder.addSection (".data", PeImage::sectionInitialisedData | PeImage::sectionRead | PeImage::sectionWrite,
+                                                 std::vector<uint8_t> (64, 0));
+        builder.putAbsoluteAddress (dataRva, codeRva);
+        builder.addRelocation (dataRva + 8, PeImage::relocationHighLow);
+        builder.addUninitialisedSection (".bss", PeImage::sectionUninitialisedData | PeImage::sectionRead | PeImage::sectionWrite, 256);
+        builder.addImportSection ({ { "kernel32.dll", { { "GetTickCount", 0 }, { "", 12 } }, true },
+                                    { "user32.dll", { { "MessageBoxA", 0 } }, false } });
+        builder.addTlsSection ({ codeRva });
+        builder.setEntryPoint (codeRva);
+        builder.addExportSection ("seed2.dll", 5, { { "GetModule", codeRva } });
+        write (folder, "relocations-imports-tls.dll", blockOf (builder.build()));
+    }
+
+    {
+        PeImageBuilder builder (0x20000000);
+        builder.setLibrary (false);
+        builder.addSection (".rdata", PeImage::sectionInitialisedData | PeImage::sectionRead, std::vector<uint8_t> (32, 7));
+        write (folder, "executable-data-only.exe", blockOf (builder.build()));
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -263,6 +474,10 @@ int main (int argc, char** argv)
         writeModuleSeeds (output.getChildFile ("module_file"), demoModule, variants);
         writeStateSeeds (output.getChildFile ("state"), home, demoModule);
         writePictureSeeds (output, demoModule);
+        writeStoreSeeds (output.getChildFile ("plugin_properties"));
+        writeSkinSeeds (output.getChildFile ("skin"), demoModule);
+        writeSettingsSeeds (output.getChildFile ("settings"), home);
+        writePeImageSeeds (output.getChildFile ("pe_image"));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace halden::test;
 
 namespace
@@ -435,6 +437,36 @@ TEST_F (ResourceManagerTest, ImageFilesBecomeResourcesUnderTheCallersUuid)
     auto* again = store().FindImageFile (folder.getChildFile ("missing.png").getFullPathName(), id);
     EXPECT_EQ (again, resource);
     EXPECT_EQ (store().GetAcquisitionCount (id), 2);
+}
+
+TEST_F (ResourceManagerTest, IllFormedFileNamesAreJudgedByTheirRepairedText)
+{
+    // Names as a skin's "Data" may hold them, in Strings made from unchecked bytes.
+    const auto unchecked = [] (const std::string& bytes)
+    {
+        return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+    };
+
+    const std::pair<std::string, bool> cases[] = {
+        { "x.\xf7", false },
+        { "a\xc0\x80.png", true },        // an overlong zero does not end the name
+        { "knob.PN\xe0", false },
+        { "\xe0 .gif", true },
+    };
+
+    for (const auto& [name, accepted] : cases)
+        EXPECT_EQ (ResourceManager::IsImageFileName (unchecked (name)), accepted) << name;
+
+    // The file is looked for under the repaired name.
+    const auto folder = home.getHome().getChildFile ("art");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile (juce::String (juce::CharPointer_UTF8 ("caf\xef\xbf\xbd.png"))).replaceWithText ("png bytes"));
+
+    const juce::Uuid id ("12000000000000000000000000000035");
+    auto* resource = store().FindImageFile (unchecked (folder.getFullPathName().toStdString() + "/caf\xe0.png"), id);
+    ASSERT_NE (resource, nullptr);
+    EXPECT_EQ (resource->GetData(), textBlock ("png bytes"));
+    EXPECT_TRUE (resource->GetName().endsWith (juce::String (juce::CharPointer_UTF8 ("caf\xef\xbf\xbd.png"))));
 }
 
 TEST_F (ResourceManagerTest, UnreadableFilesStoreNothing)

@@ -1,11 +1,18 @@
 // Skin descriptions: default size and entry type parsing, lookups, and the
 // acquisitions a loaded skin holds on the resources it names.
 
+#include "core/formats/Utf8Text.h"
 #include "skin/ResourceManager.h"
 #include "skin/SkinDescription.h"
+#include "skin/StateImageSet.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -392,4 +399,147 @@ TEST_F (SkinDescriptionTest, ReportsTheResourcesItUsesOnceEachWithoutTakingThem)
     EXPECT_EQ (used[1]->GetId(), skinId);
     EXPECT_EQ (used[2]->GetId(), imageA);
     EXPECT_EQ (count (imageA), 3);
+}
+
+//==============================================================================
+namespace
+{
+/** A String holding these bytes as they are, as JUCE makes one from bytes
+    it does not check. */
+juce::String unchecked (const std::string& bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+}
+
+bool wellFormed (const juce::var& value)
+{
+    const auto text = value.toString();
+    return Utf8Text::IsValid (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
+}
+
+const juce::Uuid hostileSkinId ("5e1d0a47-3c2b-4f10-9a6e-00000000beef");
+} // namespace
+
+TEST_F (SkinDescriptionTest, SkinResourcesWithIllFormedTextLoadSafely)
+{
+    // Skin resources as module files carried them: a stray byte between the
+    // quoted numbers of "defaultSize", an "ID" of B7 bytes only, and an
+    // image entry whose "Data" file name ends in F7.
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::function<void (SkinDescription&)> check;
+    };
+
+    const Case cases[] = {
+        { "defaultSize",
+          std::string ("skin\0\1\2ID\0\1&\5" "5e1d0a47-3c2b-4f10-9a6e-00000000beef\0defaultSize\0\1\x0b\5\"64\"\xac\"48\"\0\0", 76),
+          [] (SkinDescription& skin)
+          {
+              EXPECT_EQ (skin.GetId(), hostileSkinId);
+              EXPECT_TRUE (wellFormed (skin.GetSkinProperty ("defaultSize")));
+              EXPECT_EQ (skin.GetDefaultWidth(), 0) << "one token: the size is kept";
+              EXPECT_EQ (skin.GetDefaultHeight(), 0);
+          } },
+        { "ID",
+          std::string ("skin\0\1\1ID\0\1\x1a\5", 13) + std::string (24, '\xb7') + std::string ("\0\0", 2),
+          [] (SkinDescription& skin)
+          {
+              EXPECT_TRUE (wellFormed (skin.GetSkinProperty ("ID")));
+              EXPECT_TRUE (skin.GetId().isNull()) << skin.GetId().toString() << ": no hex digit in the text";
+          } },
+        { "Data",
+          std::string ("skin\0\1\1ID\0\1&\5" "5e1d0a47-3c2b-4f10-9a6e-00000000beef\0\1\1Sections\0\0\1\1knob\0\0\1\1normal\0\1\3ID\0\1&\5"
+                       "00000000-0000-0000-0000-0000000000aa\0Type\0\1\7\5image\0Data\0\1\5\5x.\xf7\0\0", 151),
+          [] (SkinDescription& skin)
+          {
+              EXPECT_EQ (skin.GetId(), hostileSkinId);
+              EXPECT_TRUE (wellFormed (skin.GetData ("knob", "normal")));
+              StateImageSet images;
+              images.LoadFromSkin (skin, "knob");
+              EXPECT_EQ (ResourceManager::GetInstance()->FindResource (skin.GetResourceId ("knob", "normal"), false), nullptr);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::Uuid id ("5e000000000000000000000000000099");
+        juce::ValueTree resources ("resources");
+        resources.appendChild (resourceChild (id, 4, juce::MemoryBlock (c.bytes.data(), c.bytes.size())), nullptr);
+        store().ImportResources (resources);
+
+        {
+            SkinDescription skin;
+            EXPECT_TRUE (skin.LoadById (id));
+            c.check (skin);
+        }
+
+        store().ReleaseResource (id);
+    }
+}
+
+TEST_F (SkinDescriptionTest, IllFormedTextMadeElsewhereIsReadSafely)
+{
+    // The same texts in a tree built in this process from unchecked bytes.
+    auto tree = knobSkin();
+    tree.setProperty ("defaultSize", unchecked ("\"64\"\xac\"48\""), nullptr);
+
+    SkinDescription skin;
+    ASSERT_TRUE (skin.LoadTree (tree));
+    EXPECT_EQ (skin.GetDefaultWidth(), 0);
+
+    int width = 7, height = 9;
+    auto sized = juce::ValueTree ("skin");
+    sized.setProperty ("defaultSize", unchecked ("1\xe0,2"), nullptr);
+    EXPECT_TRUE (SkinDescription::ParseDefaultSize (sized, width, height));
+    EXPECT_EQ (width, 1);
+    EXPECT_EQ (height, 2);
+
+    auto anonymous = knobSkin();
+    anonymous.setProperty ("ID", unchecked (std::string (26, '\xb7')), nullptr);
+    EXPECT_FALSE (skin.LoadTree (anonymous));
+    EXPECT_TRUE (skin.GetId().isNull());
+
+    auto notANumber = knobSkin();
+    notANumber.setProperty ("ID", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    EXPECT_FALSE (skin.LoadTree (notANumber));
+    EXPECT_TRUE (skin.GetId().isNull());
+
+    auto typed = knobSkin();
+    typed.getChildWithName ("Sections").getChild (0).getChild (0).setProperty ("Type", unchecked ("3\xc0\x80" "9"), nullptr);
+    ASSERT_TRUE (skin.LoadTree (typed));
+    EXPECT_EQ (skin.GetType ("background", "normal"), 3);
+}
+
+TEST_F (SkinDescriptionTest, NumbersOutsideTheIntRangeAreHandedOutClamped)
+{
+    const std::pair<double, double> cases[] = {
+        { 1.0e88, 2147483647.0 },
+        { -1.0e88, -2147483648.0 },
+        { std::numeric_limits<double>::infinity(), 2147483647.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 0.0 },
+        { 2.5, 2.5 },
+    };
+
+    for (const auto& [stored, handedOut] : cases)
+    {
+        auto tree = knobSkin();
+        tree.setProperty ("ringWidth", stored, nullptr);
+        auto entryNode = tree.getChildWithName ("Sections").getChildWithName ("Shapes").getChildWithName ("whiteKeyWidth");
+        entryNode.setProperty ("wkwidth", stored, nullptr);
+        entryNode.setProperty ("Data", stored, nullptr);
+
+        SkinDescription skin;
+        ASSERT_TRUE (skin.LoadTree (tree));
+
+        for (const auto& value : { skin.GetSkinProperty ("ringWidth"),
+                                   skin.GetProperty ("Shapes", "whiteKeyWidth", "wkwidth"),
+                                   skin.GetData ("Shapes", "whiteKeyWidth") })
+        {
+            ASSERT_TRUE (value.isDouble()) << stored;
+            EXPECT_EQ ((double) value, handedOut) << stored;
+        }
+    }
 }

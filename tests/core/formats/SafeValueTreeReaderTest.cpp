@@ -1,10 +1,15 @@
 // The bounded reader of JUCE's binary ValueTree form.
 
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -126,6 +131,33 @@ TEST (SafeValueTreeReader, RefusesHostileInput)
         out.writeCompressedInt (-3);
         cases.push_back ({ "negative count", out.getMemoryBlock() });
     }
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("root");
+        out.writeCompressedInt (2);
+
+        for (int i = 0; i < 2; ++i)
+        {
+            out.writeString ("blob");
+            out.writeCompressedInt (1);     // an empty binary value
+            out.writeByte (8);
+        }
+
+        out.writeCompressedInt (0);
+        cases.push_back ({ "a property named twice", out.getMemoryBlock() });
+    }
+    for (const double notFinite : { std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity() })
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("root");
+        out.writeCompressedInt (1);
+        out.writeString ("zoom");
+        out.writeCompressedInt (9);
+        out.writeByte (4);
+        out.writeDouble (notFinite);
+        out.writeCompressedInt (0);
+        cases.push_back ({ "a number that is not finite", out.getMemoryBlock() });
+    }
     cases.push_back ({ "deep nesting", nested (100000) });
 
     auto truncated = toBytes (richTree());
@@ -197,6 +229,149 @@ TEST (SafeValueTreeReader, ManyDistinctPropertiesAreReadOrRefusedQuickly)
         EXPECT_LT (took, 5000.0) << c.what;
 
         if (tree.isValid())
+        {
             EXPECT_EQ (tree.getChild (c.numChildren - 1).getNumProperties(), c.numProperties) << c.what;
+        }
     }
+}
+
+namespace
+{
+/** JUCE's binary tree form written byte by byte, so that names and texts can
+    hold any bytes. */
+class RawTreeWriter
+{
+public:
+    RawTreeWriter& name (const std::string& bytes)
+    {
+        out.write (bytes.data(), bytes.size());
+        out.writeByte (0);
+        return *this;
+    }
+
+    RawTreeWriter& count (int n)
+    {
+        out.writeCompressedInt (n);
+        return *this;
+    }
+
+    /** A string value: its size, the string marker, the bytes and a zero. */
+    RawTreeWriter& text (const std::string& bytes)
+    {
+        out.writeCompressedInt ((int) bytes.size() + 2);
+        out.writeByte (5);
+        out.write (bytes.data(), bytes.size());
+        out.writeByte (0);
+        return *this;
+    }
+
+    RawTreeWriter& bytes (const std::string& raw)
+    {
+        out.write (raw.data(), raw.size());
+        return *this;
+    }
+
+    juce::MemoryBlock get() const { return out.getMemoryBlock(); }
+
+private:
+    juce::MemoryOutputStream out;
+};
+
+bool wellFormed (const juce::String& s)
+{
+    return Utf8Text::IsValid (s.toRawUTF8(), std::strlen (s.toRawUTF8()));
+}
+
+/** Every type name, property name and text of the tree and its children. */
+void expectWellFormedText (const juce::ValueTree& tree, const char* what)
+{
+    EXPECT_TRUE (wellFormed (tree.getType().toString())) << what;
+
+    std::function<void (const juce::var&)> checkValue = [&] (const juce::var& value)
+    {
+        if (value.isString())
+        {
+            EXPECT_TRUE (wellFormed (value.toString())) << what;
+        }
+
+        if (const auto* items = value.getArray())
+            for (const auto& item : *items)
+                checkValue (item);
+    };
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        EXPECT_TRUE (wellFormed (name.toString())) << what;
+        checkValue (tree[name]);
+
+        // What the state's readers do with such values.
+        (void) (bool) tree[name];
+        (void) tree[name].toString().trim().toLowerCase();
+    }
+
+    for (const auto& child : tree)
+        expectWellFormedText (child, what);
+}
+
+const std::string replacement ("\xef\xbf\xbd");
+} // namespace
+
+TEST (SafeValueTreeReader, TextFromOutsideComesOutWellFormed)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        std::function<void (const juce::ValueTree&)> check;
+    };
+
+    const Case cases[] = {
+        { "a host state whose \"showtab\" is FC 00",
+          RawTreeWriter().name ("savedState").count (1).name ("showtab").bytes (std::string ("\x01\x03\x05\xfc\x00", 5)).count (0).get(),
+          [] (const juce::ValueTree& t) { EXPECT_EQ (t["showtab"].toString(), juce::String (juce::CharPointer_UTF8 (replacement.c_str()))); } },
+        { "a stray byte in a type name",
+          RawTreeWriter().name ("sav\xe9" "dState").count (0).count (0).get(),
+          [] (const juce::ValueTree& t) { EXPECT_EQ (t.getType().toString(), juce::String (juce::CharPointer_UTF8 (("sav" + replacement + "dState").c_str()))); } },
+        { "a Latin-1 property name",
+          RawTreeWriter().name ("skin").count (1).name ("caf\xe0 name").text ("v").count (0).get(),
+          [] (const juce::ValueTree& t) { EXPECT_EQ (t.getPropertyName (0).toString(), juce::String (juce::CharPointer_UTF8 (("caf" + replacement + " name").c_str()))); } },
+        { "a stray byte between quoted numbers",
+          RawTreeWriter().name ("skin").count (1).name ("defaultSize").text ("\"64\"\xac\"48\"").count (0).get(),
+          [] (const juce::ValueTree& t) { EXPECT_EQ (t["defaultSize"].toString(), juce::String (juce::CharPointer_UTF8 (("\"64\"" + replacement + "\"48\"").c_str()))); } },
+        { "an overlong zero before text",
+          RawTreeWriter().name ("t").count (1).name ("v").text ("\xc0\x80" "abc").count (0).get(),
+          [] (const juce::ValueTree& t) { EXPECT_EQ (t["v"].toString(), juce::String (juce::CharPointer_UTF8 ((replacement + replacement + "abc").c_str()))); } },
+        { "an ill-formed text inside an array",
+          RawTreeWriter().name ("t").count (1).name ("list").bytes (std::string ("\x01\x0a\x07\x01\x01\x01\x05\x05\xe0 x\x00", 12)).count (0).get(),
+          [] (const juce::ValueTree& t) { ASSERT_TRUE (t["list"].isArray()); EXPECT_EQ (t["list"][0].toString(), juce::String (juce::CharPointer_UTF8 ((replacement + " x").c_str()))); } },
+        { "a string value of no bytes at all",
+          RawTreeWriter().name ("t").count (1).name ("empty").bytes (std::string ("\x01\x01\x05", 3)).count (0).get(),
+          [] (const juce::ValueTree& t) { EXPECT_TRUE (t["empty"].isString()); EXPECT_EQ (t["empty"].toString(), juce::String()); } },
+        { "an ill-formed child type",
+          RawTreeWriter().name ("root").count (0).count (1).name ("\xb7\xb7").count (0).count (0).get(),
+          [] (const juce::ValueTree& t) { EXPECT_EQ (t.getChild (0).getType().toString(), juce::String (juce::CharPointer_UTF8 ((replacement + replacement).c_str()))); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto tree = SafeValueTreeReader::ReadFromData (c.bytes.getData(), c.bytes.getSize());
+        ASSERT_TRUE (tree.isValid()) << c.what;
+        expectWellFormedText (tree, c.what);
+        c.check (tree);
+    }
+}
+
+TEST (SafeValueTreeReader, CountsOfTwoToTheThirtyFirstAreRefused)
+{
+    // A count of 0x80000000 with the sign bit (as a key/value store file had
+    // it) and without: neither is a count of anything.
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "negative 2^31 properties", RawTreeWriter().name ("plugin_properties").bytes (std::string ("\x84\x00\x00\x00\x80", 5)).get() },
+        { "2^31 properties", RawTreeWriter().name ("plugin_properties").bytes (std::string ("\x04\x00\x00\x00\x80", 5)).get() },
+        { "negative 2^31 bytes of value", RawTreeWriter().name ("t").count (1).name ("v").bytes (std::string ("\x84\x00\x00\x00\x80\x05", 6)).get() },
+    };
+
+    for (const auto& [what, bytes] : cases)
+        EXPECT_FALSE (SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize()).isValid()) << what;
 }

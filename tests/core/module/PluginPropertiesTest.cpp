@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -299,7 +301,7 @@ TEST_F (PluginProperties, ADamagedFileAtStartIsLoggedAndGivesAnEmptyStoreWithout
     EXPECT_EQ ((int) written["DemoEngine.starts"], 1);
 }
 
-TEST_F (PluginProperties, DamagedContentsAreLoggedAndLeaveTheFileAlone)
+TEST_F (PluginProperties, DamagedContentsAreLoggedAndKeptAside)
 {
     auto a = start (false);
     a.host->SetVarProperty ("good", 1);
@@ -312,7 +314,10 @@ TEST_F (PluginProperties, DamagedContentsAreLoggedAndLeaveTheFileAlone)
         { "text", juce::MemoryBlock ("garbage", 7) },
         { "cut short", juce::MemoryBlock (valid.getData(), valid.getSize() - 3) },
         { "huge count", juce::MemoryBlock ("plugin_properties\x00\x04\xff\xff\xff\x7f", 23) },
+        { "a count of minus 2^31", juce::MemoryBlock ("plugin_properties\x00\x84\x00\x00\x00\x80", 23) },
     };
+
+    const auto keptAs = storeFile().getSiblingFile ("plugin_properties.bad");
 
     for (const auto& [name, bytes] : cases)
     {
@@ -326,15 +331,58 @@ TEST_F (PluginProperties, DamagedContentsAreLoggedAndLeaveTheFileAlone)
         LogCapture log;
         a.container->LoadPluginProperties();
 
-        EXPECT_EQ (log.lines.size(), 1);
+        ASSERT_EQ (log.lines.size(), 2);
         EXPECT_EQ (log.lines[0], juce::String (invalidFileLine));
+        EXPECT_TRUE (log.lines[1].contains ("plugin_properties.bad"));
         EXPECT_TRUE (a.container->GetPluginProperties().isValid());
         EXPECT_EQ (a.container->GetPluginProperties().getNumProperties(), 0);
 
-        juce::MemoryBlock after;
-        storeFile().loadFileAsData (after);
-        EXPECT_EQ (after, bytes) << "rewritten only by the next change";
+        // Out of the way of the next start, kept as it was.
+        EXPECT_FALSE (storeFile().exists());
+        juce::MemoryBlock kept;
+        keptAs.loadFileAsData (kept);
+        EXPECT_EQ (kept, bytes);
+
+        // The next check finds no file and changes nothing; the next change writes one.
+        a.container->CheckPluginPropertiesFile();
+        a.host->SetVarProperty ("after", 2);
+        EXPECT_EQ ((int) readStoreFile()["after"], 2);
     }
+}
+
+TEST_F (PluginProperties, AFileTooLargeToBeTheStoreIsNotRead)
+{
+    auto a = start (false);
+    a.host->SetVarProperty ("good", 1);
+
+    // A sparse file of 65 MB: its size alone refuses it.
+    std::filesystem::resize_file (storeFile().getFullPathName().toStdString(), (std::uintmax_t) 65 << 20);
+
+    LogCapture log;
+    a.container->LoadPluginProperties();
+
+    EXPECT_TRUE (log.contains (invalidFileLine));
+    EXPECT_EQ (a.container->GetPluginProperties().getNumProperties(), 0);
+    EXPECT_FALSE (storeFile().exists());
+    EXPECT_EQ (storeFile().getSiblingFile ("plugin_properties.bad").getSize(), (juce::int64) 65 << 20);
+}
+
+TEST_F (PluginProperties, IllFormedTextInTheFileIsReadAsWellFormedText)
+{
+    // A key "caf\xe0 x" and a text "\xfc" written by something else.
+    const char bytes[] = "plugin_properties\0" "\x01\x01" "caf\xe0 x\0" "\x01\x03\x05\xfc\0" "\0";
+    storeFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (storeFile().replaceWithData (bytes, sizeof (bytes) - 1));
+
+    auto a = start (false);
+    const auto store = a.container->GetPluginProperties();
+    ASSERT_EQ (store.getNumProperties(), 1);
+    EXPECT_EQ (store.getPropertyName (0).toString(), juce::String (juce::CharPointer_UTF8 ("caf\xef\xbf\xbd x")));
+    EXPECT_EQ (store[store.getPropertyName (0)].toString(), juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd")));
+
+    // The module's own bytes for the key find it.
+    EXPECT_TRUE (a.host->HasProperty ("caf\xe0 x"));
+    EXPECT_FALSE ((bool) a.host->GetVarProperty ("caf\xe0 x"));
 }
 
 TEST_F (PluginProperties, AFileDamagedOutsideIsReloadedAndTheModuleTold)
@@ -355,7 +403,8 @@ TEST_F (PluginProperties, AFileDamagedOutsideIsReloadedAndTheModuleTold)
     EXPECT_EQ (load (a.calls().storeReloadCount), before + 1);
     EXPECT_EQ (load (a.calls().lastMessageCode), 49);
     EXPECT_EQ (load (a.calls().storedStarts), 0) << "the engine read its counter again";
-    EXPECT_EQ (storeFile().loadFileAsString(), "garbage");
+    EXPECT_EQ (storeFile().getSiblingFile ("plugin_properties.bad").loadFileAsString(), "garbage");
+    EXPECT_FALSE (storeFile().exists());
 
     // Seen once: the next check finds nothing new.
     a.container->CheckPluginPropertiesFile();

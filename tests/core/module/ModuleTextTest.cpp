@@ -1,0 +1,198 @@
+// Texts a module hands to the framework as zero-terminated char*: each entry
+// and control text comes out as well-formed text, whatever bytes the module
+// passed, and no byte past the text's end is read.
+
+#include "core/container/OxContainer.h"
+#include "core/formats/Utf8Text.h"
+#include "core/module/MenuPresenter.h"
+#include "core/module/OxHost.h"
+#include "core/module/OxResources.h"
+#include "core/OxCore.h"
+#include "editor/GuiManager.h"
+#include "support/LogCapture.h"
+#include "support/NeutralModule.h"
+#include "support/ProcessorFactory.h"
+#include "support/TempHome.h"
+#include "support/TestControl.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace halden::test;
+
+namespace
+{
+// Latin-1 "à" then a space: JUCE's fromUTF8 (const char*) counted this as
+// shorter than its bytes and wrote past its allocation.
+const char* const latin1Text = "caf\xe0 au lait";
+const std::string expectedText = "caf\xef\xbf\xbd au lait";
+
+// An overlong zero, which JUCE decodes as the end of the text.
+const char* const overlongText = "\xc0\x80" "after";
+const std::string expectedOverlong = "\xef\xbf\xbd\xef\xbf\xbd" "after";
+
+std::string bytesOf (const juce::String& s)
+{
+    return std::string (s.toRawUTF8());
+}
+
+bool wellFormed (const juce::String& s)
+{
+    return Utf8Text::IsValid (s.toRawUTF8(), std::strlen (s.toRawUTF8()));
+}
+
+/** Records the menus shown instead of showing them. */
+class RecordingPresenter : public MenuPresenter
+{
+public:
+    RecordingPresenter() : previous (MenuPresenter::SetCurrent (this)) {}
+    ~RecordingPresenter() override { MenuPresenter::SetCurrent (previous); }
+
+    int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            texts.add (it.getItem().text);
+
+        return 0;
+    }
+
+    juce::StringArray texts;
+
+private:
+    MenuPresenter* previous;
+};
+
+/** A module control whose value text is a module text. */
+class TextModuleControl : public RecordingModuleControl
+{
+public:
+    const char* GetValueText (void*, double) override { return text; }
+    const char* text = latin1Text;
+};
+
+/** A module whose control text is a module text. */
+class TextModule final : public NeutralModule
+{
+public:
+    const char* GetControlText (ModuleControl*) override { return overlongText; }
+};
+
+class ModuleTextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = makeProcessor();
+        ASSERT_NE (processor, nullptr);
+        core = processor->GetCore();
+        ASSERT_TRUE (core->CreateHost (8));
+        host = core->GetHost();
+        gui = core->GetGuiManager();
+        container = core->GetContainer();
+        ASSERT_NE (gui, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (core != nullptr)
+            core->module = nullptr;
+    }
+
+    TempHome home;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+    OxCore* core = nullptr;
+    OxHost* host = nullptr;
+    GuiManager* gui = nullptr;
+    OxContainer* container = nullptr;
+};
+} // namespace
+
+TEST_F (ModuleTextTest, StoreKeysFromTheModuleAreWellFormed)
+{
+    const unsigned char bytes[] = { 1, 2, 3 };
+
+    host->SetVarProperty (latin1Text, "value");
+    host->SetBinaryProperty (overlongText, bytes, 3);
+
+    const auto store = container->GetPluginProperties();
+    ASSERT_EQ (store.getNumProperties(), 2);
+
+    for (int i = 0; i < store.getNumProperties(); ++i)
+        EXPECT_TRUE (wellFormed (store.getPropertyName (i).toString())) << i;
+
+    EXPECT_EQ (bytesOf (store.getPropertyName (0).toString()), expectedText);
+    EXPECT_EQ (bytesOf (store.getPropertyName (1).toString()), expectedOverlong);
+
+    // The same bytes find the same keys through every entry.
+    EXPECT_TRUE (host->HasProperty (latin1Text));
+    EXPECT_EQ (host->GetVarProperty (latin1Text).toString(), "value");
+    EXPECT_EQ (host->GetBinaryPropertySize (overlongText), 3);
+    unsigned char copy[3] = {};
+    EXPECT_TRUE (host->GetBinaryProperty (overlongText, copy));
+    EXPECT_EQ (copy[2], 3);
+    EXPECT_TRUE (host->RemoveProperty (latin1Text));
+    EXPECT_FALSE (host->HasProperty (latin1Text));
+}
+
+TEST_F (ModuleTextTest, LogLinesDialogsMenusAndUndoNamesFromTheModuleAreWellFormed)
+{
+    {
+        LogCapture log;
+        host->Query (3, 0, 0, 0, 0, 0, 0, latin1Text);
+        OxResources resources (host);
+        resources.WriteToLog (overlongText);
+
+        ASSERT_EQ (log.lines.size(), 2);
+        EXPECT_EQ (bytesOf (log.lines[0]), expectedText);
+        EXPECT_EQ (bytesOf (log.lines[1]), expectedOverlong);
+    }
+
+    host->ShowMessage (1, latin1Text, overlongText);
+    host->AskQuestion (overlongText, latin1Text, latin1Text);
+    const auto& shown = gui->GetShownDialogs();
+    ASSERT_EQ (shown.size(), 2);
+    EXPECT_EQ (bytesOf (shown[0].title), expectedText);
+    EXPECT_EQ (bytesOf (shown[0].message), expectedOverlong);
+    EXPECT_EQ (bytesOf (shown[1].payload), expectedOverlong);
+    EXPECT_EQ (bytesOf (shown[1].message), expectedText);
+
+    {
+        RecordingPresenter presenter;
+        const char* const items[] = { latin1Text, overlongText, "{{\xf0 sub}}item" };
+        host->ShowPopupMenu (items, 3, -1, 0);
+
+        for (const auto& text : presenter.texts)
+            EXPECT_TRUE (wellFormed (text)) << text;
+
+        EXPECT_TRUE (presenter.texts.contains (juce::String (juce::CharPointer_UTF8 (expectedText.c_str()))));
+        EXPECT_TRUE (presenter.texts.contains (juce::String (juce::CharPointer_UTF8 (expectedOverlong.c_str()))));
+    }
+
+    EXPECT_TRUE (host->PushValueUndo (overlongText, latin1Text, 0.0, 1.0));
+    EXPECT_EQ (bytesOf (gui->undoTransactionName), expectedText);
+
+    // Names looked up in tables find nothing, safely.
+    host->ApplyLookupString (latin1Text);
+}
+
+TEST_F (ModuleTextTest, ControlTextsFromTheModuleAreWellFormed)
+{
+    TextModuleControl moduleControl;
+    auto* control = new TestControl (core);
+    control->SetModuleControl (&moduleControl);
+    control->moduleText = true;
+    container->AddControl (control);
+
+    EXPECT_EQ (bytesOf (control->GetValueText()), expectedText);
+
+    TextModule module;
+    core->module = &module;
+    container->RefreshControlTexts();
+    EXPECT_EQ (bytesOf (control->GetModuleTextValue()), expectedOverlong);
+
+    host->SetControlSkin (control->GetId(), latin1Text);
+    core->module = nullptr;
+}
