@@ -675,6 +675,15 @@ void OxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (state.isValid() && ! state.hasType ("savedState") && ! state.hasType ("failedState"))
         state = {};
 
+    // A host reads the parameters back as soon as this returns, while a state
+    // handed over off the message thread is applied there later: the bound
+    // parameters take the state's values first (a restore applied at once
+    // then leaves them on the controls' final values).
+    if (core != nullptr && core->HasModule() && state.hasType ("savedState"))
+        if (auto* container = core->GetContainer())
+            if (auto panel = state.getChildWithName ("pt").getChildWithName ("pd"); panel.isValid())
+                container->StoreParameterValuesFrom (panel);
+
     if (core != nullptr)
         if (auto* gui = core->GetGuiManager())
             gui->LoadPluginStateFromValueTree (state);

@@ -1,6 +1,7 @@
 #include "widgets/ValueWidget.h"
 
 #include "core/AutoParameter.h"
+#include "core/container/OxContainer.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
@@ -97,6 +98,10 @@ void SendValueToModule (OxComponent& control, double value, bool gestureStart)
 void PushValueToHost (OxComponent& control)
 {
     if (! control.hostAutomation || control.GetParameter() == nullptr || IsStandaloneProgram())
+        return;
+
+    // A panel restore hands the host the final values itself, once.
+    if (auto* container = control.GetContainer(); container != nullptr && container->IsRestoringState())
         return;
 
     // Stored without the parameter's forwarding, so the change is not echoed

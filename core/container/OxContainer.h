@@ -279,6 +279,20 @@ public:
 
     const juce::ValueTree& GetDefaultState() const noexcept { return defaultState; }
 
+    /** Any thread (a host's state thread): gives every parameter bound to a
+        control the value the panel state holds for that control (its
+        default when the state has none), without telling the host, so a
+        host that reads the parameters as soon as it has handed over a state
+        sees the state's values before the message thread has applied it.
+        The panel state is the "pd" child of a preset or host state. */
+    void StoreParameterValuesFrom (const juce::ValueTree& panelState);
+
+    /** True while RestoreState runs. Controls then keep their value changes
+        from the host: RestoreState hands the host the final values that
+        changed, once, at its end. Message thread. */
+    bool IsRestoringState() const noexcept { return restoringState > 0; }
+
+
     //==============================================================================
     // Resources and lookup tables (OxContainerResources.cpp).
 
@@ -442,6 +456,7 @@ public:
     //==============================================================================
 
 private:
+    void restoreControlsAndModule (const juce::ValueTree& tree);
     void finishLoad (bool result, bool hasBuildNumber);
 
     template <typename Function>
@@ -465,6 +480,7 @@ private:
     juce::Array<juce::Uuid> importedResourceIds;
     std::map<juce::String, juce::StringPairArray> lookupTables, reverseLookupTables;
     juce::ValueTree defaultState { "default" };
+    int restoringState = 0;     // RestoreState calls under way
     juce::Array<AutoParameter*> pool; // owned by the processor
 
     ControlRegistry registry; // the controls, by id; the container deletes them

@@ -14,6 +14,7 @@
 #include "core/ProcessKind.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -142,4 +143,32 @@ void OxContainer::BindAutomationParameters (juce::AudioProcessor& processor)
                                      .withLatencyChanged (true)
                                      .withParameterInfoChanged (true)
                                      .withProgramChanged (true));
+}
+
+//==============================================================================
+void OxContainer::StoreParameterValuesFrom (const juce::ValueTree& panelState)
+{
+    ForEachControl ([&panelState] (OxComponent& control)
+    {
+        auto* parameter = control.GetParameter();
+
+        if (parameter == nullptr || ! control.SavesState() || control.GetName().isEmpty())
+            return;
+
+        const auto& stored = panelState[juce::Identifier (control.GetName())];
+        double value = control.defaultValue;
+
+        if (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool())
+            value = (double) stored;
+        else if (! control.hasDefault)
+            return;
+
+        if (! std::isfinite (value))
+            return;
+
+        const auto proportion = control.ValueToProportion (value);
+
+        if (std::isfinite (proportion))
+            parameter->StoreValue ((float) juce::jlimit (0.0, 1.0, proportion));
+    });
 }

@@ -8,6 +8,7 @@
 
 #include "core/container/OxContainer.h"
 
+
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
@@ -60,6 +61,27 @@ void OxContainer::SaveState (juce::ValueTree& tree)
 }
 
 void OxContainer::RestoreState (const juce::ValueTree& tree)
+{
+    ++restoringState;
+    restoreControlsAndModule (tree);
+    --restoringState;
+
+    // The host hears a bound parameter's final value once, when it differs
+    // from what the parameter held (never the values the controls passed
+    // through on the way, which a host may record and play back into the
+    // sound). A host's own state has given the parameters its values already.
+    for (int i = 0;; ++i)
+    {
+        auto control = GetControlAt (i);
+
+        if (control == nullptr)
+            break;
+
+        control->PushValueToParameter (false);
+    }
+}
+
+void OxContainer::restoreControlsAndModule (const juce::ValueTree& tree)
 {
     const bool hasModule = core.module != nullptr;
 

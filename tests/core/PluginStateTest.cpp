@@ -1,6 +1,7 @@
 // The plug-in state chunk: what the host gets and gives back, with and
 // without a module, bad chunks, and chunks arriving on a host thread.
 
+#include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
@@ -13,6 +14,7 @@
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
+#include "support/WidgetTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -563,7 +565,11 @@ TEST_F (PluginStateTest, HostileChunksLeaveTheInstanceWorking)
     auto processor = makeWithEngine();
     ASSERT_NE (processor->GetCore()->module, nullptr);
     processor->prepareToPlay (48000.0, 256);
+
+    // A sound other than the default, so a chunk that resets anything shows.
+    setState (*processor, stateWithSound (soundBlob (2, 2170.0f)));
     const auto sound = moduleSound (*processor);
+    ASSERT_EQ (sound, soundBlob (2, 2170.0f));
 
     std::vector<std::pair<juce::String, juce::MemoryBlock>> chunks;
 
@@ -626,9 +632,15 @@ TEST_F (PluginStateTest, HostileChunksLeaveTheInstanceWorking)
 
     for (auto& [name, chunk] : chunks)
     {
+        // Each chunk meets the instance with the sound of its own.
+        setState (*processor, stateWithSound (sound));
+        ASSERT_EQ (moduleSound (*processor), sound);
         setState (*processor, chunk);
 
-        EXPECT_EQ (moduleSound (*processor), sound) << name;
+        // A readable patch that names none of the controls puts them at their
+        // defaults, and the module refuses the garbage it carries as its sound.
+        const auto expected = name == "garbage blob" ? soundBlob (DemoSound {}) : sound;
+        EXPECT_EQ (moduleSound (*processor), expected) << name;
         EXPECT_EQ (processor->GetEffectiveFactor(), 1.0) << name;
         EXPECT_TRUE (getState (*processor).getChildWithName ("pt").isValid()) << name;
 
@@ -774,4 +786,65 @@ TEST_F (PluginStateTest, WholeNumbersOutsideTheIntRangeAreReadClamped)
     EXPECT_EQ (processor->GetCore()->GetGuiManager()->lastTab.load(), std::numeric_limits<int>::min());
     EXPECT_EQ (presets->GetCurrentPreset().presetType, std::numeric_limits<int>::max());
     EXPECT_EQ (processor->GetEffectiveFactor(), 1.0) << "no quality factor of that size";
+}
+
+// A host's state restore tells the host only final values, and only those
+// its state did not already give: hearing the controls' values one by one (a
+// control's default before the module's own sound arrives) would make a host
+// that records them play them back into the sound. Afterwards every bound
+// parameter shows its control's value.
+TEST_F (PluginStateTest, AHostStateRestoreTellsTheHostOnlyFinalValuesItsStateDidNotGive)
+{
+    auto processor = makeWithEngine();
+    auto* container = processor->GetCore()->GetContainer();
+    ASSERT_GT (container->GetNumControls(), 0);
+
+    const auto parametersFollowTheControls = [&]
+    {
+        for (int i = 0; i < container->GetNumControls(); ++i)
+        {
+            auto control = container->GetControlAt (i);
+
+            if (auto* parameter = control != nullptr ? control->GetParameter() : nullptr)
+                EXPECT_FLOAT_EQ (parameter->getValue(), (float) control->GetNormalizedValue()) << control->GetName();
+        }
+    };
+
+    // The panel's values as saved, and a module sound that differs from them.
+    auto state = getState (*processor);
+    DemoSound own;
+    own.waveform = 2;
+    own.cutoff = 2170.0f;
+    own.resonance = 0.38f;
+    own.gain = 0.51f;
+    state.getChildWithName ("pt").getChildWithName ("pd").setProperty ("ModuleStateData", juce::var (soundBlob (own)), nullptr);
+
+    // The second restore meets controls that show the module's sound.
+    setState (*processor, state);
+    HostListener host;
+    processor->addListener (&host);
+    setState (*processor, state);
+
+    EXPECT_EQ (moduleSound (*processor), soundBlob (own));
+    parametersFollowTheControls();
+    EXPECT_EQ (host.gestureBegins, 0);
+    EXPECT_LE (host.changes.size(), 4u) << "waveform, cutoff, resonance and volume differ from the panel values";
+
+    for (const auto value : host.changes)
+    {
+        bool isFinal = false;
+
+        for (auto* parameter : processor->getParameters())
+            isFinal = isFinal || parameter->getValue() == value;
+
+        EXPECT_TRUE (isFinal) << value << " is not the final value of any parameter";
+    }
+
+    // A state as the instance saves it gives every value itself.
+    const auto consistent = getState (*processor);
+    host.changes.clear();
+    setState (*processor, consistent);
+    EXPECT_TRUE (host.changes.empty()) << host.changes.size() << " values sent to the host";
+    parametersFollowTheControls();
+    processor->removeListener (&host);
 }
