@@ -1,6 +1,7 @@
 #include "app/SingleInstanceChannel.h"
 
 #include "core/OxUtils.h"
+#include "core/formats/Utf8Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -408,7 +409,8 @@ void SingleInstanceChannel::serveConnection (int connection)
         return;
     }
 
-    const auto commandLine = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) size);
+    // Bytes from another process: converted with the check, never trusted.
+    const auto commandLine = Utf8Text::FromBytes (text.getData(), size);
 
     // Confirmed only once the program has it; otherwise the sender tries
     // again (or, once this copy has gone, runs in its place).

@@ -1,6 +1,7 @@
 // The per-user channel of the standalone program, in this process: two
 // channels on one folder stand for two copies of the program.
 #include "app/SingleInstanceChannel.h"
+#include "core/formats/Utf8Text.h"
 
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
@@ -154,6 +155,28 @@ TEST_F (SingleInstanceChannelTest, MalformedMessagesAreDroppedAndTheOwnerKeepsSe
     EXPECT_TRUE (whilePumping ([&] { return second.SendToRunningInstance ("still serving", 2000); }));
     ASSERT_EQ (received.get().size(), 1);
     EXPECT_EQ (received.get()[0], "still serving");
+}
+
+TEST_F (SingleInstanceChannelTest, ACommandLineThatIsNotWellFormedUtf8ArrivesRepaired)
+{
+    Received received;
+    SingleInstanceChannel owner (folder, channelName);
+    ASSERT_EQ (owner.Claim(), Role::owner);
+    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return received.add (text); }));
+
+    // A stray byte, an overlong zero and a cut sequence: each becomes U+FFFD.
+    const char text[] = "a\xff b\xc0\x80 c\xc3";
+    const auto length = (juce::uint32) (sizeof (text) - 1);
+    juce::MemoryBlock message (&length, sizeof (length));
+    message.append (text, length);
+
+    EXPECT_TRUE (whilePumping ([&] { return sendRaw (owner.GetSocketFile(), message.getData(), message.getSize()); }));
+    ASSERT_EQ (received.get().size(), 1);
+
+    const auto arrived = received.get()[0];
+    const juce::String replacement (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));
+    EXPECT_TRUE (Utf8Text::IsValid (arrived.toRawUTF8(), arrived.getNumBytesAsUTF8()));
+    EXPECT_EQ (arrived, "a" + replacement + " b" + replacement + replacement + " c" + replacement);
 }
 
 TEST_F (SingleInstanceChannelTest, TheNextOwnerTakesOverOnceTheFirstHasGoneAndReplacesALeftoverSocket)
