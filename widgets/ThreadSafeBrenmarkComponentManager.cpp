@@ -51,15 +51,7 @@ void ThreadSafeBrenmarkComponentManager::Withdraw (TSUpdaterBase& update)
     if (update.registeredWith != this)
         return;
 
-    removeFrom (pending, update);
-
-    // The drain may be applying right now (this runs on the message thread,
-    // perhaps inside an Apply): the entry is emptied, not removed.
-    for (auto& entry : applying)
-        if (entry == &update)
-            entry = nullptr;
-
-    update.queued = false;
+    dropPending (update);
     update.registeredWith = nullptr;
     --registeredCount;
 }
@@ -68,11 +60,16 @@ void ThreadSafeBrenmarkComponentManager::Cancel (TSUpdaterBase& update)
 {
     const juce::ScopedLock sl (*this);
 
-    if (update.registeredWith != this)
-        return;
+    if (update.registeredWith == this)
+        dropPending (update);
+}
 
+void ThreadSafeBrenmarkComponentManager::dropPending (TSUpdaterBase& update) noexcept
+{
     removeFrom (pending, update);
 
+    // The drain may be applying right now (this runs on the message thread,
+    // perhaps inside an Apply): the entry is emptied, not removed.
     for (auto& entry : applying)
         if (entry == &update)
             entry = nullptr;

@@ -66,6 +66,7 @@ public:
 
 private:
     void enqueue (TSUpdaterBase& update) noexcept;
+    void dropPending (TSUpdaterBase& update) noexcept; // with the lock held
     static void removeFrom (std::vector<TSUpdaterBase*>& list, TSUpdaterBase& update) noexcept;
 
     // std::vector never gives storage back when an entry is removed, so the
