@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 /** Loads a VST3 bundle through JUCE's own VST3 hosting and checks it the way a
@@ -60,6 +61,26 @@ private:
         juce::String describe() const;
     };
 
+    /** The process's threads (id, name) and open file descriptors (number,
+        target) as /proc shows them. Message thread. */
+    struct ProcessSnapshot
+    {
+        std::map<int, juce::String> threads;
+        std::map<int, juce::String> files;
+
+        static ProcessSnapshot take();
+
+        /** "name (id)" of each thread not in the earlier snapshot. */
+        juce::StringArray threadsNotIn (const ProcessSnapshot& earlier) const;
+
+        /** "number target" of each descriptor not open (or open on
+            something else) in the earlier snapshot. */
+        juce::StringArray filesNotIn (const ProcessSnapshot& earlier) const;
+    };
+
+    /** Starts the host's own lasting threads, then takes beforeInstances. */
+    void takeSnapshotBeforeInstances();
+
     bool checkDescription();
     bool checkInstance();
     void checkParameters();
@@ -89,6 +110,11 @@ private:
 
     // HostCheckEngineParameters.cpp: the demo engine's parameters as a host sees them.
     void checkEngineParameterNames();
+
+    /** What is wrong with the names of the demo engine's parameters (the
+        first ten, automatable, named as the panel names its controls, in
+        panel order); seen gets the names found. */
+    juce::StringArray wrongEngineParameterNames (juce::StringArray& seen) const;
     void checkCutoffParameterSound();
 
     // HostCheckStates.cpp: hostile state chunks against an instance with its own sound.
@@ -159,6 +185,9 @@ private:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
     static constexpr int numProductParameters = 512;
+
+    /** Before the first instance: what release must come back to. */
+    ProcessSnapshot beforeInstances;
 
     double checkStart = 0.0;
     int numFailures = 0;
