@@ -58,6 +58,17 @@ private:
         /** Adds numSamples samples of the first numChannels channels. */
         void add (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
+        /** Adds another result's counts and samples. */
+        void add (const AudioResult& other)
+        {
+            numNonZero += other.numNonZero;
+            numNonFinite += other.numNonFinite;
+            numSubnormal += other.numSubnormal;
+            peak = juce::jmax (peak, other.peak);
+            sumOfSquares += other.sumOfSquares;
+            numSamples += other.numSamples;
+        }
+
         juce::String describe() const;
     };
 
@@ -185,6 +196,10 @@ private:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
     static constexpr int numProductParameters = 512;
+
+    /** The rates and block sizes every processing sweep goes through. */
+    static constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
+    static constexpr int blockSizes[] = { 1, 32, 64, 128, 256, 512, 1024 };
 
     /** Before the first instance: what release must come back to. */
     ProcessSnapshot beforeInstances;
