@@ -252,6 +252,8 @@ int HostCheck::run()
             checkThreads();
             checkEditor();
             checkEditorLifecycle();
+            checkParametersWithEditor();
+            checkPrograms();
             checkManyInstances();
             checkOversizedBlock();
             checkRelease();

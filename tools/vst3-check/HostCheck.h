@@ -140,6 +140,11 @@ private:
     // HostCheckEditor.cpp: the editor's life cycle.
     void checkEditorLifecycle();
 
+    // HostCheckEditorParameters.cpp: parameters changed from two threads
+    // with the editor open; programs.
+    void checkParametersWithEditor();
+    void checkPrograms();
+
     // HostCheckInstances.cpp: many instances in one process.
     void checkManyInstances();
 
