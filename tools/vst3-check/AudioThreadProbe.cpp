@@ -21,7 +21,8 @@ using AudioThreadProbe::Site;
 thread_local int armed = 0;
 thread_local bool recording = false; // the probe's own calls are not counted
 
-constexpr int maxSites = 1024;
+// Room for a lock per parameter (each has its own listener lock) and more.
+constexpr int maxSites = 4096;
 Site sites[maxSites];
 std::atomic<int> numSites { 0 };
 std::atomic<long> numUnrecorded { 0 };

@@ -10,11 +10,17 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr int audioTimeoutMs = 20000;
+
+// Destroying the last instance: a hang guard, not a speed goal; then the
+// longest wait for its threads to end.
+constexpr double releaseBoundMs = 5000.0;
+constexpr double releaseWaitMs = 2000.0;
 constexpr juce::int64 randomSeed = 0x48616c64656eLL;
 
 // What the program is doing, for the line written when the plug-in crashes it.
@@ -57,6 +63,59 @@ juce::String milliseconds (double ms)
     return juce::String (ms, 1) + " ms";
 }
 } // namespace
+
+//==============================================================================
+HostCheck::ProcessSnapshot HostCheck::ProcessSnapshot::take()
+{
+    ProcessSnapshot snapshot;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        snapshot.threads[task.getFileName().getIntValue()] = task.getChildFile ("comm").loadFileAsString().trim();
+
+    if (auto* directory = ::opendir ("/proc/self/fd"))
+    {
+        while (const auto* entry = ::readdir (directory))
+        {
+            const int fd = std::atoi (entry->d_name);
+            char target[1024];
+            const auto length = ::readlink ((juce::String ("/proc/self/fd/") + entry->d_name).toRawUTF8(), target, sizeof (target) - 1);
+
+            // The listing's own descriptor is no open file of anyone's.
+            if (entry->d_name[0] != '.' && fd != ::dirfd (directory) && length > 0)
+                snapshot.files[fd] = juce::String::fromUTF8 (target, (int) length);
+        }
+
+        ::closedir (directory);
+    }
+
+    return snapshot;
+}
+
+juce::StringArray HostCheck::ProcessSnapshot::threadsNotIn (const ProcessSnapshot& earlier) const
+{
+    juce::StringArray added;
+
+    for (const auto& [id, name] : threads)
+        if (earlier.threads.count (id) == 0)
+            added.add ("\"" + name + "\" (" + juce::String (id) + ")");
+
+    return added;
+}
+
+juce::StringArray HostCheck::ProcessSnapshot::filesNotIn (const ProcessSnapshot& earlier) const
+{
+    juce::StringArray added;
+
+    for (const auto& [fd, target] : files)
+    {
+        const auto before = earlier.files.find (fd);
+
+        if (before == earlier.files.end() || before->second != target)
+            added.add (juce::String (fd) + " " + target);
+    }
+
+    return added;
+}
 
 bool sameStateContent (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
@@ -154,7 +213,7 @@ int HostCheck::run()
 {
     if (engineParametersOnly)
     {
-        if (checkDescription() && checkInstance())
+        if (checkDescription() && (takeSnapshotBeforeInstances(), checkInstance()))
         {
             checkProcessing();
             checkEngineParameterNames();
@@ -168,6 +227,8 @@ int HostCheck::run()
 
     if (checkDescription())
     {
+        takeSnapshotBeforeInstances();
+
         // Before any other instance: the timing check's first is the process's cold one.
         checkInstantiateTimes();
 
@@ -191,6 +252,8 @@ int HostCheck::run()
             checkThreads();
             checkEditor();
             checkEditorLifecycle();
+            checkParametersWithEditor();
+            checkPrograms();
             checkManyInstances();
             checkOversizedBlock();
             checkRelease();
@@ -337,10 +400,17 @@ void HostCheck::checkParameters()
     if (withEngine)
     {
         // With a module loaded the instance publishes one parameter per
-        // automation index the module gave its controls.
-        report (true, "parameters", juce::String (total) + " in all with the engine loaded, "
-                                        + juce::String (numNamed) + " of the first " + juce::String (juce::jmin (total, numProductParameters))
-                                        + " named");
+        // automation index the module gave its controls: the demo engine's
+        // ten come first under the panel's display names.
+        juce::StringArray seen;
+        const auto wrong = wrongEngineParameterNames (seen);
+
+        report (wrong.isEmpty(), "parameters",
+                juce::String (total) + " in all with the engine loaded, " + juce::String (numNamed) + " of the first "
+                    + juce::String (juce::jmin (total, numProductParameters)) + " named; the first ten "
+                    + seen.joinIntoString (", ")
+                    + (wrong.isEmpty() ? juce::String (", automatable, in panel order")
+                                       : "; " + juce::String (wrong.size()) + " wrong: " + wrong.joinIntoString (", ")));
         return;
     }
 
@@ -573,6 +643,25 @@ void HostCheck::checkEditor()
                 + ", audio while open: " + audio.describe() + ", deleted");
 }
 
+void HostCheck::takeSnapshotBeforeInstances()
+{
+    // The host's own lasting threads and connections start first: its timer
+    // thread (the windows and the VST3 hosting start timers) and its display
+    // connection. What is new at release is then the plug-in's.
+    struct Idle : public juce::Timer
+    {
+        void timerCallback() override {}
+    } idle;
+
+    idle.startTimer (1);
+    pumpMessages (5);
+    idle.stopTimer();
+    juce::ignoreUnused (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+    pumpMessages (5);
+
+    beforeInstances = ProcessSnapshot::take();
+}
+
 void HostCheck::checkRelease()
 {
     checkStart = juce::Time::getMillisecondCounterHiRes();
@@ -580,10 +669,34 @@ void HostCheck::checkRelease()
     instance->releaseResources();
 
     setCrashContext ("destroying the instance");
+    const auto destroyStart = juce::Time::getMillisecondCounterHiRes();
     instance.reset();
-    pumpMessages (200);
+    const auto destroyMs = juce::Time::getMillisecondCounterHiRes() - destroyStart;
 
-    report (true, "release", "releaseResources and destruction returned");
+    // The last instance is gone: the plug-in's threads end and its files
+    // close, given a moment for threads that finish on their own.
+    juce::StringArray threadsLeft, filesLeft;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + releaseWaitMs;
+
+    do
+    {
+        pumpMessages (20);
+        const auto now = ProcessSnapshot::take();
+        threadsLeft = now.threadsNotIn (beforeInstances);
+        filesLeft = now.filesNotIn (beforeInstances);
+    }
+    while ((! threadsLeft.isEmpty() || ! filesLeft.isEmpty()) && juce::Time::getMillisecondCounterHiRes() < deadline);
+
+    const bool quick = destroyMs <= releaseBoundMs;
+
+    report (quick && threadsLeft.isEmpty() && filesLeft.isEmpty(), "release",
+            "releaseResources, then destruction of the last instance returned in " + milliseconds (destroyMs)
+                + " (bound " + milliseconds (releaseBoundMs) + "); "
+                + (threadsLeft.isEmpty() ? juce::String ("no thread") : juce::String (threadsLeft.size()) + " thread(s): " + threadsLeft.joinIntoString (", "))
+                + " and "
+                + (filesLeft.isEmpty() ? juce::String ("no file") : juce::String (filesLeft.size()) + " file(s): " + filesLeft.joinIntoString (", "))
+                + " left beyond those open before the first instance, " + juce::String ((int) beforeInstances.threads.size())
+                + " threads and " + juce::String ((int) beforeInstances.files.size()) + " files");
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 /** Loads a VST3 bundle through JUCE's own VST3 hosting and checks it the way a
@@ -57,8 +58,39 @@ private:
         /** Adds numSamples samples of the first numChannels channels. */
         void add (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
+        /** Adds another result's counts and samples. */
+        void add (const AudioResult& other)
+        {
+            numNonZero += other.numNonZero;
+            numNonFinite += other.numNonFinite;
+            numSubnormal += other.numSubnormal;
+            peak = juce::jmax (peak, other.peak);
+            sumOfSquares += other.sumOfSquares;
+            numSamples += other.numSamples;
+        }
+
         juce::String describe() const;
     };
+
+    /** The process's threads (id, name) and open file descriptors (number,
+        target) as /proc shows them. Message thread. */
+    struct ProcessSnapshot
+    {
+        std::map<int, juce::String> threads;
+        std::map<int, juce::String> files;
+
+        static ProcessSnapshot take();
+
+        /** "name (id)" of each thread not in the earlier snapshot. */
+        juce::StringArray threadsNotIn (const ProcessSnapshot& earlier) const;
+
+        /** "number target" of each descriptor not open (or open on
+            something else) in the earlier snapshot. */
+        juce::StringArray filesNotIn (const ProcessSnapshot& earlier) const;
+    };
+
+    /** Starts the host's own lasting threads, then takes beforeInstances. */
+    void takeSnapshotBeforeInstances();
 
     bool checkDescription();
     bool checkInstance();
@@ -89,6 +121,11 @@ private:
 
     // HostCheckEngineParameters.cpp: the demo engine's parameters as a host sees them.
     void checkEngineParameterNames();
+
+    /** What is wrong with the names of the demo engine's parameters (the
+        first ten, automatable, named as the panel names its controls, in
+        panel order); seen gets the names found. */
+    juce::StringArray wrongEngineParameterNames (juce::StringArray& seen) const;
     void checkCutoffParameterSound();
 
     // HostCheckStates.cpp: hostile state chunks against an instance with its own sound.
@@ -102,6 +139,11 @@ private:
 
     // HostCheckEditor.cpp: the editor's life cycle.
     void checkEditorLifecycle();
+
+    // HostCheckEditorParameters.cpp: parameters changed from two threads
+    // with the editor open; programs.
+    void checkParametersWithEditor();
+    void checkPrograms();
 
     // HostCheckInstances.cpp: many instances in one process.
     void checkManyInstances();
@@ -159,6 +201,13 @@ private:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
     static constexpr int numProductParameters = 512;
+
+    /** The rates and block sizes every processing sweep goes through. */
+    static constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
+    static constexpr int blockSizes[] = { 1, 32, 64, 128, 256, 512, 1024 };
+
+    /** Before the first instance: what release must come back to. */
+    ProcessSnapshot beforeInstances;
 
     double checkStart = 0.0;
     int numFailures = 0;

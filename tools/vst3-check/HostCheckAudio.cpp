@@ -6,6 +6,7 @@
 namespace
 {
 constexpr juce::int64 audioSeed = 0x417564696fLL;
+constexpr double minimumHeldSeconds = 0.02;
 
 juce::String hertz (double rate)
 {
@@ -27,13 +28,16 @@ void HostCheck::checkRatesAndBlockSizes()
     int numRuns = 0, numSounding = 0;
 
     // Blocks of the given size with a note on a random channel and key, on
-    // and off at random places.
-    const auto processWithNote = [&] (int samplesPerBlock, int numBlocks, AudioResult& result)
+    // and off at random places; the note is held for at least 20 ms (held
+    // measures those blocks) and the run goes on for a few blocks after it.
+    const auto processWithNote = [&] (double rate, int samplesPerBlock, int minimumBlocks, AudioResult& result, AudioResult& held)
     {
         const int channel = random.nextInt ({ 1, 17 });
         const int note = random.nextInt (128);
         const auto velocity = (juce::uint8) random.nextInt ({ 1, 128 });
-        const int offBlock = random.nextInt ({ 1, juce::jmax (2, numBlocks) });
+        const int heldBlocks = juce::jmax (2, (int) std::ceil (minimumHeldSeconds * rate / samplesPerBlock));
+        const int offBlock = heldBlocks + random.nextInt (heldBlocks);
+        const int numBlocks = juce::jmax (minimumBlocks, offBlock + 4);
         const int onSample = random.nextInt (samplesPerBlock);
         const int offSample = random.nextInt (samplesPerBlock);
         juce::AudioBuffer<float> buffer (numChannels, samplesPerBlock);
@@ -58,41 +62,53 @@ void HostCheck::checkRatesAndBlockSizes()
 
                 instance->processBlock (buffer, midi);
                 result.add (buffer, instance->getTotalNumOutputChannels(), samplesPerBlock);
+
+                if (block < offBlock)
+                    held.add (buffer, instance->getTotalNumOutputChannels(), samplesPerBlock);
             }
         });
 
-        return "channel " + juce::String (channel) + ", note " + juce::String (note);
+        return "channel " + juce::String (channel) + ", note " + juce::String (note) + ", velocity " + juce::String ((int) velocity)
+               + ", " + juce::String (numBlocks) + " blocks";
     };
 
-    for (auto rate : { 44100.0, 48000.0, 96000.0 })
+    double quietestHeldRms = std::numeric_limits<double>::max();
+
+    for (auto rate : rates)
     {
-        for (auto size : { 1, 32, 64, 128, 256, 512, 1024 })
+        for (auto size : blockSizes)
         {
             setCrashContext ("release, prepare and process at " + hertz (rate) + ", blocks of " + juce::String (size));
             instance->releaseResources();
             instance->prepareToPlay (rate, size);
 
-            AudioResult result;
-            const auto note = processWithNote (size, 10, result);
+            AudioResult result, held;
+            const auto note = processWithNote (rate, size, 10, result, held);
             ++numRuns;
-            numSounding += result.numNonZero > 0 ? 1 : 0;
+            numSounding += held.rms() > 0.0 ? 1 : 0;
+            quietestHeldRms = juce::jmin (quietestHeldRms, held.rms());
 
             if (! result.isClean())
                 faults.add (hertz (rate) + " / " + juce::String (size) + " (" + note + "): " + result.describe());
+
+            // With the engine every held note sounds.
+            if (withEngine && ! (held.rms() > 0.0))
+                faults.add (hertz (rate) + " / " + juce::String (size) + " (" + note + "): silent while held, " + held.describe());
         }
     }
 
     report (faults.isEmpty(), "rates and block sizes",
-            juce::String (numRuns) + " release/prepare/10-block runs (44100, 48000, 96000 Hz x 1 to 1024 samples) with a note on a random "
-                "channel and key, " + juce::String (numSounding) + " with sound; "
+            juce::String (numRuns) + " release/prepare runs of at least 10 blocks (44100, 48000, 96000 Hz x 1 to 1024 samples) with a note "
+                "held at least 20 ms on a random channel and key, " + juce::String (numSounding) + " with sound while held (quietest RMS "
+                + juce::String (quietestHeldRms, 5) + (withEngine ? ", every one required" : "") + "); "
                 + (faults.isEmpty() ? juce::String ("no NaN, Inf or subnormal sample") : faults.joinIntoString ("; ")));
 
     // A new rate with no release in between.
     checkStart = juce::Time::getMillisecondCounterHiRes();
     setCrashContext ("a rate change without release");
     instance->prepareToPlay (44100.0, blockSize);
-    AudioResult before;
-    processWithNote (blockSize, 10, before);
+    AudioResult before, beforeHeld;
+    processWithNote (44100.0, blockSize, 10, before, beforeHeld);
     instance->prepareToPlay (96000.0, blockSize);
     AudioResult after;
     renderNote (*instance, 20, 100, blockSize, after);
@@ -109,86 +125,164 @@ void HostCheck::checkRatesAndBlockSizes()
 
 void HostCheck::checkOversizedBlock()
 {
-    // A host that hands over more samples than it prepared the plug-in for.
+    // A host that hands over more samples than it prepared the plug-in for,
+    // at every rate and block size; then blocks of the prepared size go on.
     checkStart = juce::Time::getMillisecondCounterHiRes();
-    setCrashContext ("a block twice the prepared size");
+    const int numChannels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::StringArray faults;
+    AudioResult oversized, after;
+    int numRuns = 0;
+
+    for (auto rate : rates)
+    {
+        for (auto size : blockSizes)
+        {
+            setCrashContext ("blocks twice the prepared size at " + hertz (rate) + ", prepared for " + juce::String (size));
+            instance->releaseResources();
+            instance->prepareToPlay (rate, size);
+
+            juce::AudioBuffer<float> buffer (numChannels, 2 * size);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+            AudioResult big, normal;
+
+            runOnOtherThread ("blocks twice the prepared size", [&]
+            {
+                for (int block = 0; block < 4; ++block)
+                {
+                    midi.clear();
+
+                    if (block == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), (2 * size * 2) / 3);
+
+                    buffer.clear();
+                    instance->processBlock (buffer, midi);
+                    big.add (buffer, instance->getTotalNumOutputChannels(), 2 * size);
+                }
+
+                for (int block = 0; block < 10; ++block)
+                {
+                    midi.clear();
+
+                    if (block == 0)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+                    juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), numChannels, 0, size);
+                    part.clear();
+                    instance->processBlock (part, midi);
+                    normal.add (part, instance->getTotalNumOutputChannels(), size);
+                }
+            });
+
+            ++numRuns;
+
+            if (! big.isClean() || ! normal.isClean())
+                faults.add (hertz (rate) + " / " + juce::String (size) + ": " + big.describe() + "; then " + normal.describe());
+
+            oversized.add (big);
+            after.add (normal);
+        }
+    }
+
     instance->releaseResources();
     instance->prepareToPlay (sampleRate, blockSize);
-
-    const int numChannels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (numChannels, 2 * blockSize);
-    juce::MidiBuffer midi;
-    AudioResult result;
-
-    runOnOtherThread ("a block twice the prepared size", [&]
-    {
-        for (int block = 0; block < 4; ++block)
-        {
-            midi.clear();
-
-            if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 700);
-
-            buffer.clear();
-            instance->processBlock (buffer, midi);
-            result.add (buffer, instance->getTotalNumOutputChannels(), 2 * blockSize);
-        }
-    });
-
-    // Then blocks of the prepared size go on as before.
     processBlocks (1, true, 0);
-    const auto after = processBlocks (10, false);
+    processBlocks (10, false);
 
-    report (result.isClean() && after.isClean(), "block twice the prepared size",
-            "prepared for " + juce::String (blockSize) + ", given 4 blocks of " + juce::String (2 * blockSize) + ": "
-                + result.describe() + "; then blocks of " + juce::String (blockSize) + ": " + after.describe());
+    report (faults.isEmpty(), "block twice the prepared size",
+            juce::String (numRuns) + " preparations (44100, 48000, 96000 Hz x 1 to 1024 samples), each given 4 blocks of twice its size: "
+                + oversized.describe() + "; then 10 blocks of the prepared size: " + after.describe()
+                + (faults.isEmpty() ? juce::String() : "; " + faults.joinIntoString ("; ")));
 }
 
 void HostCheck::checkAutomation()
 {
     checkStart = juce::Time::getMillisecondCounterHiRes();
-    setCrashContext ("automation in 32-sample sub-blocks");
 
+    // At every rate and block size the host splits its blocks into sub-blocks
+    // of 32 samples (smaller blocks stay whole) and changes parameters before
+    // each, as a host does for sample-accurate automation.
     constexpr int subBlock = 32;
-    constexpr int numSubBlocks = 1500; // one second at 48 kHz
+    constexpr double secondsPerRun = 0.2;
     const auto& parameters = instance->getParameters();
     const int numChannels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (numChannels, subBlock);
-    juce::MidiBuffer midi;
-    midi.ensureSize (256);
     juce::Random random (audioSeed + 1);
     AudioResult result;
-    int numChanges = 0;
+    juce::StringArray faults;
+    int numChanges = 0, numRuns = 0;
+    juce::int64 numSubBlocks = 0;
 
-    runOnOtherThread ("automation", [&]
+    for (auto rate : rates)
     {
-        int note = -1;
-
-        for (int block = 0; block < numSubBlocks; ++block)
+        for (auto size : blockSizes)
         {
-            // The host's automation, written from its audio thread.
-            const int changes = parameters.isEmpty() ? 0 : random.nextInt (11);
+            setCrashContext ("automation in 32-sample sub-blocks at " + hertz (rate) + ", blocks of " + juce::String (size));
+            instance->releaseResources();
+            instance->prepareToPlay (rate, size);
 
-            for (int i = 0; i < changes; ++i)
-                parameters[random.nextInt (parameters.size())]->setValue (random.nextFloat());
+            const int numBlocks = juce::jmax (1, (int) (secondsPerRun * rate / size));
+            const int notePeriod = juce::jmax (1, (int) (0.05 * rate / size)); // a new note every 50 ms
+            juce::AudioBuffer<float> buffer (numChannels, size);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+            AudioResult run;
 
-            numChanges += changes;
-            midi.clear();
-
-            if (block % 50 == 0)
+            runOnOtherThread ("automation", [&]
             {
+                int note = -1;
+
+                for (int block = 0; block < numBlocks; ++block)
+                {
+                    for (int offset = 0; offset < size; offset += subBlock)
+                    {
+                        const int length = juce::jmin (subBlock, size - offset);
+
+                        // The host's automation, written from its audio thread.
+                        const int changes = parameters.isEmpty() ? 0 : random.nextInt (11);
+
+                        for (int i = 0; i < changes; ++i)
+                            parameters[random.nextInt (parameters.size())]->setValue (random.nextFloat());
+
+                        numChanges += changes;
+                        midi.clear();
+
+                        if (offset == 0 && block % notePeriod == 0)
+                        {
+                            if (note >= 0)
+                                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+                            note = random.nextInt ({ 36, 96 });
+                            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), random.nextInt (length));
+                        }
+
+                        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), numChannels, offset, length);
+                        part.clear();
+                        instance->processBlock (part, midi);
+                        run.add (part, instance->getTotalNumOutputChannels(), length);
+                        ++numSubBlocks;
+                    }
+                }
+
                 if (note >= 0)
+                {
+                    midi.clear();
                     midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+                    juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), numChannels, 0, juce::jmin (subBlock, size));
+                    instance->processBlock (part, midi);
+                }
+            });
 
-                note = random.nextInt ({ 36, 96 });
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), random.nextInt (subBlock));
-            }
+            ++numRuns;
 
-            buffer.clear();
-            instance->processBlock (buffer, midi);
-            result.add (buffer, instance->getTotalNumOutputChannels(), subBlock);
+            if (! run.isClean())
+                faults.add (hertz (rate) + " / " + juce::String (size) + ": " + run.describe());
+
+            result.add (run);
         }
-    });
+    }
+
+    instance->releaseResources();
+    instance->prepareToPlay (sampleRate, blockSize);
 
     // Host automation leaves parameters where it put them; bypass goes off
     // again and every note ends, for the checks that follow. JUCE's VST3 host
@@ -203,11 +297,14 @@ void HostCheck::checkAutomation()
     processBlocks (1, true, 0);
     processBlocks (200, false);
 
-    report (result.isClean(), "automation",
-            juce::String (numSubBlocks) + " sub-blocks of " + juce::String (subBlock) + " samples, "
+    report (faults.isEmpty(), "automation",
+            juce::String (numRuns) + " runs of " + juce::String (secondsPerRun, 1) + " s (44100, 48000, 96000 Hz x blocks of 1 to 1024), "
+                + juce::String (numSubBlocks) + " sub-blocks of at most " + juce::String (subBlock) + " samples, "
                 + juce::String (numChanges) + " changes of random parameters (of " + juce::String (parameters.size())
-                + ") before them, a note every 50: " + result.describe());
+                + ") before them, a note every 50 ms: " + result.describe()
+                + (faults.isEmpty() ? juce::String() : "; " + faults.joinIntoString ("; ")));
 }
+
 
 void HostCheck::checkBusLayouts()
 {

@@ -43,15 +43,12 @@ juce::String quoted (const juce::String& text)
 }
 } // namespace
 
-void HostCheck::checkEngineParameterNames()
+juce::StringArray HostCheck::wrongEngineParameterNames (juce::StringArray& seen) const
 {
-    checkStart = juce::Time::getMillisecondCounterHiRes();
-    setCrashContext ("the engine's parameter names");
-
     // The product's own parameters come first in the host's list, numbered
     // by the controls' automation indices.
     const auto& parameters = instance->getParameters();
-    juce::StringArray seen, wrong;
+    juce::StringArray wrong;
 
     for (int i = 0; i < numEngineParameters; ++i)
     {
@@ -63,6 +60,18 @@ void HostCheck::checkEngineParameterNames()
             wrong.add ("#" + juce::String (i) + " " + quoted (name) + (automatable ? "" : " (not automatable)")
                        + " instead of " + quoted (engineParameterNames[i]));
     }
+
+    return wrong;
+}
+
+void HostCheck::checkEngineParameterNames()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("the engine's parameter names");
+
+    const auto& parameters = instance->getParameters();
+    juce::StringArray seen;
+    const auto wrong = wrongEngineParameterNames (seen);
 
     const auto panelLine = wrong.isEmpty() ? juce::String() : enginePanelLogLine();
 

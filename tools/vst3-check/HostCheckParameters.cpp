@@ -10,6 +10,17 @@ namespace
 constexpr juce::int64 parameterSeed = 0x506172616dLL;
 constexpr float stateTolerance = 1.0e-6f;
 
+// How far apart two values must be to tell them apart after a control has
+// rounded them: less than half the 4-position switch's step.
+constexpr float distinctValue = 0.1f;
+
+/** A value 0.3 from the given one, towards the middle of the range: on a
+    4-position switch another position. */
+float awayFrom (float value)
+{
+    return value > 0.5f ? value - 0.3f : value + 0.3f;
+}
+
 juce::String parameterLabel (juce::AudioProcessorParameter& parameter)
 {
     const auto name = parameter.getName (64);
@@ -30,11 +41,32 @@ void HostCheck::checkParameterState()
         if (parameter->isAutomatable())
             automatable.add (parameter);
 
-    const auto saved = getHostState();
-    juce::Array<float> before;
+    // Every bound (named) parameter away from its default before the save,
+    // so that a restore that falls back to the defaults cannot pass.
+    const auto isBound = [this] (juce::AudioProcessorParameter* parameter)
+    {
+        return parameter->getName (64).isNotEmpty() && parameter != instance->getBypassParameter();
+    };
 
     for (auto* parameter : automatable)
+        if (isBound (parameter))
+            parameter->setValue (awayFrom (parameter->getDefaultValue()));
+
+    pumpMessages (20);
+    processBlocks (1, false);
+    pumpMessages (20);
+
+    const auto saved = getHostState();
+    juce::Array<float> before;
+    juce::StringArray atDefault;
+
+    for (auto* parameter : automatable)
+    {
         before.add (parameter->getValue());
+
+        if (isBound (parameter) && std::abs (parameter->getValue() - parameter->getDefaultValue()) < distinctValue)
+            atDefault.add (parameterLabel (*parameter) + " " + juce::String (parameter->getValue(), 4));
+    }
 
     // What a host reloading its project sees: a new instance given the state.
     // Parameters bound to nothing (unnamed placeholders) carry nothing in the
@@ -62,13 +94,30 @@ void HostCheck::checkParameterState()
 
     juce::Random random (parameterSeed);
 
-    for (auto* parameter : automatable)
-        parameter->setValue (random.nextFloat());
+    // Bound parameters move far from their saved values (a switch to
+    // another position); the others take random values.
+    for (int i = 0; i < automatable.size(); ++i)
+        automatable[i]->setValue (isBound (automatable[i]) ? awayFrom (before[i]) : random.nextFloat());
 
     // The new values reach the plug-in through its controller at once and
     // through the next block.
     pumpMessages (20);
     processBlocks (1, false);
+    pumpMessages (20);
+
+    int numBound = 0;
+    juce::StringArray unmoved;
+
+    for (int i = 0; i < automatable.size(); ++i)
+    {
+        if (! isBound (automatable[i]))
+            continue;
+
+        ++numBound;
+
+        if (std::abs (automatable[i]->getValue() - before[i]) < distinctValue)
+            unmoved.add (parameterLabel (*automatable[i]) + " " + juce::String (automatable[i]->getValue(), 4));
+    }
 
     instance->setStateInformation (saved.getData(), (int) saved.getSize());
     pumpMessages (20);
@@ -122,8 +171,13 @@ void HostCheck::checkParameterState()
         return juce::String (wrong.size()) + " wrong (" + shown.joinIntoString (", ") + ")";
     };
 
-    report (wrongAfterRestore.isEmpty() && wrongAfterBlock.isEmpty() && sameBytes, "parameters through the state",
-            juce::String (automatable.size()) + " automatable parameters randomised, the saved state restored: "
+    report (wrongAfterRestore.isEmpty() && wrongAfterBlock.isEmpty() && sameBytes && atDefault.isEmpty() && unmoved.isEmpty(),
+            "parameters through the state",
+            juce::String (numBound) + " bound parameters saved at least " + juce::String (distinctValue, 2) + " from their defaults"
+                + (atDefault.isEmpty() ? juce::String() : " (not: " + atDefault.joinIntoString (", ") + ")")
+                + " and moved at least as far from the saved values"
+                + (unmoved.isEmpty() ? juce::String() : " (not: " + unmoved.joinIntoString (", ") + ")")
+                + ", " + juce::String (automatable.size()) + " automatable parameters in all changed, the saved state restored: "
                 + (wrongAfterRestore.isEmpty() ? juce::String ("each within 1e-6 of what a new instance given the state has")
                                                : describeWrong (wrongAfterRestore))
                 + (wrongAfterBlock.isEmpty() ? juce::String() : "; after a block " + describeWrong (wrongAfterBlock))

@@ -24,6 +24,8 @@
 namespace
 {
 constexpr int numCountedBlocks = 10000;
+constexpr double sweepSecondsPerRun = 0.2;
+constexpr int maxBlockSize = 1024;
 constexpr int numWarmUpBlocks = 500;
 constexpr int blocksBetweenRestores = 1000;
 constexpr juce::int64 realtimeSeed = 0x5265616c74LL;
@@ -150,21 +152,63 @@ void HostCheck::checkRealtime()
             automated.add (parameter);
 
     const int numChannels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, maxBlockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
     juce::Random random (realtimeSeed);
-    AudioResult result;
+    AudioResult result, sweepResult;
     int note = -1, numChanges = 0, numRestores = 0;
     double slowestBlockMs = 0.0, totalBlockMs = 0.0;
+
+    // The host's part of a block, outside the counted call: automation and
+    // a note every notePeriod blocks.
+    const auto prepareBlock = [&] (int block, int size, int notePeriod)
+    {
+        const int changes = automated.isEmpty() ? 0 : random.nextInt (11);
+
+        for (int i = 0; i < changes; ++i)
+            automated[random.nextInt (automated.size())]->setValue (random.nextFloat());
+
+        midi.clear();
+
+        if (block % notePeriod == 0)
+        {
+            if (note >= 0)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), random.nextInt (size));
+
+            note = random.nextInt ({ 36, 96 });
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) random.nextInt ({ 1, 128 })), random.nextInt (size));
+        }
+
+        return changes;
+    };
+
+    // Every block goes through this one call, so that the same code of the
+    // plug-in gives the same recorded calling stack in every phase.
+    const auto process = [&] (juce::AudioBuffer<float>& part, bool counted)
+    {
+        if (counted)
+        {
+            const AudioThreadProbe::ScopedArm arm;
+            instance->processBlock (part, midi);
+        }
+        else
+        {
+            instance->processBlock (part, midi);
+        }
+    };
 
     // One audio thread for all blocks, as in a host: the plug-in's
     // thread-local data is set up during the warm-up, not in counted blocks.
     // Every blocksBetweenRestores blocks it waits while the message thread
     // restores a state, as hosts restore a project or preset while playing.
+    // Then, for every rate and block size, it waits while the message thread
+    // releases and prepares the instance, and counts every block after that.
     constexpr int totalBlocks = 2 * numWarmUpBlocks + numCountedBlocks;
-    std::atomic<int> restoreRequest { -1 };
+    constexpr int numSweepRuns = (int) (std::size (rates) * std::size (blockSizes));
+    std::atomic<int> restoreRequest { -1 }, prepareRequest { -1 };
     std::atomic<bool> finished { false };
+    juce::int64 numSweepBlocks = 0;
 
     std::thread audioThread ([&]
     {
@@ -182,37 +226,13 @@ void HostCheck::checkRealtime()
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
 
-            // The host's part, outside the counted call: automation and notes.
-            const int changes = automated.isEmpty() ? 0 : random.nextInt (11);
-
-            for (int i = 0; i < changes; ++i)
-                automated[random.nextInt (automated.size())]->setValue (random.nextFloat());
-
+            const int changes = prepareBlock (block, blockSize, 20);
             numChanges += counted ? changes : 0;
-            midi.clear();
-
-            if (block % 20 == 0)
-            {
-                if (note >= 0)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, note), random.nextInt (blockSize));
-
-                note = random.nextInt ({ 36, 96 });
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) random.nextInt ({ 1, 128 })),
-                               random.nextInt (blockSize));
-            }
-
-            buffer.clear();
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), numChannels, 0, blockSize);
+            part.clear();
             const auto start = juce::Time::getMillisecondCounterHiRes();
 
-            if (counted)
-            {
-                const AudioThreadProbe::ScopedArm arm;
-                instance->processBlock (buffer, midi);
-            }
-            else
-            {
-                instance->processBlock (buffer, midi);
-            }
+            process (part, counted);
 
             const auto took = juce::Time::getMillisecondCounterHiRes() - start;
 
@@ -220,7 +240,32 @@ void HostCheck::checkRealtime()
             {
                 slowestBlockMs = juce::jmax (slowestBlockMs, took);
                 totalBlockMs += took;
-                result.add (buffer, instance->getTotalNumOutputChannels(), blockSize);
+                result.add (part, instance->getTotalNumOutputChannels(), blockSize);
+            }
+        }
+
+        for (int run = 0; run < numSweepRuns; ++run)
+        {
+            prepareRequest = run;
+
+            while (prepareRequest.load() >= 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            const auto rate = rates[(size_t) run / std::size (blockSizes)];
+            const int size = blockSizes[(size_t) run % std::size (blockSizes)];
+            const int numBlocks = juce::jmax (20, (int) (sweepSecondsPerRun * rate / size));
+            const int notePeriod = juce::jmax (1, (int) (0.05 * rate / size));
+
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                numChanges += prepareBlock (block, size, notePeriod);
+                juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), numChannels, 0, size);
+                part.clear();
+
+                process (part, true);
+
+                sweepResult.add (part, instance->getTotalNumOutputChannels(), size);
+                ++numSweepBlocks;
             }
         }
 
@@ -248,6 +293,17 @@ void HostCheck::checkRealtime()
             restoreRequest = -1;
         }
 
+        if (const int run = prepareRequest.load(); run >= 0)
+        {
+            const auto rate = rates[(size_t) run / std::size (blockSizes)];
+            const int size = blockSizes[(size_t) run % std::size (blockSizes)];
+            setCrashContext ("counting heap calls and locks at " + juce::String (rate, 0) + " Hz, blocks of " + juce::String (size));
+            instance->releaseResources();
+            instance->prepareToPlay (rate, size);
+            pumpMessages (2);
+            prepareRequest = -1;
+        }
+
         pumpMessages (1);
     }
 
@@ -259,6 +315,8 @@ void HostCheck::checkRealtime()
     }
 
     audioThread.join();
+    instance->releaseResources();
+    instance->prepareToPlay (sampleRate, blockSize);
 
     // Back to the state the checks started with, every note ended.
     instance->setStateInformation (saved.getData(), (int) saved.getSize());
@@ -322,18 +380,25 @@ void HostCheck::checkRealtime()
             disallowedLocks += site.count;
     }
 
-    const auto perBlock = [] (long count) { return juce::String ((double) count / numCountedBlocks, 2); };
-    const bool passed = pluginHeapCalls == 0 && disallowedLocks == 0 && result.isClean()
+    const auto numAllCounted = (double) numCountedBlocks + (double) numSweepBlocks;
+    const auto perBlock = [numAllCounted] (long count) { return juce::String ((double) count / numAllCounted, 2); };
+    const bool passed = pluginHeapCalls == 0 && disallowedLocks == 0 && result.isClean() && sweepResult.isClean()
                         && AudioThreadProbe::getNumUnrecorded() == 0;
 
     report (passed, "realtime",
-            juce::String (numCountedBlocks) + " blocks of " + juce::String (blockSize) + " with notes, "
-                + juce::String (numChanges) + " parameter changes and " + juce::String (numRestores)
-                + " state restores between them: " + juce::String (pluginHeapCalls) + " heap calls by the plug-in ("
+            juce::String (numCountedBlocks) + " blocks of " + juce::String (blockSize) + " with " + juce::String (numRestores)
+                + " state restores between them, then " + juce::String ((juce::int64) numSweepBlocks) + " blocks in "
+                + juce::String (numSweepRuns) + " runs of " + juce::String (sweepSecondsPerRun, 1)
+                + " s, each right after release and preparation (44100, 48000, 96000 Hz x blocks of 1 to 1024), all with notes and "
+                + juce::String (numChanges) + " parameter changes: " + juce::String (pluginHeapCalls) + " heap calls by the plug-in ("
                 + juce::String (hostHeapCalls) + " by the host's own code), " + perBlock (totalLocks)
                 + " locks per block (" + perBlock (disallowedLocks) + " not named for the audio path); block time mean "
                 + juce::String (totalBlockMs / numCountedBlocks, 3) + " ms, slowest " + juce::String (slowestBlockMs, 3)
-                + " ms; output " + result.describe());
+                + " ms (blocks of " + juce::String (blockSize) + "); output " + result.describe() + ", in the runs "
+                + sweepResult.describe()
+                + (AudioThreadProbe::getNumUnrecorded() == 0 ? juce::String()
+                                                             : "; " + juce::String (AudioThreadProbe::getNumUnrecorded())
+                                                                   + " calls not recorded (the table of calling places is full)"));
 
     for (const auto& [key, record] : locks)
         std::printf ("INFO realtime lock: %s per block (%d lock%s), %s%s\n", perBlock (record.count).toRawUTF8(),
