@@ -197,6 +197,8 @@ void OxComponent::SetNormalizedValueThreadSafe (double proportion, bool updateDi
 {
     if (IsMessageThread())
     {
+        // Changes queued from other threads are older than this one.
+        CancelPendingValueChanges();
         SetNormalizedValue (proportion, updateDisplay, notifyModule, notifyListeners);
         return;
     }
@@ -216,6 +218,7 @@ void OxComponent::SetValueThreadSafe (double value, bool updateDisplay, bool not
 {
     if (IsMessageThread())
     {
+        CancelPendingValueChanges();
         SetValue (value, updateDisplay, notifyModule, notifyListeners);
         return;
     }
@@ -308,6 +311,7 @@ void OxComponent::SetValueFromModule (double value)
     // that changes nothing never leaves it behind for the user's next change.
     if (IsMessageThread())
     {
+        CancelPendingValueChanges();
         valueFromModule = true;
         SetValue (value, true, false, false);
         valueFromModule = false;

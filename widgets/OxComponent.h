@@ -37,7 +37,8 @@ struct TSControlUpdates;
     SetDoublePropertyThreadSafe, Repaint, SetPosition, SetEnabled, SetVisible,
     ApplySkinId, SetSkin, SetValueFromModule) may be called from any thread:
     off the message thread they touch no component and post to the owner's
-    update queue instead. ApplyMPEValue writes the module control's memory on
+    update queue instead. A value set on the message thread drops the value
+    changes still queued for the control, which are older. ApplyMPEValue writes the module control's memory on
     the caller's thread.
 
     It is the owner control of the image sets its component shows: they reach

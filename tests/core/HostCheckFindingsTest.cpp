@@ -311,8 +311,8 @@ TEST_F (HostCheckFindingsTest, AStateReadWhileTheMessageThreadAppliesOneIsTheOne
 // the message thread when the queued changes are applied. Afterwards the
 // switch shows what the module plays, and the parameter and the value the
 // host holds are the switch's own, whichever came last and whatever the
-// switch rounded. A state restored before the queued changes were applied
-// supersedes them.
+// switch rounded. A value the host sets on the message thread, or a state
+// restored there, before the queued changes were applied supersedes them.
 TEST_F (HostCheckFindingsTest, QueuedChangesLeaveTheParameterAndTheHostOnTheSwitchsValue)
 {
     struct Case
@@ -320,15 +320,17 @@ TEST_F (HostCheckFindingsTest, QueuedChangesLeaveTheParameterAndTheHostOnTheSwit
         const char* name;
         int controllerValue;   // MIDI controller 70 first (-1: none): the module shows waveform value / 32
         float hostValue;       // then host automation (-1: none)
+        float laterHostValue;  // then host automation on the message thread (-1: none)
         int restoredWaveform;  // then a state restored on the message thread (-1: none)
         int expected;
     };
 
     const Case cases[] = {
-        { "the module's waveform, then a host value the switch rounds", 40, 0.07f, -1, 0 },
-        { "the module's waveform alone", 100, -1.0f, -1, 3 },
-        { "a host value the switch rounds", -1, 0.4f, -1, 1 },
-        { "a host value, then a state restored before the switch followed", -1, 0.9f, 2, 2 },
+        { "the module's waveform, then a host value the switch rounds", 40, 0.07f, -1.0f, -1, 0 },
+        { "the module's waveform alone", 100, -1.0f, -1.0f, -1, 3 },
+        { "a host value the switch rounds", -1, 0.4f, -1.0f, -1, 1 },
+        { "a host value, then another on the message thread", -1, 0.4f, 1.0f, -1, 3 },
+        { "a host value, then a state restored before the switch followed", -1, 0.9f, -1.0f, 2, 2 },
     };
 
     for (const auto& c : cases)
@@ -362,6 +364,9 @@ TEST_F (HostCheckFindingsTest, QueuedChangesLeaveTheParameterAndTheHostOnTheSwit
                 host.set (0, c.hostValue);
         });
         audio.join();
+
+        if (c.laterHostValue >= 0.0f)
+            host.set (0, c.laterHostValue);
 
         if (c.restoredWaveform >= 0)
         {
