@@ -386,6 +386,15 @@ juce::Typeface::Ptr ResourceManager::FindTypeface (const juce::String& fontFileN
     return nullptr;
 }
 
+juce::Typeface::Ptr ResourceManager::FindTypefaceIgnoringCase (const juce::String& fontFileName) const
+{
+    for (const auto& entry : fonts)
+        if (entry.fileName.equalsIgnoreCase (fontFileName))
+            return entry.typeface;
+
+    return nullptr;
+}
+
 juce::Typeface::Ptr ResourceManager::FindTypeface (const juce::String& fontName, bool bold, bool italic) const
 {
     if (fontName.isEmpty())

@@ -108,6 +108,10 @@ public:
         exactly (case-sensitive); null when none. Message thread. */
     juce::Typeface::Ptr FindTypeface (const juce::String& fontFileName) const;
 
+    /** As FindTypeface (file name), with the name compared ignoring case.
+        Message thread. */
+    juce::Typeface::Ptr FindTypefaceIgnoringCase (const juce::String& fontFileName) const;
+
     /** For the look and feel's getTypefaceForFont: the registered typeface
         whose family name (or font file name) equals fontName exactly, with the
         matching bold and italic style when registered, otherwise the first of

@@ -251,6 +251,16 @@ void OxComponent::SetDoublePropertyThreadSafe (double value, const juce::String&
         });
 }
 
+void OxComponent::PostLabelText (const juce::String& text, bool notify)
+{
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->labelText, [&] (TSSetLabelText& u)
+        {
+            u.posted.text = text;
+            u.posted.notify = notify;
+        });
+}
+
 juce::Uuid OxComponent::LookupResourceId (const juce::String& skinName)
 {
     if (auto* container = GetContainer())

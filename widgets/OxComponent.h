@@ -279,6 +279,10 @@ public:
     bool moduleText = false;
 
 protected:
+    /** Any thread: queues a text for a control that shows one (the control
+        implements TSLabelTextTarget); a text still pending is replaced. */
+    void PostLabelText (const juce::String& text, bool notify);
+
     OxCore* owner = nullptr;
     juce::Component* controlComponent = nullptr;
 

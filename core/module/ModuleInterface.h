@@ -46,6 +46,11 @@ protected:
 };
 
 //==============================================================================
+/** Bytes of a module control object's text field (offset 1520), the
+    terminating zero included. The framework never writes more: a longer text
+    is cut at the last whole UTF-8 character that fits. */
+constexpr size_t moduleControlTextCapacity = 1024;
+
 /** The fields of a module control object that the framework reads or writes,
     at fixed byte offsets from the start of the object (the table pointer
     takes the first 8 bytes, so these start at offset 8).
@@ -62,6 +67,8 @@ struct ModuleControlFields
     double mpeMaximum = 0.0;        // offset 1480: framework
     double mpeAmount = 0.0;         // offset 1488: framework
     double* mpeValues = nullptr;    // offset 1496: 16 values in -1..1, array owned by the module
+    char reserved1504[16] {};       // offset 1504: not used by the framework
+    char text[moduleControlTextCapacity] {}; // offset 1520: framework; a label's text, zero-terminated
 };
 
 static_assert (offsetof (ModuleControlFields, displayName) == 520 - 8);
@@ -73,6 +80,8 @@ static_assert (offsetof (ModuleControlFields, mpeMinimum) == 1472 - 8);
 static_assert (offsetof (ModuleControlFields, mpeMaximum) == 1480 - 8);
 static_assert (offsetof (ModuleControlFields, mpeAmount) == 1488 - 8);
 static_assert (offsetof (ModuleControlFields, mpeValues) == 1496 - 8);
+static_assert (offsetof (ModuleControlFields, text) == 1520 - 8);
+static_assert (sizeof (ModuleControlFields::text) == moduleControlTextCapacity);
 
 /** The module's own object for one control, made and owned by the module and
     handed to the host's create operations.
@@ -134,9 +143,12 @@ public:
     virtual void Reserved47() {}                                                 // 47
     virtual void Reserved48() {}                                                 // 48
     virtual void Reserved49() {}                                                 // 49
-    virtual void Reserved50() {}                                                 // 50
+    virtual void ControlEvent (int code, double value, int a, int b, int c, void* data) // 50: a control's event
+    {
+        juce::ignoreUnused (code, value, a, b, c, data);
+    }
     virtual void Reserved51() {}                                                 // 51
-    virtual void Reserved52() {}                                                 // 52
+    virtual void LabelTextChanged (const char* text) { juce::ignoreUnused (text); } // 52: a label's text (its text field)
     virtual void Reserved53() {}                                                 // 53
     virtual void Reserved54() {}                                                 // 54
     virtual void Reserved55() {}                                                 // 55

@@ -1,6 +1,7 @@
 // The host object: the widget blocks (entries 46 to 228; the knob block,
 // 34 to 45, is in OxHostKnob.cpp, the slider block, 58 to 70, in
-// OxHostSlider.cpp, the switch block, 71 to 74, in OxHostSwitch.cpp).
+// OxHostSlider.cpp, the switch block, 71 to 74, in OxHostSwitch.cpp, the
+// label block, 75 to 97, in OxHostLabel.cpp).
 //
 // The widgets arrive one block at a time. Until a block's controls exist no id
 // names one of them, so each entry answers as for an unknown id: create
@@ -28,31 +29,6 @@ void OxHost::SetButtonSweepMode (int, bool) {}                                  
 void OxHost::SetButtonTextColour (int, juce::uint32) {}                                              // 56
 void OxHost::SetButtonStateTextColour (int, juce::uint32, int) {}                                    // 57
 
-
-// Label and number editor (75-97)
-int OxHost::CreateLabel (ModuleControl*, const char*) { return noControl; }                          // 75
-void OxHost::SetLabelText (int, const char*) {}                                                      // 76
-void OxHost::SetLabelTextColour (int, int, int, int, int) {}                                         // 77
-void OxHost::SetLabelBackgroundColour (int, int, int, int, int) {}                                   // 78
-void OxHost::SetLabelOutlineColour (int, int, int, int, int) {}                                      // 79
-void OxHost::SetLabelEditingBackgroundColour (int, int, int, int, int) {}                            // 80
-void OxHost::SetLabelFont (int, const char*, int, bool, bool) {}                                     // 81
-void OxHost::SetLabelJustification (int, int) {}                                                     // 82
-void OxHost::SetLabelHoverTextColour (int, int, int, int, int) {}                                    // 83
-void OxHost::SetLabelHoverHighlight (int, bool) {}                                                   // 84
-void OxHost::SetLabelNumberEditing (int, bool) {}                                                    // 85
-void OxHost::SetLabelNumberRange (int, int, int) {}                                                  // 86
-void OxHost::SetLabelNumberStep (int, int) {}                                                        // 87
-void OxHost::SetLabelNumberWheel (int, bool) {}                                                      // 88
-void OxHost::SetLabelEditingTextColour (int, int, int, int, int) {}                                  // 89
-void OxHost::SetLabelEditingOutlineColour (int, int, int, int, int) {}                               // 90
-void OxHost::SetLabelBorder (int, int) {}                                                            // 91
-void OxHost::SetLabelEditable (int, bool, bool) {}                                                   // 92
-void OxHost::SetLabelMultiLine (int, bool) {}                                                        // 93
-void OxHost::SetLabelHorizontalScale (int, double) {}                                                // 94
-void OxHost::SetLabelKerning (int, float) {}                                                         // 95
-void OxHost::SetLabelLineSpacing (int, float) {}                                                     // 96
-void OxHost::SetLabelMaxLines (int, int) {}                                                          // 97
 
 // LED (98-101)
 int OxHost::CreateLED (ModuleControl*) { return noControl; }                                         // 98
