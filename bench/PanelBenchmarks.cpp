@@ -67,17 +67,23 @@ public:
         {
             auto* component = control.GetComponent();
 
-            if (component != nullptr && component != container && component->isVisible())
+            // The value controls (knobs, slider, switch): the ones a value set moves.
+            bool isValueControl = false;
+
+            for (int i = 0; i < PanelLayout::numValueControls; ++i)
+                isValueControl = isValueControl || control.GetName() == PanelLayout::controls[i].name;
+
+            if (isValueControl && component != nullptr && component != container && component->isVisible())
             {
                 controls.push_back (&control);
                 dirtyRegion.add (container->getLocalArea (component, component->getLocalBounds()));
             }
         });
 
-        if ((int) controls.size() != PanelLayout::numControls)
+        if ((int) controls.size() != PanelLayout::numValueControls)
         {
-            problem = "the panel shows " + juce::String ((int) controls.size()) + " controls, not "
-                      + juce::String (PanelLayout::numControls);
+            problem = "the panel shows " + juce::String ((int) controls.size()) + " value controls, not "
+                      + juce::String (PanelLayout::numValueControls);
             return;
         }
 

@@ -64,7 +64,7 @@ void DemoEngine::Initialise()
     // drawn for the design size, and the controls on it.
     host->SetInitialSize (PanelLayout::width, PanelLayout::height);
     host->ApplyLookupString ("background");
-    const int made = buildsPanel ? panel.Build (*host, sound) : SoundParameters::numFields;
+    const int made = buildsPanel ? panel.Build (*host, sound) : PanelLayout::numControls;
 
     countStart();
 
@@ -74,10 +74,10 @@ void DemoEngine::Initialise()
                    product != nullptr ? product : "(unknown)", DemoSynth::numVoices);
     Log (line);
 
-    if (made < SoundParameters::numFields)
+    if (made < PanelLayout::numControls)
     {
         std::snprintf (line, sizeof (line), "Demo engine: the host made %d of the panel's %d controls",
-                       made, SoundParameters::numFields);
+                       made, PanelLayout::numControls);
         Log (line);
     }
 }
@@ -103,6 +103,7 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
     {
         case messageRestoreBegins:
             restoring = true;
+            panelRestoring.store (true);
             hasPendingRestore = false;
             break;
 
@@ -110,6 +111,7 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
             // The restored blob wins over the values the controls sent
             // meanwhile; either way the controls end up showing the sound.
             restoring = false;
+            panelRestoring.store (false);
             applySound (hasPendingRestore ? pendingRestore : parameters.Load());
             hasPendingRestore = false;
             break;
@@ -118,9 +120,14 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
             // The framework hands its own String object, whose only member
             // points to the theme's UTF-8 text.
             if (data != nullptr)
+            {
+                const char* theme = *static_cast<const char* const*> (data);
                 EngineCalls::StoreText (EngineCalls::Get().lastThemeName,
-                                        sizeof (EngineCalls::Get().lastThemeName),
-                                        *static_cast<const char* const*> (data));
+                                        sizeof (EngineCalls::Get().lastThemeName), theme);
+
+                if (host != nullptr && theme != nullptr)
+                    panel.ApplyTheme (*host, theme);
+            }
             break;
 
         case messageReset:
@@ -206,6 +213,39 @@ void DemoEngine::SetSoundValue (SoundParameters::Field field, double value) noex
         undoWaveform.store ((int) parameters.LoadWaveform());
 }
 
+void DemoEngine::StepOctave (int direction) noexcept
+{
+    const auto octave = parameters.Load().octave;
+    parameters.Store (SoundParameters::Field::octave, (double) (octave + (direction > 0 ? 1 : -1)));
+}
+
+void DemoEngine::Panic() noexcept
+{
+    panicRequested.store (true);
+}
+
+void DemoEngine::ControlTouched (const DemoControl& control) noexcept
+{
+    if (host != nullptr && ! panelRestoring.load())
+        panel.ShowTouched (*host, control);
+}
+
+void DemoEngine::readNumberEditor()
+{
+    int count = 0;
+
+    // The label also reports the counts the engine showed on it (a restore).
+    if (! panel.TakeEditedVoiceCount (count) || count == parameters.Load().voiceCount)
+        return;
+
+    if (auto* editor = panel.Find ("voiceCount"))
+        editor->SetValue ((double) count, false, true, false);
+
+    // A count outside the range is shown as the one the sound took.
+    if (count != parameters.Load().voiceCount && host != nullptr)
+        panel.ShowValues (*host, parameters.Load());
+}
+
 void DemoEngine::applySound (const SoundParameters& sound) noexcept
 {
     // A loaded sound is not an undo step.
@@ -287,6 +327,7 @@ void DemoEngine::TimerTick (int id)
     ++timerTicks;
 
     recordWaveformUndo();
+    readNumberEditor();
 }
 
 void DemoEngine::SetHostFeatureLevel (int level)
@@ -320,6 +361,12 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
 
     if (resetRequested.exchange (false))
         synth.Reset();
+
+    if (panicRequested.exchange (false))
+    {
+        synth.Reset();
+        EngineCalls::Increment (calls.panicsApplied);
+    }
 
     // The module's rate is the device rate times the oversampling factor;
     // each device sample is rendered and written that many times, and the
@@ -378,6 +425,9 @@ void DemoEngine::handleWaveformController (const juce::uint8* data, int size)
 
     parameters.StoreWaveform (waveform);
     panel.ShowWaveform (*host, waveform);
+
+    if (const auto* control = panel.Find ("waveform"))
+        ControlTouched (*control);
 }
 
 void DemoEngine::echoNoteOn (const juce::uint8* data, int size)

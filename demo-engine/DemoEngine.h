@@ -12,9 +12,11 @@
 class OxHost;
 
 /** The demo engine's module object: a polyphonic synthesizer (oscillator
-    with four waveforms and fine tune, drive, resonant low-pass, ADSR
-    envelope, volume) that plays the block's MIDI and writes its mono output
-    to port 0. Its panel (DemoPanel) has one control per sound value.
+    with four waveforms, fine tune and octave shift, drive, resonant low-,
+    band- or high-pass filter, ADSR envelope, volume; up to 16 voices or
+    mono) that plays the block's MIDI and writes its mono output to port 0.
+    Its panel (DemoPanel) has a control per sound value, octave and panic
+    buttons and labels for the patch name and the last control touched.
 
     The framework calls every entry by its position in the table. Entry 11
     runs on the audio thread and neither allocates, locks nor logs; entry 15
@@ -90,6 +92,20 @@ public:
         engine's. Any thread, lock-free. */
     void SetSoundValue (SoundParameters::Field field, double value) noexcept;
 
+    /** Moves the octave shift one octave up (1) or down (-1), kept inside
+        -2..2. Any thread, lock-free. */
+    void StepOctave (int direction) noexcept;
+
+    /** Every voice off at once: the next block starts silent. Any thread
+        (the panic button on the message thread), lock-free: the request
+        reaches the audio thread through an atomic flag. */
+    void Panic() noexcept;
+
+    /** A panel control changed: the last-touched label shows its display
+        name and value text (not while a panel restore runs). Any thread,
+        through the host's thread-safe label-text entry. */
+    void ControlTouched (const DemoControl& control) noexcept;
+
     int GetTimerTicks() const noexcept { return timerTicks.load(); }
 
     /** The start count as last written or read from the store. Message thread. */
@@ -120,6 +136,10 @@ private:
         step (host entry 9). Message thread. */
     void recordWaveformUndo();
 
+    /** Passes a voice count the number editor's text gives to its control.
+        Message thread (the timer). */
+    void readNumberEditor();
+
     /** Controller 70 sets the waveform and moves the switch. Audio thread. */
     void handleWaveformController (const juce::uint8* data, int size);
 
@@ -135,6 +155,8 @@ private:
 
     AtomicSoundParameters parameters;
     std::atomic<bool> resetRequested { false };
+    std::atomic<bool> panicRequested { false };
+    std::atomic<bool> panelRestoring { false };
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> timerTicks { 0 };
     int featureLevel = 0;

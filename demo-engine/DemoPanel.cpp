@@ -1,59 +1,129 @@
 #include "demo-engine/DemoPanel.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "core/module/OxHost.h"
-#include "demo-engine/PanelLayout.h"
-
-static_assert (PanelLayout::numControls == SoundParameters::numFields, "one control per sound value");
 
 namespace
 {
+using Field = SoundParameters::Field;
+using Role = DemoControl::Role;
+
 constexpr int noControl = -1;
 
-/** What the panel layout does not say about a value's control. */
+// juce::Justification::centred, as the label entry takes it.
+constexpr int centredFlags = 36;
+
+/** What the panel layout does not say about a control. */
 struct ControlSpec
 {
     const char* displayName;
+    Role role;
+    Field field;           // the value it stands for (or steps, for the octave buttons)
+    int option;            // a radio toggle's choice
     double skewMidPoint;   // the value at the middle of the travel; 0: linear
     bool centred;          // the value ring is lit from the middle (a knob that
                            // goes both ways)
+    int automationIndex;   // its host parameter; -1: none (labels)
+    bool autoRepeat;       // a button that repeats while held
 };
 
-constexpr ControlSpec specs[SoundParameters::numFields] = {
-    { "Waveform", 0.0, false },
-    { "Fine Tune", 0.0, true },
-    { "Cutoff", 1000.0, false },
-    { "Resonance", 0.0, false },
-    { "Attack", 0.5, false },
-    { "Decay", 0.5, false },
-    { "Sustain", 0.0, false },
-    { "Release", 0.5, false },
-    { "Drive", 0.0, false },
-    { "Volume", 0.25, false }
+constexpr ControlSpec specs[PanelLayout::numControls] = {
+    { "Waveform", Role::value, Field::waveform, 0, 0.0, false, 0, false },
+    { "Fine Tune", Role::value, Field::fineTune, 0, 0.0, true, 1, false },
+    { "Cutoff", Role::value, Field::cutoff, 0, 1000.0, false, 2, false },
+    { "Resonance", Role::value, Field::resonance, 0, 0.0, false, 3, false },
+    { "Attack", Role::value, Field::attack, 0, 0.5, false, 4, false },
+    { "Decay", Role::value, Field::decay, 0, 0.5, false, 5, false },
+    { "Sustain", Role::value, Field::sustain, 0, 0.0, false, 6, false },
+    { "Release", Role::value, Field::release, 0, 0.5, false, 7, false },
+    { "Drive", Role::value, Field::drive, 0, 0.0, false, 8, false },
+    { "Volume", Role::value, Field::gain, 0, 0.25, false, 9, false },
+
+    { "Octave -", Role::octaveDown, Field::octave, 0, 0.0, false, 10, true },
+    { "Octave +", Role::octaveUp, Field::octave, 0, 0.0, false, 11, true },
+    { "Filter Low-Pass", Role::option, Field::filterMode, 0, 0.0, false, 12, false },
+    { "Filter Band-Pass", Role::option, Field::filterMode, 1, 0.0, false, 13, false },
+    { "Filter High-Pass", Role::option, Field::filterMode, 2, 0.0, false, 14, false },
+    { "Voice Mode", Role::value, Field::voiceMode, 0, 0.0, false, 15, false },
+    { "Panic", Role::panic, Field::octave, 0, 0.0, false, 16, false },
+
+    { "Voices", Role::value, Field::voiceCount, 0, 0.0, false, -1, false },
+    { "Patch", Role::text, Field::octave, 0, 0.0, false, -1, false },
+    { "Last Control", Role::text, Field::octave, 0, 0.0, false, -1, false }
 };
+
+void Unpack (unsigned int argb, int& red, int& green, int& blue, int& alpha) noexcept
+{
+    alpha = (int) ((argb >> 24) & 0xff);
+    red = (int) ((argb >> 16) & 0xff);
+    green = (int) ((argb >> 8) & 0xff);
+    blue = (int) (argb & 0xff);
+}
+
+/** A whole decimal number of at most nine digits (a leading minus allowed). */
+bool ParseWhole (const char* text, int& result) noexcept
+{
+    const char* p = text;
+    const bool negative = *p == '-';
+
+    if (negative)
+        ++p;
+
+    if (*p == 0 || std::strlen (p) > 9)
+        return false;
+
+    int value = 0;
+
+    for (; *p != 0; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+
+        value = value * 10 + (*p - '0');
+    }
+
+    result = negative ? -value : value;
+    return true;
+}
 } // namespace
 
 DemoPanel::DemoPanel (DemoEngine& engine) noexcept
 {
-    for (int i = 0; i < SoundParameters::numFields; ++i)
+    for (int i = 0; i < PanelLayout::numControls; ++i)
     {
-        const auto field = (SoundParameters::Field) i;
-        controls[(size_t) i].Bind (engine, field, PanelLayout::controls[i].name, specs[i].displayName);
+        const auto& spec = specs[i];
+        controls[(size_t) i].Bind (engine, spec.role, spec.field, spec.option, PanelLayout::controls[i].name,
+                                   spec.displayName);
         ids[(size_t) i].store (noControl);
     }
+
+    voiceCountIndex = IndexOf ("voiceCount");
+    lastTouchedIndex = IndexOf ("lastTouched");
+}
+
+int DemoPanel::IndexOf (const char* name) const noexcept
+{
+    for (int i = 0; i < PanelLayout::numControls; ++i)
+        if (std::strcmp (PanelLayout::controls[i].name, name) == 0)
+            return i;
+
+    return -1;
 }
 
 int DemoPanel::Build (OxHost& host, const SoundParameters& sound)
 {
     int made = 0;
 
-    for (int i = 0; i < SoundParameters::numFields; ++i)
+    for (int i = 0; i < PanelLayout::numControls; ++i)
     {
         const auto& place = PanelLayout::controls[i];
         const auto& spec = specs[i];
-        const auto& range = SoundParameters::ranges[i];
+        const auto& range = SoundParameters::GetRange (spec.field);
         auto* control = &controls[(size_t) i];
+        const char* text = place.text != nullptr ? place.text : "";
         int id = noControl;
 
         switch (place.kind)
@@ -87,6 +157,50 @@ int DemoPanel::Build (OxHost& host, const SoundParameters& sound)
                 id = host.CreateSwitch (control, (int) range.defaultValue);
                 break;
 
+            case PanelLayout::Kind::button:
+                id = host.CreateButton (control);
+
+                if (id < 0)
+                    break;
+
+                if (spec.autoRepeat)
+                    host.SetButtonAutoRepeat (id, true);
+                break;
+
+            case PanelLayout::Kind::toggle:
+            {
+                // A radio toggle is on for its choice, the mono toggle for mono.
+                const bool on = spec.role == Role::option ? std::lround (sound.Get (spec.field)) == spec.option
+                                                          : sound.Get (spec.field) >= 0.5;
+                id = host.CreateToggle (control, on, spec.role == Role::option ? filterRadioGroup : 0);
+                break;
+            }
+
+            case PanelLayout::Kind::numberEditor:
+            {
+                char digits[16];
+                DemoControl::FormatValue (spec.field, sound.Get (spec.field), digits, (int) sizeof (digits));
+                id = host.CreateLabel (control, digits);
+
+                if (id < 0)
+                    break;
+
+                host.SetLabelNumberEditing (id, true);
+                host.SetLabelNumberRange (id, (int) range.minimum, (int) range.maximum);
+                host.SetLabelNumberStep (id, 1);
+                host.SetLabelNumberWheel (id, true);
+                break;
+            }
+
+            case PanelLayout::Kind::label:
+                id = host.CreateLabel (control, text);
+
+                // The patch name is the user's to edit (the label keeps it in
+                // the panel's state).
+                if (id >= 0 && std::strcmp (place.name, "patchName") == 0)
+                    host.SetLabelEditable (id, false, true);
+                break;
+
             default:
                 break;
         }
@@ -94,16 +208,37 @@ int DemoPanel::Build (OxHost& host, const SoundParameters& sound)
         if (id < 0)
             continue;
 
+        if (place.kind == PanelLayout::Kind::button || place.kind == PanelLayout::Kind::toggle)
+        {
+            host.SetButtonText (id, text);
+            host.SetButtonFont (id, PanelLayout::fontName, PanelLayout::buttonFontHeight, true, false);
+            host.SetButtonOverlayVisible (id, true);
+        }
+
+        if (place.kind == PanelLayout::Kind::label || place.kind == PanelLayout::Kind::numberEditor)
+        {
+            // Drawn over the window the background shows for it.
+            host.SetLabelFont (id, PanelLayout::fontName, PanelLayout::labelFontHeight, false, false);
+            host.SetLabelJustification (id, centredFlags);
+            host.SetLabelBackgroundColour (id, 0, 0, 0, 0);
+            host.SetLabelOutlineColour (id, 0, 0, 0, 0);
+        }
+
         // The default theme's skin; the framework switches it with the theme.
-        host.SetControlSkin (id, place.darkSkin);
+        if (place.darkSkin != nullptr)
+            host.SetControlSkin (id, place.darkSkin);
+
         host.SetControlSize (id, place.box.width, place.box.height);
         host.SetControlPosition (id, place.box.x, place.box.y);
-        host.MakeControlAutomatable (id, i);
+
+        if (spec.automationIndex >= 0)
+            host.MakeControlAutomatable (id, spec.automationIndex);
 
         ids[(size_t) i].store (id);
         ++made;
     }
 
+    ApplyTheme (host, "Dark");
     ShowValues (host, sound);
     return made;
 }
@@ -112,24 +247,60 @@ void DemoPanel::Forget() noexcept
 {
     for (auto& id : ids)
         id.store (noControl);
+
+    lastSeenVoiceCount = noNumber;
 }
 
-void DemoPanel::ShowValues (OxHost& host, const SoundParameters& sound) const noexcept
+void DemoPanel::ShowValues (OxHost& host, const SoundParameters& sound) noexcept
 {
-    for (int i = 0; i < SoundParameters::numFields; ++i)
+    for (int i = 0; i < PanelLayout::numControls; ++i)
     {
         const int id = ids[(size_t) i].load();
 
         if (id < 0)
             continue;
 
-        // A control already holding the value (its own, in more digits than
-        // the sound keeps) keeps it, so a restored panel saves the same again.
-        const double value = sound.Get ((SoundParameters::Field) i);
-        const double held = controls[(size_t) i].GetLastValueSent();
-        const bool same = std::isfinite (held) && (float) held == (float) value;
+        const auto& control = controls[(size_t) i];
+        const auto field = control.GetField();
+        const double value = sound.Get (field);
 
-        host.SetControlValue (id, same ? held : value, false);
+        switch (control.GetRole())
+        {
+            case Role::value:
+            {
+                if (PanelLayout::controls[i].kind == PanelLayout::Kind::numberEditor)
+                {
+                    // The number editor shows text; the text it then reports
+                    // back holds the same count.
+                    char digits[16];
+                    DemoControl::FormatValue (field, value, digits, (int) sizeof (digits));
+                    host.SetLabelText (id, digits);
+                    break;
+                }
+
+                // A control already holding the value (its own, in more digits
+                // than the sound keeps) keeps it, so a restored panel saves the
+                // same again.
+                const double held = control.GetLastValueSent();
+                const bool same = std::isfinite (held) && (float) held == (float) value;
+                host.SetControlValue (id, same ? held : value, false);
+                break;
+            }
+
+            case Role::option:
+                // Only the choice that holds is switched on: the group switches
+                // the others off.
+                if (std::lround (value) == control.GetOption())
+                    host.SetControlValue (id, 1.0, false);
+                break;
+
+            case Role::panic:
+            case Role::octaveDown:
+            case Role::octaveUp:
+            case Role::text:
+            default:
+                break;
+        }
     }
 }
 
@@ -141,6 +312,81 @@ void DemoPanel::ShowWaveform (OxHost& host, SoundParameters::Waveform waveform) 
         host.SetControlValue (id, (double) (int) waveform, false);
 }
 
+void DemoPanel::ShowTouched (OxHost& host, const DemoControl& control) const noexcept
+{
+    const int id = lastTouchedIndex >= 0 ? ids[(size_t) lastTouchedIndex].load() : noControl;
+
+    if (id < 0)
+        return;
+
+    char value[64];
+    control.FormatCurrentText (value, (int) sizeof (value));
+
+    // The display names are short; a long one is cut.
+    char line[160];
+    std::snprintf (line, sizeof (line), "%.80s: %s", control.GetDisplayName(), value);
+    host.SetLabelText (id, line);
+}
+
+void DemoPanel::ApplyTheme (OxHost& host, const char* themeName) const noexcept
+{
+    const bool light = themeName != nullptr && std::strcmp (themeName, "Light") == 0;
+    const auto& colours = light ? PanelLayout::lightText : PanelLayout::darkText;
+
+    for (int i = 0; i < PanelLayout::numControls; ++i)
+    {
+        const int id = ids[(size_t) i].load();
+
+        if (id < 0)
+            continue;
+
+        int red, green, blue, alpha;
+
+        switch (PanelLayout::controls[i].kind)
+        {
+            case PanelLayout::Kind::button:
+                host.SetButtonTextColour (id, colours.buttonText);
+                break;
+
+            case PanelLayout::Kind::toggle:
+                host.SetButtonTextColour (id, colours.buttonText);
+                Unpack (colours.toggleOnText, red, green, blue, alpha);
+                host.SetToggleOnTextColour (id, red, green, blue, alpha, 0);
+                break;
+
+            case PanelLayout::Kind::label:
+            case PanelLayout::Kind::numberEditor:
+                Unpack (colours.labelText, red, green, blue, alpha);
+                host.SetLabelTextColour (id, red, green, blue, alpha);
+                break;
+
+            case PanelLayout::Kind::knob:
+            case PanelLayout::Kind::slider:
+            case PanelLayout::Kind::waveformSwitch:
+            default:
+                break;
+        }
+    }
+}
+
+bool DemoPanel::TakeEditedVoiceCount (int& count) noexcept
+{
+    if (voiceCountIndex < 0 || ids[(size_t) voiceCountIndex].load() < 0)
+        return false;
+
+    char text[DemoControl::textFieldSize];
+    controls[(size_t) voiceCountIndex].ReadTextField (text, (int) sizeof (text));
+
+    int value = 0;
+
+    if (! ParseWhole (text, value) || value == lastSeenVoiceCount)
+        return false;
+
+    lastSeenVoiceCount = value;
+    count = value;
+    return true;
+}
+
 DemoControl* DemoPanel::Find (ModuleControl* control) noexcept
 {
     for (auto& c : controls)
@@ -150,8 +396,23 @@ DemoControl* DemoPanel::Find (ModuleControl* control) noexcept
     return nullptr;
 }
 
+DemoControl* DemoPanel::Find (const char* name) noexcept
+{
+    const int index = IndexOf (name);
+    return index >= 0 ? &controls[(size_t) index] : nullptr;
+}
+
 int DemoPanel::GetControlId (SoundParameters::Field field) const noexcept
 {
-    const int index = (int) field;
-    return index >= 0 && index < SoundParameters::numFields ? ids[(size_t) index].load() : noControl;
+    for (int i = 0; i < PanelLayout::numControls; ++i)
+        if (controls[(size_t) i].GetRole() == Role::value && controls[(size_t) i].GetField() == field)
+            return ids[(size_t) i].load();
+
+    return noControl;
+}
+
+int DemoPanel::GetControlId (const char* name) const noexcept
+{
+    const int index = IndexOf (name);
+    return index >= 0 ? ids[(size_t) index].load() : noControl;
 }

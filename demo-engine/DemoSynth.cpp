@@ -6,12 +6,13 @@
 void DemoSynth::PrepareBlock (const SoundParameters& p, double sampleRate) noexcept
 {
     const bool rateChanged = sampleRate != settings.sampleRate;
-    const double tune = p.fineTune / 100.0;
+    const double tune = p.fineTune / 100.0 + 12.0 * p.octave;
     const bool tuneChanged = tune != tuneSemitones;
 
     settings.sampleRate = sampleRate;
     settings.waveform = p.waveform;
-    settings.filter = StateVariableFilter::MakeLowPass (p.cutoff, p.resonance, sampleRate);
+    settings.filter = StateVariableFilter::Make (p.cutoff, p.resonance, sampleRate,
+                                                 (StateVariableFilter::Mode) (int) p.filterMode);
     settings.envelope = AdsrEnvelope::MakeRates (p.attack, p.decay, p.sustain, p.release, sampleRate);
     settings.velocitySmoothing = 1.0 - std::exp (-1.0 / (0.003 * sampleRate)); // about 3 ms
     SynthVoice::SetDrive (settings, p.drive);
@@ -20,6 +21,41 @@ void DemoSynth::PrepareBlock (const SoundParameters& p, double sampleRate) noexc
 
     if (rateChanged || tuneChanged)
         UpdateAllPitches();
+
+    const int limit = std::clamp ((int) p.voiceCount, 1, numVoices);
+
+    if (limit != voiceLimit)
+    {
+        voiceLimit = limit;
+
+        for (int i = limit; i < numVoices; ++i)
+            if (voices[(std::size_t) i].IsKeyDown())
+                voices[(std::size_t) i].Release();
+    }
+
+    const bool wantsMono = p.voiceMode == SoundParameters::VoiceMode::mono;
+
+    if (wantsMono != mono)
+    {
+        mono = wantsMono;
+
+        if (mono)
+        {
+            // The voice of the newest key held plays on; the others release.
+            int newest = -1;
+
+            for (int i = 0; i < numVoices; ++i)
+                if (voices[(std::size_t) i].IsKeyDown()
+                    && (newest < 0 || voices[(std::size_t) i].GetStartOrder() > voices[(std::size_t) newest].GetStartOrder()))
+                    newest = i;
+
+            monoVoice = std::max (0, newest);
+
+            for (int i = 0; i < numVoices; ++i)
+                if (i != monoVoice && voices[(std::size_t) i].IsKeyDown())
+                    voices[(std::size_t) i].Release();
+        }
+    }
 }
 
 void DemoSynth::UpdateAllPitches() noexcept
@@ -76,19 +112,20 @@ void DemoSynth::HandleMidi (const std::uint8_t* data, int numBytes) noexcept
 
 int DemoSynth::FindVoiceFor (int note) const noexcept
 {
-    // The same note again takes its own voice (while it still sounds).
-    for (int i = 0; i < numVoices; ++i)
+    // Only the first voiceLimit voices take new notes. The same note again
+    // takes its own voice (while it still sounds).
+    for (int i = 0; i < voiceLimit; ++i)
         if (voices[(std::size_t) i].IsActive() && voices[(std::size_t) i].GetNote() == note)
             return i;
 
-    for (int i = 0; i < numVoices; ++i)
+    for (int i = 0; i < voiceLimit; ++i)
         if (! voices[(std::size_t) i].IsActive())
             return i;
 
     // Steal: the oldest releasing voice, otherwise the oldest voice.
     int oldestReleasing = -1, oldest = 0;
 
-    for (int i = 0; i < numVoices; ++i)
+    for (int i = 0; i < voiceLimit; ++i)
     {
         const auto& v = voices[(std::size_t) i];
 
@@ -103,8 +140,39 @@ int DemoSynth::FindVoiceFor (int note) const noexcept
     return oldestReleasing >= 0 ? oldestReleasing : oldest;
 }
 
+void DemoSynth::PushKey (int note) noexcept
+{
+    RemoveKey (note);
+
+    if (note >= 0 && note < 128 && numHeldKeys < (int) heldKeys.size())
+        heldKeys[(std::size_t) numHeldKeys++] = (std::uint8_t) note;
+}
+
+void DemoSynth::RemoveKey (int note) noexcept
+{
+    for (int i = 0; i < numHeldKeys; ++i)
+    {
+        if (heldKeys[(std::size_t) i] != note)
+            continue;
+
+        for (int j = i + 1; j < numHeldKeys; ++j)
+            heldKeys[(std::size_t) (j - 1)] = heldKeys[(std::size_t) j];
+
+        --numHeldKeys;
+        return;
+    }
+}
+
 void DemoSynth::NoteOn (int note, float velocity) noexcept
 {
+    PushKey (note);
+
+    if (mono)
+    {
+        MonoNoteOn (note, velocity);
+        return;
+    }
+
     auto& v = voices[(std::size_t) FindVoiceFor (note)];
     v.Start (note, velocity, nextStartOrder++);
     v.UpdatePitch (settings.sampleRate, PitchOffset());
@@ -112,13 +180,55 @@ void DemoSynth::NoteOn (int note, float velocity) noexcept
 
 void DemoSynth::NoteOff (int note) noexcept
 {
+    RemoveKey (note);
+
+    if (mono)
+    {
+        MonoNoteOff (note);
+        return;
+    }
+
     for (auto& v : voices)
         if (v.IsKeyDown() && v.GetNote() == note)
             v.Release();
 }
 
+void DemoSynth::MonoNoteOn (int note, float velocity) noexcept
+{
+    // The one voice takes the new key at once (from its current level).
+    auto& v = voices[(std::size_t) monoVoice];
+    v.Start (note, velocity, nextStartOrder++);
+    v.UpdatePitch (settings.sampleRate, PitchOffset());
+}
+
+void DemoSynth::MonoNoteOff (int note) noexcept
+{
+    auto& v = voices[(std::size_t) monoVoice];
+
+    // Voices left from poly play release as usual.
+    for (int i = 0; i < numVoices; ++i)
+        if (i != monoVoice && voices[(std::size_t) i].IsKeyDown() && voices[(std::size_t) i].GetNote() == note)
+            voices[(std::size_t) i].Release();
+
+    if (! v.IsKeyDown() || v.GetNote() != note)
+        return;
+
+    // Last-note priority: back to the newest key still held, else release.
+    if (numHeldKeys > 0)
+    {
+        v.Glide (heldKeys[(std::size_t) (numHeldKeys - 1)], nextStartOrder++);
+        v.UpdatePitch (settings.sampleRate, PitchOffset());
+    }
+    else
+    {
+        v.Release();
+    }
+}
+
 void DemoSynth::AllNotesOff() noexcept
 {
+    numHeldKeys = 0;
+
     for (auto& v : voices)
         if (v.IsKeyDown())
             v.Release();
@@ -126,6 +236,8 @@ void DemoSynth::AllNotesOff() noexcept
 
 void DemoSynth::Reset() noexcept
 {
+    numHeldKeys = 0;
+
     for (auto& v : voices)
         v.Kill();
 

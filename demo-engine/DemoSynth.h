@@ -8,7 +8,8 @@
 #include <cstdint>
 
 /** The demo engine's polyphonic synthesizer: a fixed pool of voices, MIDI
-    note handling with voice stealing, and the mono mix.
+    note handling with voice stealing inside the sound's voice count, a mono
+    mode (one voice, the last key held wins), and the mono mix.
 
     Voices are made once with the object; nothing here allocates, locks or
     logs. Audio thread only (the owner prepares it before the first block).
@@ -21,7 +22,9 @@ public:
     static constexpr double voiceLevel = 0.25; // one full-velocity voice at sustain 1 peaks at -12 dB
 
     /** Takes the block's sound and sample rate (Hz of the rendered samples);
-        a changed fine tune retunes the sounding voices. */
+        a changed fine tune or octave shift retunes the sounding voices, a
+        smaller voice count releases the voices beyond it, and mono releases
+        every voice but the one playing the last key held. */
     void PrepareBlock (const SoundParameters& parameters, double sampleRate) noexcept;
 
     /** One MIDI message: note on and off, all notes off (controller 123, and
@@ -32,7 +35,7 @@ public:
     void NoteOn (int note, float velocity) noexcept;
     void NoteOff (int note) noexcept;
 
-    /** Releases every held note. */
+    /** Releases every held note (and forgets the keys held). */
     void AllNotesOff() noexcept;
 
     /** Silences every voice at once and centres the pitch bend. */
@@ -50,7 +53,14 @@ public:
 private:
     int FindVoiceFor (int note) const noexcept;
 
-    /** Pitch bend and fine tune together, in semitones. */
+    void MonoNoteOn (int note, float velocity) noexcept;
+    void MonoNoteOff (int note) noexcept;
+
+    /** The keys held, oldest first: a key pressed again moves to the end. */
+    void PushKey (int note) noexcept;
+    void RemoveKey (int note) noexcept;
+
+    /** Pitch bend, fine tune and octave shift together, in semitones. */
     double PitchOffset() const noexcept { return bendSemitones + tuneSemitones; }
 
     void UpdateAllPitches() noexcept;
@@ -61,4 +71,11 @@ private:
     double bendSemitones = 0.0;
     double tuneSemitones = 0.0;
     std::uint64_t nextStartOrder = 1;
+
+    int voiceLimit = numVoices;   // voices a new note may take
+    bool mono = false;
+    int monoVoice = 0;            // the one voice mono mode plays
+
+    std::array<std::uint8_t, 128> heldKeys {};
+    int numHeldKeys = 0;
 };

@@ -65,6 +65,8 @@ struct HaldenDemoEngineCallRecord
     double seenPpqPosition;
     int seenPlaying;
     int seenFloatControl;
+
+    int panicsApplied;           /* panic requests the process call carried out */
 };
 
 /* The exported function's type, for dlsym. */

@@ -10,7 +10,7 @@ namespace PanelLayout
 {
 /** The panel's design size in pixels. */
 constexpr int width = 796;
-constexpr int height = 216;
+constexpr int height = 308;
 
 struct Box
 {
@@ -28,18 +28,28 @@ struct Section
     Box box;
 };
 
+/** Two rows: the sound (top) and how it is played (bottom), each section of
+    the bottom row under the one it belongs with. */
 constexpr Section sections[] = {
     { "OSCILLATOR", { 12, 48, 216, 156 } },
     { "FILTER", { 238, 48, 140, 156 } },
     { "ENVELOPE", { 388, 48, 268, 156 } },
-    { "OUTPUT", { 666, 48, 118, 156 } }
+    { "OUTPUT", { 666, 48, 118, 156 } },
+    { "KEYBOARD", { 12, 212, 216, 84 } },
+    { "FILTER MODE", { 238, 212, 140, 84 } },
+    { "VOICES", { 388, 212, 268, 84 } },
+    { "RESET", { 666, 212, 118, 84 } }
 };
 
-/** The section titles' baseline area and the rule under them. */
-constexpr int sectionTitleTop = 56, sectionTitleHeight = 14, sectionRuleY = 76;
+/** The section titles' area and the rule under them, from the section's top. */
+constexpr int sectionTitleOffset = 8, sectionTitleHeight = 14, sectionRuleOffset = 28;
 
-/** The captions under the controls, one row for all. */
-constexpr int labelTop = 180, labelHeight = 14;
+/** The captions under the controls, one line per row of sections. */
+constexpr int labelTop = 180, secondRowLabelTop = 278, labelHeight = 14;
+
+/** The title bar's displays (the patch name and the last control touched),
+    drawn as recessed windows behind their labels. */
+constexpr int titleBarHeight = 40;
 
 // Skin types (the container's lookup table names) and the skin names the
 // controls use in each of them.
@@ -54,6 +64,13 @@ constexpr const char* sliderDarkSkin = "slider-dark";
 constexpr const char* sliderLightSkin = "slider-light";
 constexpr const char* waveformDarkSkin = "waveform-dark";
 constexpr const char* waveformLightSkin = "waveform-light";
+
+constexpr const char* buttonSkinType = "button";
+constexpr const char* toggleSkinType = "toggle";
+constexpr const char* buttonDarkSkin = "button-dark";
+constexpr const char* buttonLightSkin = "button-light";
+constexpr const char* toggleDarkSkin = "toggle-dark";
+constexpr const char* toggleLightSkin = "toggle-light";
 
 /** The value rings: lit from the start of travel, or from its centre. */
 constexpr const char* ringSkin = "ring";
@@ -71,40 +88,78 @@ enum class Kind
 {
     knob,
     slider,
-    waveformSwitch
+    waveformSwitch,
+    button,
+    toggle,
+    label,
+    numberEditor
 };
 
 /** One control of the panel. */
 struct Control
 {
     const char* name;        // the control's name: its key in panel states and theme tables
-    const char* label;       // the caption under it on the panel
+    const char* label;       // the caption under it on the panel, or null
     Kind kind;
     Box box;
-    const char* darkSkin;    // its skin in the theme "Dark" (the default) ...
+    const char* darkSkin;    // its skin in the theme "Dark" (the default) ... (null: labels, no skin)
     const char* lightSkin;   // ... and in the theme "Light"
     const char* ring;        // a knob's value ring, or null
+    const char* text;        // the text on a button or toggle, a label's first text; or null
 };
 
-/** The controls, in the order of the engine's sound values
-    (SoundParameters::Field). */
+/** The controls: first one per value of the engine's sound, in the order of
+    SoundParameters::Field (their automation indexes), then the buttons and
+    toggles (automated after them), then the labels. */
 constexpr Control controls[] = {
-    { "waveform",  "WAVE",    Kind::waveformSwitch, { 22, 112, 128, 32 }, waveformDarkSkin, waveformLightSkin, nullptr },
-    { "fineTune",  "FINE",    Kind::knob,           { 162, 100, 56, 56 }, knobDarkSkin, knobLightSkin, centredRingSkin },
-    { "cutoff",    "CUTOFF",  Kind::knob,           { 248, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin },
-    { "resonance", "RESO",    Kind::knob,           { 312, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin },
-    { "attack",    "ATTACK",  Kind::knob,           { 398, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin },
-    { "decay",     "DECAY",   Kind::knob,           { 462, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin },
-    { "sustain",   "SUSTAIN", Kind::knob,           { 526, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin },
-    { "release",   "RELEASE", Kind::knob,           { 590, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin },
-    { "drive",     "DRIVE",   Kind::slider,         { 676, 82, 28, 92 },  sliderDarkSkin, sliderLightSkin, nullptr },
-    { "volume",    "VOLUME",  Kind::knob,           { 718, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin }
+    { "waveform",  "WAVE",    Kind::waveformSwitch, { 22, 112, 128, 32 }, waveformDarkSkin, waveformLightSkin, nullptr, nullptr },
+    { "fineTune",  "FINE",    Kind::knob,           { 162, 100, 56, 56 }, knobDarkSkin, knobLightSkin, centredRingSkin, nullptr },
+    { "cutoff",    "CUTOFF",  Kind::knob,           { 248, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+    { "resonance", "RESO",    Kind::knob,           { 312, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+    { "attack",    "ATTACK",  Kind::knob,           { 398, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+    { "decay",     "DECAY",   Kind::knob,           { 462, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+    { "sustain",   "SUSTAIN", Kind::knob,           { 526, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+    { "release",   "RELEASE", Kind::knob,           { 590, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+    { "drive",     "DRIVE",   Kind::slider,         { 676, 82, 28, 92 },  sliderDarkSkin, sliderLightSkin, nullptr, nullptr },
+    { "volume",    "VOLUME",  Kind::knob,           { 718, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+
+    { "octaveDown",     nullptr, Kind::button, { 24, 250, 92, 24 },  buttonDarkSkin, buttonLightSkin, nullptr, "Octave -" },
+    { "octaveUp",       nullptr, Kind::button, { 124, 250, 92, 24 }, buttonDarkSkin, buttonLightSkin, nullptr, "Octave +" },
+    { "filterLowPass",  nullptr, Kind::toggle, { 248, 250, 38, 24 }, toggleDarkSkin, toggleLightSkin, nullptr, "LP" },
+    { "filterBandPass", nullptr, Kind::toggle, { 290, 250, 38, 24 }, toggleDarkSkin, toggleLightSkin, nullptr, "BP" },
+    { "filterHighPass", nullptr, Kind::toggle, { 332, 250, 38, 24 }, toggleDarkSkin, toggleLightSkin, nullptr, "HP" },
+    { "mono",           "MODE",  Kind::toggle, { 404, 250, 64, 24 }, toggleDarkSkin, toggleLightSkin, nullptr, "Mono" },
+    { "panic",          nullptr, Kind::button, { 678, 250, 94, 24 }, buttonDarkSkin, buttonLightSkin, nullptr, "Panic" },
+
+    { "voiceCount",     "COUNT", Kind::numberEditor, { 496, 250, 48, 24 }, nullptr, nullptr, nullptr, "16" },
+    { "patchName",      nullptr, Kind::label,        { 330, 9, 200, 22 },  nullptr, nullptr, nullptr, "Init" },
+    { "lastTouched",    nullptr, Kind::label,        { 552, 9, 224, 22 },  nullptr, nullptr, nullptr, "" }
 };
 
 constexpr int numControls = (int) (sizeof (controls) / sizeof (controls[0]));
+
+/** The number of controls that stand for one sound value each (the first ones). */
+constexpr int numValueControls = 10;
+
+/** A label's or number editor's window, drawn on the background around it. */
+constexpr int displayInset = 2;
+
+/** Text colours (ARGB) per theme: on buttons, on toggles that are on, and
+    in the labels; the labels' font and its heights. */
+struct TextColours
+{
+    unsigned int buttonText, toggleOnText, labelText;
+};
+
+constexpr TextColours darkText { 0xffc3c8d0u, 0xff15171bu, 0xffe0a040u };
+constexpr TextColours lightText { 0xff3a414cu, 0xffffffffu, 0xff2f6fd0u };
+
+constexpr const char* fontName = "Liberation Sans";
+constexpr int buttonFontHeight = 11, labelFontHeight = 13;
 
 /** The art's own sizes (view boxes): the widgets scale it to the boxes above. */
 constexpr int knobArtSize = 64;
 constexpr int sliderArtWidth = 28, sliderArtHeight = 92, sliderHandleHeight = 16;
 constexpr int switchArtWidth = 128, switchArtHeight = 32;
+constexpr int buttonArtWidth = 64, buttonArtHeight = 24;
 } // namespace PanelLayout

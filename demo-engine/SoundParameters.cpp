@@ -49,11 +49,6 @@ float ReadFloat (const std::uint8_t* p) noexcept
     std::memcpy (&v, &bits, sizeof (v));
     return v;
 }
-
-bool InRange (float v, float lo, float hi) noexcept
-{
-    return std::isfinite (v) && v >= lo && v <= hi;
-}
 } // namespace
 
 double SoundParameters::Get (Field field) const noexcept
@@ -70,6 +65,10 @@ double SoundParameters::Get (Field field) const noexcept
         case Field::release:    return release;
         case Field::drive:      return drive;
         case Field::gain:       return gain;
+        case Field::octave:     return octave;
+        case Field::voiceMode:  return (double) (std::int32_t) voiceMode;
+        case Field::filterMode: return (double) (std::int32_t) filterMode;
+        case Field::voiceCount: return voiceCount;
         default:                return 0.0;
     }
 }
@@ -83,10 +82,11 @@ bool SoundParameters::Set (Field field, double value) noexcept
 
     const auto& range = ranges[index];
     const auto v = (float) std::clamp (value, (double) range.minimum, (double) range.maximum);
+    const auto whole = (std::int32_t) std::lround (v);
 
     switch (field)
     {
-        case Field::waveform:   waveform = (Waveform) (std::int32_t) std::lround (v); break;
+        case Field::waveform:   waveform = (Waveform) whole; break;
         case Field::fineTune:   fineTune = v; break;
         case Field::cutoff:     cutoff = v; break;
         case Field::resonance:  resonance = v; break;
@@ -96,6 +96,10 @@ bool SoundParameters::Set (Field field, double value) noexcept
         case Field::release:    release = v; break;
         case Field::drive:      drive = v; break;
         case Field::gain:       gain = v; break;
+        case Field::octave:     octave = whole; break;
+        case Field::voiceMode:  voiceMode = (VoiceMode) whole; break;
+        case Field::filterMode: filterMode = (FilterMode) whole; break;
+        case Field::voiceCount: voiceCount = whole; break;
         default:                break;
     }
 
@@ -109,9 +113,14 @@ bool SoundParameters::IsValid() const noexcept
     if (wave < 0 || wave >= numWaveforms)
         return false;
 
+    // A value that is not a number fails both comparisons.
     for (int i = 1; i < numFields; ++i)
-        if (! InRange ((float) Get ((Field) i), ranges[i].minimum, ranges[i].maximum))
+    {
+        const double v = Get ((Field) i);
+
+        if (! (v >= ranges[i].minimum && v <= ranges[i].maximum))
             return false;
+    }
 
     return true;
 }
@@ -132,11 +141,15 @@ void SoundParameters::WriteBlob (std::uint8_t* destination) const noexcept
     WriteFloat (p + 36, gain);
     WriteFloat (p + 40, fineTune);
     WriteFloat (p + 44, drive);
+    WriteU32 (p + 48, (std::uint32_t) octave);
+    WriteU32 (p + 52, (std::uint32_t) (std::int32_t) voiceMode);
+    WriteU32 (p + 56, (std::uint32_t) (std::int32_t) filterMode);
+    WriteU32 (p + 60, (std::uint32_t) voiceCount);
 }
 
 bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& result) noexcept
 {
-    if (data == nullptr || (size != blobSize && size != version1BlobSize))
+    if (data == nullptr || (size != blobSize && size != version2BlobSize && size != version1BlobSize))
         return false;
 
     const auto* p = static_cast<const std::uint8_t*> (data);
@@ -146,13 +159,14 @@ bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& res
 
     const auto version = ReadU16 (p + 4);
     const auto valuesSize = ReadU16 (p + 6);
-    const bool isVersion2 = version == blobVersion && valuesSize == blobValuesSize && size == blobSize;
+    const bool isVersion3 = version == blobVersion && valuesSize == blobValuesSize && size == blobSize;
+    const bool isVersion2 = version == 2 && valuesSize == version2ValuesSize && size == version2BlobSize;
     const bool isVersion1 = version == 1 && valuesSize == version1ValuesSize && size == version1BlobSize;
 
-    if (! isVersion2 && ! isVersion1)
+    if (! isVersion3 && ! isVersion2 && ! isVersion1)
         return false;
 
-    // Values a version-1 blob does not carry keep their defaults.
+    // Values an older blob does not carry keep their defaults.
     SoundParameters read;
     read.waveform = (Waveform) (std::int32_t) ReadU32 (p + 8);
     read.cutoff = ReadFloat (p + 12);
@@ -163,10 +177,18 @@ bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& res
     read.release = ReadFloat (p + 32);
     read.gain = ReadFloat (p + 36);
 
-    if (isVersion2)
+    if (isVersion2 || isVersion3)
     {
         read.fineTune = ReadFloat (p + 40);
         read.drive = ReadFloat (p + 44);
+    }
+
+    if (isVersion3)
+    {
+        read.octave = (std::int32_t) ReadU32 (p + 48);
+        read.voiceMode = (VoiceMode) (std::int32_t) ReadU32 (p + 52);
+        read.filterMode = (FilterMode) (std::int32_t) ReadU32 (p + 56);
+        read.voiceCount = (std::int32_t) ReadU32 (p + 60);
     }
 
     if (! read.IsValid())

@@ -5,10 +5,10 @@
 /** The demo engine's sound: the values its state blob stores and its panel
     controls show.
 
-    State blob, version 2 (module entries 5 and 6), 48 bytes, little-endian:
+    State blob, version 3 (module entries 5 and 6), 64 bytes, little-endian:
        0  4 bytes  magic "HDSE"
-       4  uint16   version: 2
-       6  uint16   size of the values that follow: 40
+       4  uint16   version: 3
+       6  uint16   size of the values that follow: 56
        8  int32    waveform: 0 saw, 1 square, 2 triangle, 3 sine
       12  float32  filter cutoff in Hz, 20 to 20000
       16  float32  filter resonance, 0 to 1
@@ -19,11 +19,16 @@
       36  float32  master gain, 0 to 1
       40  float32  fine tune in cents, -100 to 100
       44  float32  drive, 0 to 1
-    Version 1 is the same without the last two values (40 bytes, value size
-    32); it loads with the defaults for them. A blob is taken only whole: any
-    other size, magic, version or value size, a waveform outside 0-3 or a
-    value that is not a number inside its range makes the reader ignore all
-    of it.
+      48  int32    octave shift, -2 to 2
+      52  int32    voice mode: 0 poly, 1 mono
+      56  int32    filter mode: 0 low-pass, 1 band-pass, 2 high-pass
+      60  int32    voice count, 1 to 16
+    Version 2 is the same without the last four values (48 bytes, value size
+    40), version 1 also without fine tune and drive (40 bytes, value size 32);
+    they load with the defaults for the values they lack. A blob is taken only
+    whole: any other size, magic, version or value size, a waveform outside
+    0-3 or a value that is not a number inside its range makes the reader
+    ignore all of it.
 */
 struct SoundParameters
 {
@@ -48,11 +53,31 @@ struct SoundParameters
         sustain,
         release,
         drive,
-        gain
+        gain,
+        octave,
+        voiceMode,
+        filterMode,
+        voiceCount
     };
 
-    static constexpr int numFields = 10;
+    static constexpr int numFields = 14;
     static constexpr int numWaveforms = 4;
+
+    enum class VoiceMode : std::int32_t
+    {
+        poly = 0,
+        mono = 1
+    };
+
+    enum class FilterMode : std::int32_t
+    {
+        lowPass = 0,
+        bandPass = 1,
+        highPass = 2
+    };
+
+    static constexpr int numFilterModes = 3;
+    static constexpr int maxVoices = 16;
 
     /** A value's range and default. */
     struct Range
@@ -70,15 +95,28 @@ struct SoundParameters
         { 0.0f, 1.0f, 0.7f },           // sustain level
         { 0.001f, 10.0f, 0.3f },        // release, seconds
         { 0.0f, 1.0f, 0.0f },           // drive
-        { 0.0f, 1.0f, 0.7f }            // gain
+        { 0.0f, 1.0f, 0.7f },           // gain
+        { -2.0f, 2.0f, 0.0f },          // octave shift
+        { 0.0f, 1.0f, 0.0f },           // voice mode: poly
+        { 0.0f, 2.0f, 0.0f },           // filter mode: low-pass
+        { 1.0f, 16.0f, 16.0f }          // voice count
     };
+
+    /** Whether a field takes whole numbers only (set rounded to the nearest). */
+    static constexpr bool IsWhole (Field field) noexcept
+    {
+        return field == Field::waveform || field == Field::octave || field == Field::voiceMode
+            || field == Field::filterMode || field == Field::voiceCount;
+    }
 
     static constexpr const Range& GetRange (Field field) noexcept { return ranges[(int) field]; }
 
-    static constexpr int blobVersion = 2;
+    static constexpr int blobVersion = 3;
     static constexpr int blobHeaderSize = 8;
-    static constexpr int blobValuesSize = 40;
+    static constexpr int blobValuesSize = 56;
     static constexpr int blobSize = blobHeaderSize + blobValuesSize;
+    static constexpr int version2ValuesSize = 40;
+    static constexpr int version2BlobSize = blobHeaderSize + version2ValuesSize;
     static constexpr int version1ValuesSize = 32;
     static constexpr int version1BlobSize = blobHeaderSize + version1ValuesSize;
 
@@ -92,13 +130,17 @@ struct SoundParameters
     float gain = GetRange (Field::gain).defaultValue;
     float fineTune = GetRange (Field::fineTune).defaultValue;
     float drive = GetRange (Field::drive).defaultValue;
+    std::int32_t octave = 0;
+    VoiceMode voiceMode = VoiceMode::poly;
+    FilterMode filterMode = FilterMode::lowPass;
+    std::int32_t voiceCount = maxVoices;
 
     /** One value by field (the waveform as its number). */
     double Get (Field field) const noexcept;
 
-    /** Sets one value, kept inside its range (the waveform rounded to the
-        nearest); false, and nothing changed, for a value that is not a
-        number or a field that does not exist. */
+    /** Sets one value, kept inside its range (the whole-number fields
+        rounded to the nearest); false, and nothing changed, for a value that
+        is not a number or a field that does not exist. */
     bool Set (Field field, double value) noexcept;
 
     /** Whether every value lies inside its range. */
@@ -107,7 +149,7 @@ struct SoundParameters
     /** Writes the current blob (blobSize bytes). Any thread. */
     void WriteBlob (std::uint8_t* destination) const noexcept;
 
-    /** Reads a blob of version 2 or 1; false (and result untouched) for
+    /** Reads a blob of version 3, 2 or 1; false (and result untouched) for
         anything but a whole, valid blob. Any thread. */
     static bool ReadBlob (const void* data, int size, SoundParameters& result) noexcept;
 

@@ -39,6 +39,13 @@ void SynthVoice::Start (int newNote, float velocity, std::uint64_t order) noexce
     envelope.NoteOn();
 }
 
+void SynthVoice::Glide (int newNote, std::uint64_t order) noexcept
+{
+    note = newNote;
+    keyDown = true;
+    startOrder = order;
+}
+
 void SynthVoice::Release() noexcept
 {
     keyDown = false;
@@ -75,7 +82,7 @@ double SynthVoice::Render (const BlockSettings& settings) noexcept
     if (settings.driveGain > 0.0)
         raw = std::tanh (settings.driveGain * raw) * settings.driveNormal;
 
-    const double filtered = filter.ProcessLowPass (raw, settings.filter);
+    const double filtered = filter.Process (raw, settings.filter);
     const double amplitude = envelope.Next (settings.envelope) * smoothedVelocityGain;
     return filtered * amplitude;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 /** One voice of the demo synthesizer: oscillator, drive (a tanh saturation
-    of the oscillator), low-pass filter and amplitude envelope, scaled by the
+    of the oscillator), filter (low-, band- or high-pass) and amplitude envelope, scaled by the
     note's velocity. Audio thread, no allocation. */
 class SynthVoice
 {
@@ -34,6 +34,10 @@ public:
         oscillator phase, filter state and envelope level, so taking it over
         does not click. startOrder ranks voices for stealing. */
     void Start (int note, float velocity, std::uint64_t startOrder) noexcept;
+
+    /** Moves a sounding voice to another note without a new attack (a mono
+        voice going back to a key still held); the caller sets the pitch. */
+    void Glide (int note, std::uint64_t startOrder) noexcept;
 
     /** Key released: the envelope goes to its release. */
     void Release() noexcept;

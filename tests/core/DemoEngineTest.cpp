@@ -33,6 +33,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef HALDEN_DEMO_ENGINE_SO
@@ -43,7 +45,8 @@ using halden::test::DemoSound;
 using halden::test::PanelRecordingHost;
 using halden::test::TempHome;
 
-constexpr int blobSize = 48;
+constexpr int blobSize = 64;
+constexpr int version2BlobSize = 48;
 constexpr int version1BlobSize = 40;
 constexpr int numVoices = 16;
 
@@ -249,8 +252,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     const auto defaults = saveState (*module);
     ASSERT_EQ ((int) defaults.size(), blobSize);
     EXPECT_EQ (std::memcmp (defaults.data(), "HDSE", 4), 0);
-    EXPECT_EQ (defaults[4], 2); // version
-    EXPECT_EQ (defaults[6], 40); // size of the values
+    EXPECT_EQ (defaults[4], 3); // version
+    EXPECT_EQ (defaults[6], 56); // size of the values
 
     auto sound = defaults;
     putInt (sound, 8, 2);              // triangle
@@ -263,6 +266,10 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     putFloat (sound, 36, 0.5f);        // gain
     putFloat (sound, 40, -37.0f);      // fine tune
     putFloat (sound, 44, 0.25f);       // drive
+    putInt (sound, 48, -2);            // octave shift
+    putInt (sound, 52, 1);             // mono
+    putInt (sound, 56, 2);             // high-pass
+    putInt (sound, 60, 5);             // voice count
     module->RestoreState (sound.data(), (int) sound.size());
     EXPECT_EQ (saveState (*module), sound);
 
@@ -274,8 +281,10 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "wrong magic",        0, 0x45534448 + 1, 0, false, blobSize },
         { "version 2, old value size", 4, 0x00200002, 0, false, blobSize },
         { "version 1, new value size", 4, 0x00280001, 0, false, blobSize },
-        { "version 3",          4, 0x00280003, 0, false, blobSize },
-        { "version 0",          4, 0x00280000, 0, false, blobSize },
+        { "version 3, version 2's value size", 4, 0x00280003, 0, false, blobSize },
+        { "version 2 at version 3's size", 4, 0x00380002, 0, false, blobSize },
+        { "version 4",          4, 0x00380004, 0, false, blobSize },
+        { "version 0",          4, 0x00380000, 0, false, blobSize },
         { "waveform 4",         8, 4, 0, false, blobSize },
         { "waveform -1",        8, -1, 0, false, blobSize },
         { "cutoff NaN",        12, 0, std::nanf (""), true, blobSize },
@@ -288,6 +297,13 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "fine tune NaN",     40, 0, std::nanf (""), true, blobSize },
         { "drive above 1",     44, 0, 1.01f, true, blobSize },
         { "drive negative",    44, 0, -0.01f, true, blobSize },
+        { "octave 3",          48, 3, 0, false, blobSize },
+        { "octave -3",         48, -3, 0, false, blobSize },
+        { "voice mode 2",      52, 2, 0, false, blobSize },
+        { "filter mode 3",     56, 3, 0, false, blobSize },
+        { "filter mode -1",    56, -1, 0, false, blobSize },
+        { "no voices",         60, 0, 0, false, blobSize },
+        { "17 voices",         60, 17, 0, false, blobSize },
     };
 
     int rejected = 0;
@@ -749,6 +765,10 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     DemoSound newer;
     newer.fineTune = 42.0f;
     newer.drive = 0.6f;
+    newer.octave = 1;
+    newer.voiceMode = 1;
+    newer.filterMode = 1;
+    newer.voiceCount = 3;
     const auto newerBlob = halden::test::soundBlob (newer);
     module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
     ASSERT_EQ (current().drive, 0.6f);
@@ -769,7 +789,7 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     // Saved again in today's form: the old values, the new ones at their defaults.
     const auto saved = saveState (*module);
     ASSERT_EQ ((int) saved.size(), blobSize);
-    EXPECT_EQ (saved[4], 2);
+    EXPECT_EQ (saved[4], 3);
 
     const auto loaded = current();
     EXPECT_EQ (loaded.waveform, 2);
@@ -782,13 +802,46 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     EXPECT_EQ (loaded.gain, 0.375f);
     EXPECT_EQ (loaded.fineTune, 0.0f);
     EXPECT_EQ (loaded.drive, 0.0f);
+    EXPECT_EQ (loaded.octave, 0);
+    EXPECT_EQ (loaded.voiceMode, 0);
+    EXPECT_EQ (loaded.filterMode, 0);
+    EXPECT_EQ (loaded.voiceCount, 16);
     EXPECT_EQ (image->calls().restoreRejectedCount, 0);
 
     // Cut short anywhere, one byte too long, or garbage behind a real header:
     // refused, and the sound stays.
+    // Version 2: fine tune and drive load, the values it lacks take their defaults.
+    module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
+    DemoSound middle = older;
+    middle.fineTune = -12.0f;
+    middle.drive = 0.4f;
+    const auto version2Blob = halden::test::soundBlobVersion2 (middle);
+    ASSERT_EQ ((int) version2Blob.getSize(), version2BlobSize);
+    module->RestoreState (version2Blob.getData(), (int) version2Blob.getSize());
+    const auto fromVersion2 = current();
+    EXPECT_EQ (fromVersion2.cutoff, 812.5f);
+    EXPECT_EQ (fromVersion2.fineTune, -12.0f);
+    EXPECT_EQ (fromVersion2.drive, 0.4f);
+    EXPECT_EQ (fromVersion2.octave, 0);
+    EXPECT_EQ (fromVersion2.voiceMode, 0);
+    EXPECT_EQ (fromVersion2.filterMode, 0);
+    EXPECT_EQ (fromVersion2.voiceCount, 16);
+    EXPECT_EQ (image->calls().restoreRejectedCount, 0);
+
+    // Version 3 carries everything.
+    module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
+    const auto fromVersion3 = current();
+    EXPECT_EQ (fromVersion3.octave, 1);
+    EXPECT_EQ (fromVersion3.voiceMode, 1);
+    EXPECT_EQ (fromVersion3.filterMode, 1);
+    EXPECT_EQ (fromVersion3.voiceCount, 3);
+    EXPECT_EQ (saveState (*module), std::vector<std::uint8_t> ((const std::uint8_t*) newerBlob.getData(),
+                                                             (const std::uint8_t*) newerBlob.getData() + newerBlob.getSize()));
+
+    module->RestoreState (olderBlob.getData(), (int) olderBlob.getSize());
     std::vector<juce::MemoryBlock> bad;
 
-    for (const auto* whole : { &newerBlob, &olderBlob })
+    for (const auto* whole : { &newerBlob, &olderBlob, &version2Blob })
     {
         for (size_t size = 0; size < whole->getSize(); ++size)
             bad.emplace_back (whole->getData(), size);
@@ -802,7 +855,7 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
 
     for (int i = 0; i < 200; ++i)
     {
-        const auto& model = i % 2 == 0 ? newerBlob : olderBlob;
+        const auto& model = i % 3 == 0 ? newerBlob : (i % 3 == 1 ? olderBlob : version2Blob);
         juce::MemoryBlock garbage (i < 100 ? model.getSize() : (size_t) random.nextInt (64));
         random.fillBitsRandomly (garbage.getData(), garbage.getSize());
 
@@ -897,6 +950,33 @@ const PanelRow panelRows[] = {
     { "volume",    "Volume",    "knob", 0.0, 1.0, 0.7, 0.25, "knob-dark", "ring" },
 };
 
+// The buttons, toggles and labels after the value controls.
+struct PlayRow
+{
+    const char* name;
+    const char* displayName;
+    const char* kind;
+    int automationIndex;
+    const char* skin;
+    const char* text;
+    bool autoRepeat;
+    int radioGroup;
+    bool on;
+};
+
+const PlayRow playRows[] = {
+    { "octaveDown", "Octave -", "button", 10, "button-dark", "Octave -", true, 0, false },
+    { "octaveUp", "Octave +", "button", 11, "button-dark", "Octave +", true, 0, false },
+    { "filterLowPass", "Filter Low-Pass", "toggle", 12, "toggle-dark", "LP", false, 1, true },
+    { "filterBandPass", "Filter Band-Pass", "toggle", 13, "toggle-dark", "BP", false, 1, false },
+    { "filterHighPass", "Filter High-Pass", "toggle", 14, "toggle-dark", "HP", false, 1, false },
+    { "mono", "Voice Mode", "toggle", 15, "toggle-dark", "Mono", false, 0, false },
+    { "panic", "Panic", "button", 16, "button-dark", "Panic", false, 0, false },
+    { "voiceCount", "Voices", "label", -1, "", "16", false, 0, false },
+    { "patchName", "Patch", "label", -1, "", "Init", false, 0, false },
+    { "lastTouched", "Last Control", "label", -1, "", "", false, 0, false },
+};
+
 TEST_F (DemoEngineTest, BuildsItsPanelThroughTheHostObject)
 {
     auto image = loadEngine();
@@ -905,14 +985,27 @@ TEST_F (DemoEngineTest, BuildsItsPanelThroughTheHostObject)
     ASSERT_NE (engine.module, nullptr);
 
     const auto controls = engine.host.Controls();
-    ASSERT_EQ (controls.size(), std::size (panelRows));
+    ASSERT_EQ (controls.size(), std::size (panelRows) + std::size (playRows));
 
     // The panel's design size holds every control, and no two overlap.
     const auto panel = juce::Rectangle<int> (engine.host.initialWidth, engine.host.initialHeight);
     EXPECT_GT (panel.getWidth(), panel.getHeight());
     std::vector<juce::Rectangle<int>> boxes;
 
-    for (size_t i = 0; i < controls.size(); ++i)
+    for (const auto& c : controls)
+    {
+        // The panel's design size holds every control, and no two overlap.
+        const juce::Rectangle<int> box (c.x, c.y, c.width, c.height);
+        EXPECT_FALSE (box.isEmpty());
+        EXPECT_TRUE (panel.contains (box)) << box.toString();
+
+        for (const auto& other : boxes)
+            EXPECT_FALSE (box.intersects (other)) << box.toString() << " and " << other.toString();
+
+        boxes.push_back (box);
+    }
+
+    for (size_t i = 0; i < std::size (panelRows); ++i)
     {
         const auto& row = panelRows[i];
         const auto& c = controls[i];
@@ -952,16 +1045,49 @@ TEST_F (DemoEngineTest, BuildsItsPanelThroughTheHostObject)
         // Shown at the engine's value, which starts at the default.
         EXPECT_NEAR (engine.host.LastValue (c.id), row.defaultValue, 1.0e-6);
         EXPECT_NEAR (c.object->GetValue(), row.defaultValue, 1.0e-6);
-
-        const juce::Rectangle<int> box (c.x, c.y, c.width, c.height);
-        EXPECT_FALSE (box.isEmpty());
-        EXPECT_TRUE (panel.contains (box)) << box.toString();
-
-        for (const auto& other : boxes)
-            EXPECT_FALSE (box.intersects (other)) << box.toString() << " and " << other.toString();
-
-        boxes.push_back (box);
     }
+
+    // Then the buttons, toggles and labels, in their order.
+    for (size_t i = 0; i < std::size (playRows); ++i)
+    {
+        const auto& row = playRows[i];
+        const auto& c = controls[std::size (panelRows) + i];
+        SCOPED_TRACE (row.name);
+        ASSERT_NE (c.object, nullptr);
+
+        const auto& fields = GetModuleControlFields (*c.object);
+        EXPECT_STREQ (fields.name, row.name);
+        EXPECT_STREQ (fields.displayName, row.displayName);
+        EXPECT_EQ (c.kind, row.kind);
+        EXPECT_EQ (c.automationIndex, row.automationIndex);
+        EXPECT_EQ (c.skin, row.skin);
+        EXPECT_EQ (c.text, row.text);
+        EXPECT_EQ (c.autoRepeat, row.autoRepeat);
+        EXPECT_EQ (c.radioGroup, row.radioGroup);
+        EXPECT_EQ (c.on, row.on);
+        EXPECT_EQ (c.fontName, "Liberation Sans");
+        EXPECT_NE (c.textColour, 0u) << "the theme's text colour";
+
+        if (c.kind != "label")
+        {
+            EXPECT_TRUE (c.overlayVisible) << "the text shows";
+        }
+    }
+
+    const auto voices = engine.host.Find ("voiceCount");
+    EXPECT_TRUE (voices.numberEditing);
+    EXPECT_EQ (voices.numberMinimum, 1);
+    EXPECT_EQ (voices.numberMaximum, 16);
+    EXPECT_EQ (engine.host.LastText (voices.id), "16");
+    EXPECT_TRUE (engine.host.Find ("patchName").editableOnDoubleClick);
+    EXPECT_FALSE (engine.host.Find ("lastTouched").editableOnDoubleClick);
+
+    // A theme message gives the texts the other theme's colours.
+    const auto before = engine.host.Find ("panic").textColour;
+    const juce::String light ("Light");
+    engine.module->Message (nullptr, 47, 0.0, 0, 0, 0, (void*) &light);
+    EXPECT_NE (engine.host.Find ("panic").textColour, before);
+    EXPECT_NE (engine.host.Find ("lastTouched").textColour, 0u);
 }
 
 TEST_F (DemoEngineTest, WithoutWidgetsTheEngineRunsAndSaysSo)
@@ -977,7 +1103,7 @@ TEST_F (DemoEngineTest, WithoutWidgetsTheEngineRunsAndSaysSo)
     {
         const halden::test::LogCapture log;
         module->Initialise();
-        EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 10 controls"))
+        EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 20 controls"))
             << log.lines.joinIntoString ("\n");
     }
 
@@ -995,6 +1121,7 @@ TEST_F (DemoEngineTest, ControlsSetTheSoundAndShowItsValue)
     ASSERT_TRUE (image->isLoaded());
     EngineWithPanel engine (*image);
     ASSERT_NE (engine.module, nullptr);
+    const auto shownWhenBuilt = engine.host.ValueCalls().size();
 
     struct Case
     {
@@ -1041,7 +1168,7 @@ TEST_F (DemoEngineTest, ControlsSetTheSoundAndShowItsValue)
     }
 
     // The engine does not echo a control's own value back to it.
-    EXPECT_EQ (engine.host.ValueCalls().size(), std::size (panelRows));
+    EXPECT_EQ (engine.host.ValueCalls().size(), shownWhenBuilt);
 }
 
 TEST_F (DemoEngineTest, ValueTextsNameTheValueInItsUnit)
@@ -1062,6 +1189,14 @@ TEST_F (DemoEngineTest, ValueTextsNameTheValueInItsUnit)
         { "sustain", 0.7, "70 %" },
         { "drive", 1.0, "100 %" },
         { "volume", 0.5, "-6.0 dB" }, { "volume", 1.0, "0.0 dB" }, { "volume", 0.0, "-inf dB" },
+        { "mono", 1.0, "Mono" }, { "mono", 0.0, "Poly" },
+        { "voiceCount", 8.0, "8" }, { "voiceCount", 16.0, "16" },
+        { "filterBandPass", 1.0, "On" }, { "filterLowPass", 0.0, "Off" }, { "filterLowPass", 1.0, "On" },
+        { "filterBandPass", 0.0, "Off" },
+        { "octaveUp", 1.0, "+1 oct" }, { "octaveUp", 0.0, "+1 oct" }, { "octaveUp", 1.0, "+2 oct" },
+        { "octaveUp", 1.0, "+2 oct" }, { "octaveDown", 1.0, "+1 oct" }, { "octaveDown", 1.0, "0 oct" },
+        { "octaveDown", 1.0, "-1 oct" },
+        { "panic", 1.0, "All Voices Off" },
     };
 
     for (const auto& [name, value, text] : cases)
@@ -1205,6 +1340,316 @@ TEST_F (DemoEngineTest, ARestoredStateReachesTheControls)
     EXPECT_EQ (engine.host.LastValue (engine.id ("cutoff")), 640.0);
 }
 
+
+TEST_F (DemoEngineTest, ThePlayControlsActAndTheLastTouchedLabelFollows)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const int touched = engine.id ("lastTouched");
+    const auto lastTouched = [&] { return engine.host.LastText (touched); };
+    const auto set = [&] (const char* name, double value)
+    {
+        auto* control = engine.control (name);
+        ASSERT_NE (control, nullptr) << name;
+        control->SetValue (value, false, true, false); // as the framework sends it
+    };
+
+    // From the message thread.
+    set ("cutoff", 1200.0);
+    EXPECT_EQ (lastTouched(), "Cutoff: 1.2 kHz");
+
+    // From another thread (host automation on the audio thread), and a
+    // controller in the process call: through the same thread-safe entry.
+    std::thread audio ([&]
+    {
+        set ("volume", 0.5);
+        auto midi = midiAt ({ { juce::MidiMessage::controllerEvent (1, 70, 127), 3 } });
+        engine.module->Process (64, &midi, 1);
+    });
+    const auto audioThread = audio.get_id();
+    audio.join();
+
+    auto calls = engine.host.TextCalls();
+    ASSERT_GE (calls.size(), 2u);
+    EXPECT_EQ (calls[calls.size() - 2].text, "Volume: -6.0 dB");
+    EXPECT_EQ (calls[calls.size() - 2].thread, audioThread);
+    EXPECT_EQ (calls.back().text, "Waveform: Sine");
+    EXPECT_EQ (calls.back().thread, audioThread);
+
+    // The filter-mode radio group: the toggle switched on picks the mode;
+    // the one the group switches off changes nothing and shows nothing.
+    set ("filterBandPass", 1.0);
+    EXPECT_EQ (engine.sound().filterMode, 1);
+    EXPECT_EQ (lastTouched(), "Filter Band-Pass: On");
+    const auto count = engine.host.TextCalls().size();
+    set ("filterLowPass", 0.0);
+    EXPECT_EQ (engine.sound().filterMode, 1);
+    EXPECT_EQ (engine.host.TextCalls().size(), count);
+
+    set ("mono", 1.0);
+    EXPECT_EQ (engine.sound().voiceMode, 1);
+    EXPECT_EQ (lastTouched(), "Voice Mode: Mono");
+
+    // Each press of an octave button is one step; a release is none.
+    set ("octaveUp", 1.0);
+    set ("octaveUp", 0.0);
+    EXPECT_EQ (engine.sound().octave, 1);
+    EXPECT_EQ (lastTouched(), "Octave +: +1 oct");
+    set ("octaveDown", 1.0);
+    set ("octaveDown", 1.0); // an auto-repeat hold sends presses without releases
+    set ("octaveDown", 1.0);
+    set ("octaveDown", 1.0);
+    EXPECT_EQ (engine.sound().octave, -2);
+
+    // The number editor's label writes its text into the control object
+    // (as the framework does); the engine's timer takes the count.
+    auto* voices = engine.control ("voiceCount");
+    ASSERT_NE (voices, nullptr);
+    char* field = reinterpret_cast<char*> (voices) + 1520;
+    std::strcpy (field, "8");
+    engine.module->TimerTick (1);
+    EXPECT_EQ (engine.sound().voiceCount, 8);
+    EXPECT_EQ (lastTouched(), "Voices: 8");
+
+    // A restored panel moves the controls and shows the count on the
+    // editor, without touching the last-touched label; a text the editor
+    // still holds is not taken again.
+    DemoSound restored;
+    restored.voiceCount = 12;
+    restored.filterMode = 2;
+    restored.voiceMode = 1;
+    const auto before = engine.host.TextCalls().size();
+    engine.module->Message (nullptr, 23, 0.0, 0, 0, 0, nullptr);
+    set ("resonance", 0.5);
+    engine.restore (halden::test::soundBlob (restored));
+    engine.module->Message (nullptr, 24, 0.0, 0, 0, 0, nullptr);
+    EXPECT_EQ (engine.host.LastText (engine.id ("voiceCount")), "12");
+    EXPECT_EQ (engine.host.LastValue (engine.id ("filterHighPass")), 1.0);
+    EXPECT_EQ (engine.host.LastValue (engine.id ("mono")), 1.0);
+    EXPECT_EQ (engine.host.TextCalls().size(), before + 1) << "only the editor's text";
+    engine.module->TimerTick (1);
+    EXPECT_EQ (engine.sound().voiceCount, 12);
+
+    // Not a number: ignored.
+    std::strcpy (field, "4x");
+    engine.module->TimerTick (1);
+    EXPECT_EQ (engine.sound().voiceCount, 12);
+}
+
+TEST_F (DemoEngineTest, PanicSilencesEveryVoiceWithinABlock)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    DemoSound sound;
+    sound.release = 10.0f; // a long tail that only a panic cuts
+    engine.restore (halden::test::soundBlob (sound));
+
+    juce::MidiBuffer chord;
+    for (int note : { 48, 52, 55, 60 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+    engine.module->Process (480, &chord, 1);
+    juce::MidiBuffer release;
+    for (int note : { 48, 52, 55, 60 })
+        release.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    engine.module->Process (480, &release, 1);
+    engine.host.TakeOutput();
+
+    engine.module->Process (480, nullptr, 1);
+    const auto tail = engine.host.TakeOutput();
+    EXPECT_GT (*std::max_element (tail.begin(), tail.end()), 0.0) << "the chord's tail still sounds";
+    EXPECT_EQ (image->calls().activeVoices, 4);
+
+    // The button on the message thread; the next block is silent from its first sample.
+    auto* panic = engine.control ("panic");
+    ASSERT_NE (panic, nullptr);
+    panic->SetValue (1.0, false, true, false);
+    panic->SetValue (0.0, false, true, false);
+    EXPECT_EQ (image->calls().panicsApplied, 0) << "carried out by the audio thread";
+
+    engine.module->Process (480, nullptr, 1);
+    const auto out = engine.host.TakeOutput();
+    ASSERT_EQ (out.size(), 480u);
+    EXPECT_EQ (*std::max_element (out.begin(), out.end(), [] (double a, double b) { return std::abs (a) < std::abs (b); }), 0.0);
+    EXPECT_EQ (image->calls().activeVoices, 0);
+    EXPECT_EQ (image->calls().panicsApplied, 1);
+    EXPECT_EQ (engine.host.LastText (engine.id ("lastTouched")), "Panic: All Voices Off");
+}
+
+TEST_F (DemoEngineTest, OctaveShiftMovesThePitch)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    constexpr double rate = 48000.0;
+
+    const auto pitchWith = [&] (int octave)
+    {
+        EngineInProcessor engine (*image);
+        DemoSound sound;
+        sound.waveform = 3;
+        sound.cutoff = 20000.0f;
+        sound.resonance = 0.0f;
+        sound.sustain = 1.0f;
+        sound.octave = octave;
+        const auto blob = halden::test::soundBlob (sound);
+        engine.module->RestoreState (blob.getData(), (int) blob.getSize());
+        engine.processor->prepareToPlay (rate, 480);
+        engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 57, 1.0f), 0 } }));
+        std::vector<float> tone;
+        for (int b = 0; b < 10; ++b)
+        {
+            const auto block = engine.process (480);
+            tone.insert (tone.end(), block.begin(), block.end());
+        }
+        return frequencyOf (tone, rate);
+    };
+
+    const double plain = pitchWith (0);
+    EXPECT_NEAR (plain, 220.0, 1.0);
+
+    for (const auto& [octave, ratio] : { std::pair<int, double> { 1, 2.0 }, { 2, 4.0 }, { -1, 0.5 }, { -2, 0.25 } })
+        EXPECT_NEAR (pitchWith (octave) / plain, ratio, 0.01 * ratio) << "octave " << octave;
+}
+
+TEST_F (DemoEngineTest, MonoPlaysOneVoiceAndTheLastKeyHeld)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    constexpr double rate = 48000.0;
+
+    for (const int voiceMode : { 0, 1 })
+    {
+        SCOPED_TRACE (voiceMode == 1 ? "mono" : "poly");
+        EngineInProcessor engine (*image);
+        DemoSound sound;
+        sound.waveform = 3;
+        sound.cutoff = 20000.0f;
+        sound.resonance = 0.0f;
+        sound.sustain = 1.0f;
+        sound.voiceMode = voiceMode;
+        const auto blob = halden::test::soundBlob (sound);
+        engine.module->RestoreState (blob.getData(), (int) blob.getSize());
+        engine.processor->prepareToPlay (rate, 480);
+
+        const auto listen = [&]
+        {
+            std::vector<float> tone;
+            for (int b = 0; b < 10; ++b)
+            {
+                const auto block = engine.process (480);
+                tone.insert (tone.end(), block.begin(), block.end());
+            }
+            return tone;
+        };
+
+        // Two keys held: A3, then A4.
+        engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 57, 1.0f), 0 } }));
+        engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 69, 1.0f), 0 } }));
+        const auto both = listen();
+
+        if (voiceMode == 0)
+        {
+            EXPECT_EQ (image->calls().activeVoices, 2);
+            continue;
+        }
+
+        EXPECT_EQ (image->calls().activeVoices, 1);
+        EXPECT_NEAR (frequencyOf (both, rate), 440.0, 2.0) << "the last key";
+
+        // Letting go of A4 goes back to A3, still held, on the same voice.
+        engine.process (480, midiAt ({ { juce::MidiMessage::noteOff (1, 69), 0 } }));
+        const auto back = listen();
+        EXPECT_EQ (image->calls().activeVoices, 1);
+        EXPECT_NEAR (frequencyOf (back, rate), 220.0, 1.0);
+        EXPECT_GT (rms (back), 0.05) << "sounding on";
+    }
+}
+
+TEST_F (DemoEngineTest, VoiceCountLimitsTheSoundingVoices)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+
+    for (const auto& [voiceCount, sounding] : { std::pair<int, int> { 16, 8 }, { 4, 4 }, { 1, 1 } })
+    {
+        SCOPED_TRACE (voiceCount);
+        EngineInProcessor engine (*image);
+        DemoSound sound;
+        sound.voiceCount = voiceCount;
+        const auto blob = halden::test::soundBlob (sound);
+        engine.module->RestoreState (blob.getData(), (int) blob.getSize());
+        engine.processor->prepareToPlay (48000.0, 480);
+
+        juce::MidiBuffer chord;
+        for (int n = 0; n < 8; ++n)
+            chord.addEvent (juce::MidiMessage::noteOn (1, 48 + 2 * n, 0.8f), n);
+        engine.process (480, chord);
+        EXPECT_EQ (image->calls().activeVoices, sounding);
+        EXPECT_GT (rms (engine.process (480)), 0.0);
+    }
+}
+
+TEST_F (DemoEngineTest, FilterModesShapeTheSpectrum)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    constexpr double rate = 48000.0;
+
+    // The level of one frequency (a single DFT bin).
+    const auto levelAt = [] (const std::vector<float>& x, double frequency)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * (double) i / rate;
+            re += x[i] * std::cos (phase);
+            im -= x[i] * std::sin (phase);
+        }
+        return std::sqrt (re * re + im * im) / (double) x.size();
+    };
+
+    struct Spectrum { double low, middle, high; };
+
+    // A saw at 110 Hz through the filter at 1760 Hz (its 16th harmonic):
+    // the fundamental, the harmonic at the cutoff, and the 64th harmonic.
+    const auto spectrumOf = [&] (int filterMode)
+    {
+        EngineInProcessor engine (*image);
+        DemoSound sound;
+        sound.cutoff = 1760.0f;
+        sound.resonance = 0.0f;
+        sound.sustain = 1.0f;
+        sound.filterMode = filterMode;
+        const auto blob = halden::test::soundBlob (sound);
+        engine.module->RestoreState (blob.getData(), (int) blob.getSize());
+        engine.processor->prepareToPlay (rate, 480);
+        engine.process (480, midiAt ({ { juce::MidiMessage::noteOn (1, 45, 1.0f), 0 } }));
+        engine.process (480);
+        std::vector<float> tone;
+        for (int b = 0; b < 20; ++b) // 0.2 s: whole periods of 110 Hz
+        {
+            const auto block = engine.process (480);
+            tone.insert (tone.end(), block.begin(), block.end());
+        }
+        return Spectrum { levelAt (tone, 110.0), levelAt (tone, 1760.0), levelAt (tone, 7040.0) };
+    };
+
+    const auto lowPass = spectrumOf (0), bandPass = spectrumOf (1), highPass = spectrumOf (2);
+
+    // Low-pass keeps the fundamental over the high harmonic, high-pass the
+    // reverse; band-pass lifts the cutoff's harmonic over both ends.
+    EXPECT_GT (lowPass.low / lowPass.high, 100.0);
+    EXPECT_GT (highPass.high / highPass.low, 1.5);
+    EXPECT_GT (bandPass.middle / bandPass.low, 2.0 * lowPass.middle / lowPass.low);
+    EXPECT_GT (bandPass.middle / bandPass.high, 2.0 * highPass.middle / highPass.high);
+    EXPECT_GT (bandPass.middle, 0.0);
+}
+
 //==============================================================================
 // The panel on the real host object of a plug-in instance. These need the
 // widgets: until the framework makes a kind of control (its create entry
@@ -1298,6 +1743,87 @@ TEST_F (DemoEngineTest, AControllerMovesTheRealWaveformSwitch)
     DemoSound now;
     ASSERT_TRUE (halden::test::readSoundBlob (halden::test::moduleSound (*processor), now));
     EXPECT_EQ (now.waveform, 1);
+}
+
+TEST_F (DemoEngineTest, TheButtonsAndTogglesOnTheRealPanelPlay)
+{
+    halden::test::installModuleFile (home, demoModuleFile());
+    auto processor = halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (processor->GetCore()->HasModule());
+
+    auto panic = panelControl (*processor, "panic");
+
+    if (panic == nullptr || panelControl (*processor, "filterHighPass") == nullptr)
+        GTEST_SKIP() << "the framework makes no buttons or toggles yet";
+
+    EXPECT_EQ (panic->GetSkinType(), "button");
+    EXPECT_EQ (panic->GetDisplayName(), "Panic");
+    EXPECT_EQ (panelControl (*processor, "mono")->GetSkinType(), "toggle");
+
+    const auto sound = [&]
+    {
+        DemoSound now;
+        EXPECT_TRUE (halden::test::readSoundBlob (halden::test::moduleSound (*processor), now));
+        return now;
+    };
+
+    // As a user click sets them.
+    panelControl (*processor, "filterHighPass")->SetValue (1.0, true, true, false);
+    EXPECT_EQ (sound().filterMode, 2);
+    panelControl (*processor, "mono")->SetValue (1.0, true, true, false);
+    EXPECT_EQ (sound().voiceMode, 1);
+    panelControl (*processor, "octaveUp")->SetValue (1.0, true, true, false);
+    panelControl (*processor, "octaveUp")->SetValue (0.0, true, true, false);
+    EXPECT_EQ (sound().octave, 1);
+
+    // A held note, the panic button, and the next block is silent.
+    processor->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    auto midi = midiAt ({ { juce::MidiMessage::noteOn (1, 60, 1.0f), 0 } });
+    processor->processBlock (buffer, midi);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 256), 0.0f);
+
+    panic->SetValue (1.0, true, true, false);
+    panic->SetValue (0.0, true, true, false);
+    buffer.clear();
+    juce::MidiBuffer none;
+    processor->processBlock (buffer, none);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 256), 0.0f);
+}
+
+TEST_F (DemoEngineTest, TheLabelsOnTheRealPanelShowTheLastControlAndTheVoiceCount)
+{
+    halden::test::installModuleFile (home, demoModuleFile());
+    auto processor = halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (processor->GetCore()->HasModule());
+
+    auto touched = panelControl (*processor, "lastTouched");
+    auto cutoff = panelControl (*processor, "cutoff");
+
+    if (touched == nullptr || cutoff == nullptr)
+        GTEST_SKIP() << "the framework makes no labels yet";
+
+    // The label hands its text to its control object, whose value text it is.
+    cutoff->SetValue (1500.0, true, true, false);
+    EXPECT_TRUE (halden::test::pumpMessagesUntil ([&] { return touched->GetValueText() == "Cutoff: 1.5 kHz"; }))
+        << touched->GetValueText();
+
+    // A restored sound shows its voice count on the number editor.
+    DemoSound restored;
+    restored.voiceCount = 6;
+    juce::ValueTree panel ("pd");
+    panel.setProperty ("ModuleStateData", juce::var (halden::test::soundBlob (restored)), nullptr);
+    processor->GetCore()->GetContainer()->RestoreState (panel);
+    auto voices = panelControl (*processor, "voiceCount");
+    ASSERT_NE (voices, nullptr);
+    EXPECT_TRUE (halden::test::pumpMessagesUntil ([&] { return voices->GetValueText() == "6"; }))
+        << voices->GetValueText();
+
+    DemoSound now;
+    halden::test::pumpMessagesFor (250); // the engine's timer reads the editor
+    ASSERT_TRUE (halden::test::readSoundBlob (halden::test::moduleSound (*processor), now));
+    EXPECT_EQ (now.voiceCount, 6);
 }
 
 //==============================================================================

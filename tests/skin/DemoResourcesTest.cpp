@@ -182,6 +182,10 @@ TEST_F (DemoResourcesTest, TheRezTreeListsEveryResourceOnceWithItsType)
         { DemoResources::lightSliderSkinId, BrenResource::skinType },
         { DemoResources::darkSwitchSkinId, BrenResource::skinType },
         { DemoResources::lightSwitchSkinId, BrenResource::skinType },
+        { DemoResources::darkButtonSkinId, BrenResource::skinType },
+        { DemoResources::lightButtonSkinId, BrenResource::skinType },
+        { DemoResources::darkToggleSkinId, BrenResource::skinType },
+        { DemoResources::lightToggleSkinId, BrenResource::skinType },
     };
 
     // The controls' art: SVG pictures.
@@ -194,6 +198,9 @@ TEST_F (DemoResourcesTest, TheRezTreeListsEveryResourceOnceWithItsType)
         all.push_back ({ id, BrenResource::imageType });
 
     for (const auto* id : DemoResources::sliderArtIds)
+        all.push_back ({ id, BrenResource::imageType });
+
+    for (const auto* id : DemoResources::buttonArtIds)
         all.push_back ({ id, BrenResource::imageType });
 
     for (const auto* id : DemoResources::switchArtIds)
@@ -388,6 +395,9 @@ TEST_F (DemoResourcesTest, ControlArtIsSvgInTheArtsOwnSize)
     for (const auto* id : DemoResources::switchArtIds)
         pictures.emplace_back (id, PanelLayout::switchArtWidth, PanelLayout::switchArtHeight);
 
+    for (const auto* id : DemoResources::buttonArtIds)
+        pictures.emplace_back (id, PanelLayout::buttonArtWidth, PanelLayout::buttonArtHeight);
+
     for (const auto& [id, width, height] : pictures)
     {
         SCOPED_TRACE (id);
@@ -514,30 +524,48 @@ TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
         { "switch", "waveform-light", DemoResources::lightSwitchSkinId },
         { "dial-ring", "ring", DemoResources::ringSkinId },
         { "dial-ring", "ring-centred", DemoResources::centredRingSkinId },
+        { "button", "button-dark", DemoResources::darkButtonSkinId },
+        { "button", "button-light", DemoResources::lightButtonSkinId },
+        { "toggle", "toggle-dark", DemoResources::darkToggleSkinId },
+        { "toggle", "toggle-light", DemoResources::lightToggleSkinId },
     };
 
     for (const auto& [table, name, id] : controlSkins)
         EXPECT_EQ (juce::Uuid (lookup.getChildWithName (table).getProperty (name).toString()), juce::Uuid (id))
             << table << " " << name;
 
-    // Each control names its skin per theme, in the table of its skin type.
+    // Each control with a skin (every one but the labels) names it per
+    // theme, in the table of its skin type.
     const auto controlThemes = info.getChildWithName ("controlThemes");
-    EXPECT_EQ (controlThemes.getNumChildren(), 1 + PanelLayout::numControls);
+    int skinned = 0;
 
     for (const auto& control : PanelLayout::controls)
     {
         SCOPED_TRACE (control.name);
         const auto themes = controlThemes.getChildWithName (control.name);
+
+        if (control.kind == PanelLayout::Kind::label || control.kind == PanelLayout::Kind::numberEditor)
+        {
+            EXPECT_FALSE (themes.isValid());
+            continue;
+        }
+
+        ++skinned;
         ASSERT_TRUE (themes.isValid());
         EXPECT_EQ (themes.getProperty ("Dark").toString(), control.darkSkin);
         EXPECT_EQ (themes.getProperty ("Light").toString(), control.lightSkin);
 
         const auto* table = control.kind == PanelLayout::Kind::knob ? "knob"
-                          : control.kind == PanelLayout::Kind::slider ? "vert-slider" : "switch";
+                          : control.kind == PanelLayout::Kind::slider ? "vert-slider"
+                          : control.kind == PanelLayout::Kind::button ? "button"
+                          : control.kind == PanelLayout::Kind::toggle ? "toggle" : "switch";
 
         for (const auto* skin : { control.darkSkin, control.lightSkin })
             EXPECT_TRUE (lookup.getChildWithName (table).hasProperty (skin)) << skin;
     }
+
+    EXPECT_EQ (controlThemes.getNumChildren(), 1 + skinned);
+    EXPECT_EQ (skinned, 17);
 }
 
 //==============================================================================
@@ -594,6 +622,9 @@ TEST_F (DemoResourcesTest, AnInstanceImportsTheResourcesWithoutWarnings)
         { "ring-centred", "dial-ring", "dialOn" },
         { "slider-dark", "vert-slider", "slider-handle" },
         { "waveform-light", "switch", "state3" },
+        { "button-dark", "button", "button" },
+        { "toggle-light", "toggle", "button" },
+        { "toggle-dark", "toggle", "buttonDown" },
     };
 
     for (const auto& [name, table, image] : controlArt)

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace halden::test
 {
@@ -52,24 +53,31 @@ HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor)
 }
 namespace
 {
-juce::MemoryBlock writeSoundBlob (const DemoSound& sound, bool version1)
+// The size of the values of each blob version (1 to 3).
+constexpr int valuesSizes[] = { 0, 32, 40, 56 };
+
+juce::MemoryBlock writeSoundBlob (const DemoSound& sound, int version)
 {
     // Little-endian throughout (MemoryOutputStream writes little-endian).
     juce::MemoryOutputStream out;
     out.write ("HDSE", 4);
-    out.writeShort (version1 ? 1 : 2);
-    out.writeShort (version1 ? 32 : 40);
+    out.writeShort ((short) version);
+    out.writeShort ((short) valuesSizes[version]);
     out.writeInt (sound.waveform);
 
     for (const float value : { sound.cutoff, sound.resonance, sound.attack, sound.decay, sound.sustain, sound.release,
                                sound.gain })
         out.writeFloat (value);
 
-    if (! version1)
+    if (version >= 2)
     {
         out.writeFloat (sound.fineTune);
         out.writeFloat (sound.drive);
     }
+
+    if (version >= 3)
+        for (const int value : { sound.octave, sound.voiceMode, sound.filterMode, sound.voiceCount })
+            out.writeInt (value);
 
     return out.getMemoryBlock();
 }
@@ -77,7 +85,7 @@ juce::MemoryBlock writeSoundBlob (const DemoSound& sound, bool version1)
 
 juce::MemoryBlock soundBlob (const DemoSound& sound)
 {
-    return writeSoundBlob (sound, false);
+    return writeSoundBlob (sound, 3);
 }
 
 juce::MemoryBlock soundBlob (int waveform, float cutoff)
@@ -88,16 +96,21 @@ juce::MemoryBlock soundBlob (int waveform, float cutoff)
     return soundBlob (sound);
 }
 
+juce::MemoryBlock soundBlobVersion2 (const DemoSound& sound)
+{
+    return writeSoundBlob (sound, 2);
+}
+
 juce::MemoryBlock soundBlobVersion1 (const DemoSound& sound)
 {
-    return writeSoundBlob (sound, true);
+    return writeSoundBlob (sound, 1);
 }
 
 bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound)
 {
     const auto size = blob.getSize();
 
-    if ((size != 40 && size != 48) || std::memcmp (blob.getData(), "HDSE", 4) != 0)
+    if (size < 8 || std::memcmp (blob.getData(), "HDSE", 4) != 0)
         return false;
 
     juce::MemoryInputStream in (blob, false);
@@ -105,7 +118,7 @@ bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound)
     const int version = in.readShort();
     const int valuesSize = in.readShort();
 
-    if (! ((version == 1 && valuesSize == 32 && size == 40) || (version == 2 && valuesSize == 40 && size == 48)))
+    if (version < 1 || version > 3 || valuesSize != valuesSizes[version] || (int) size != 8 + valuesSize)
         return false;
 
     DemoSound read;
@@ -114,11 +127,15 @@ bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound)
     for (auto* value : { &read.cutoff, &read.resonance, &read.attack, &read.decay, &read.sustain, &read.release, &read.gain })
         *value = in.readFloat();
 
-    if (version == 2)
+    if (version >= 2)
     {
         read.fineTune = in.readFloat();
         read.drive = in.readFloat();
     }
+
+    if (version >= 3)
+        for (auto* value : { &read.octave, &read.voiceMode, &read.filterMode, &read.voiceCount })
+            *value = in.readInt();
 
     sound = read;
     return true;
@@ -336,6 +353,125 @@ std::vector<PanelRecordingHost::UndoCall> PanelRecordingHost::UndoCalls() const
 {
     const std::lock_guard<std::mutex> sl (lock);
     return undoCalls;
+}
+
+int PanelRecordingHost::CreateButton (ModuleControl* control)
+{
+    Control c;
+    c.kind = "button";
+    c.object = control;
+    return Add (c);
+}
+
+void PanelRecordingHost::SetButtonAutoRepeat (int id, bool repeat)
+{
+    Change (id, [&] (Control& c) { c.autoRepeat = repeat; });
+}
+
+void PanelRecordingHost::SetButtonOverlayVisible (int id, bool visible)
+{
+    Change (id, [&] (Control& c) { c.overlayVisible = visible; });
+}
+
+void PanelRecordingHost::SetButtonFont (int id, const char* typefaceName, int, bool, bool)
+{
+    Change (id, [&] (Control& c) { c.fontName = typefaceName != nullptr ? typefaceName : ""; });
+}
+
+void PanelRecordingHost::SetButtonText (int id, const char* text)
+{
+    Change (id, [&] (Control& c) { c.text = text != nullptr ? text : ""; });
+}
+
+void PanelRecordingHost::SetButtonTextColour (int id, juce::uint32 argb)
+{
+    Change (id, [&] (Control& c) { c.textColour = argb; });
+}
+
+int PanelRecordingHost::CreateToggle (ModuleControl* control, bool on, int radioGroup)
+{
+    Control c;
+    c.kind = "toggle";
+    c.object = control;
+    c.on = on;
+    c.radioGroup = radioGroup;
+    return Add (c);
+}
+
+int PanelRecordingHost::CreateLabel (ModuleControl* control, const char* text)
+{
+    Control c;
+    c.kind = "label";
+    c.object = control;
+    c.text = text != nullptr ? text : "";
+    return Add (c);
+}
+
+void PanelRecordingHost::SetLabelText (int id, const char* text)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    textCalls.push_back ({ id, text != nullptr ? text : "", std::this_thread::get_id() });
+}
+
+void PanelRecordingHost::SetLabelTextColour (int id, int red, int green, int blue, int alpha)
+{
+    Change (id, [&] (Control& c)
+    {
+        c.textColour = (juce::uint32) (alpha & 0xff) << 24 | (juce::uint32) (red & 0xff) << 16
+                     | (juce::uint32) (green & 0xff) << 8 | (juce::uint32) (blue & 0xff);
+    });
+}
+
+void PanelRecordingHost::SetLabelFont (int id, const char* fontName, int, bool, bool)
+{
+    Change (id, [&] (Control& c) { c.fontName = fontName != nullptr ? fontName : ""; });
+}
+
+void PanelRecordingHost::SetLabelNumberEditing (int id, bool on)
+{
+    Change (id, [&] (Control& c) { c.numberEditing = on; });
+}
+
+void PanelRecordingHost::SetLabelNumberRange (int id, int min, int max)
+{
+    Change (id, [&] (Control& c) { c.numberMinimum = min; c.numberMaximum = max; });
+}
+
+void PanelRecordingHost::SetLabelEditable (int id, bool, bool onDoubleClick)
+{
+    Change (id, [&] (Control& c) { c.editableOnDoubleClick = onDoubleClick; });
+}
+
+void PanelRecordingHost::SetOutputSample (int port, double left, double)
+{
+    if (port != 0)
+        return;
+
+    const std::lock_guard<std::mutex> sl (lock);
+    output.push_back (left);
+}
+
+std::vector<double> PanelRecordingHost::TakeOutput()
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return std::exchange (output, {});
+}
+
+std::vector<PanelRecordingHost::TextCall> PanelRecordingHost::TextCalls() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return textCalls;
+}
+
+std::string PanelRecordingHost::LastText (int id) const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+
+    for (auto call = textCalls.rbegin(); call != textCalls.rend(); ++call)
+        if (call->id == id)
+            return call->text;
+
+    return {};
 }
 
 //==============================================================================

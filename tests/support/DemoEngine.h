@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ struct DemoSound
     float gain = 0.7f;
     float fineTune = 0.0f;        // cents
     float drive = 0.0f;
+    int octave = 0;               // -2 to 2
+    int voiceMode = 0;            // 0 poly, 1 mono
+    int filterMode = 0;           // 0 low-pass, 1 band-pass, 2 high-pass
+    int voiceCount = 16;          // 1 to 16
 };
 
-/** The demo engine's sound blob as it writes it today (version 2, 48 bytes,
+/** The demo engine's sound blob as it writes it today (version 3, 64 bytes,
     little-endian). */
 juce::MemoryBlock soundBlob (const DemoSound& sound);
 
@@ -48,11 +53,14 @@ juce::MemoryBlock soundBlob (const DemoSound& sound);
     engine's defaults. */
 juce::MemoryBlock soundBlob (int waveform, float cutoff);
 
-/** The blob an older demo engine wrote (version 1, 40 bytes): the sound
-    without fine tune and drive. */
+/** The blobs older demo engines wrote: version 2 (48 bytes), the sound
+    without octave, voice mode, filter mode and voice count; version 1 (40
+    bytes), also without fine tune and drive. */
+juce::MemoryBlock soundBlobVersion2 (const DemoSound& sound);
 juce::MemoryBlock soundBlobVersion1 (const DemoSound& sound);
 
-/** The sound a blob of either version holds; false for anything else. */
+/** The sound a blob of any version holds (the values an older one lacks at
+    their defaults); false for anything else. */
 bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound);
 
 /** The sound blob the instance's loaded module saves; empty without one. */
@@ -73,12 +81,12 @@ juce::File writeModuleFileBlock (const juce::File& moduleFile, const juce::Strin
 
 /** A host object that makes every panel control the demo engine asks for,
     as a host with all widgets would, and records what the engine set up:
-    each create entry (knob, slider, switch) hands out the next id from 1000
-    and keeps the control's module object and arguments; the setters the
-    engine uses record their values per control. Everything else is the real
-    host object without an instance core. Value calls (entry 19) may come from
-    the engine's process call on another thread: all records are taken under
-    a lock. */
+    each create entry (knob, slider, switch, button, toggle, label) hands out
+    the next id from 1000 and keeps the control's module object and
+    arguments; the setters the engine uses record their values per control.
+    Everything else is the real host object without an instance core. Value
+    calls (entry 19) and label texts (entry 76) may come from other threads:
+    all records are taken under a lock. */
 class PanelRecordingHost : public OxHost
 {
 public:
@@ -87,7 +95,7 @@ public:
     struct Control
     {
         int id = -1;
-        std::string kind;             // "knob", "slider", "switch"
+        std::string kind;             // "knob", "slider", "switch", "button", "toggle", "label"
         ModuleControl* object = nullptr;
         double minimum = 0.0, maximum = 0.0, defaultValue = 0.0;
         bool vertical = false;
@@ -99,6 +107,23 @@ public:
         std::string skin, ringSkin;
         int x = -1, y = -1, width = -1, height = -1;
         int automationIndex = -1;
+        bool autoRepeat = false;      // buttons
+        bool on = false;              // toggles: as created
+        int radioGroup = 0;
+        std::string text;             // button or toggle text; a label's text as created
+        bool overlayVisible = false;
+        bool numberEditing = false;   // labels
+        int numberMinimum = 0, numberMaximum = 0;
+        bool editableOnDoubleClick = false;
+        std::string fontName;
+        juce::uint32 textColour = 0;  // buttons' and labels' text colour (ARGB)
+    };
+
+    struct TextCall
+    {
+        int id;
+        std::string text;
+        std::thread::id thread;
     };
 
     struct ValueCall
@@ -123,6 +148,32 @@ public:
     void SetControlValue (int id, double value, bool leaveAutomationAlone) override;
     void SetInitialSize (int width, int height) override;
     bool PushValueUndo (const char* name, const char* label, double before, double after) override;
+    int CreateButton (ModuleControl* control) override;
+    void SetButtonAutoRepeat (int id, bool repeat) override;
+    void SetButtonOverlayVisible (int id, bool visible) override;
+    void SetButtonFont (int id, const char* typefaceName, int height, bool bold, bool italic) override;
+    void SetButtonText (int id, const char* text) override;
+    void SetButtonTextColour (int id, juce::uint32 argb) override;
+    int CreateToggle (ModuleControl* control, bool on, int radioGroup) override;
+    int CreateLabel (ModuleControl* control, const char* text) override;
+    void SetLabelText (int id, const char* text) override;
+    void SetLabelTextColour (int id, int red, int green, int blue, int alpha) override;
+    void SetLabelFont (int id, const char* fontName, int size, bool bold, bool italic) override;
+    void SetLabelNumberEditing (int id, bool on) override;
+    void SetLabelNumberRange (int id, int min, int max) override;
+    void SetLabelEditable (int id, bool onSingleClick, bool onDoubleClick) override;
+
+    /** Entry 2: keeps port 0's left samples (the engine's mono output). */
+    void SetOutputSample (int port, double left, double right) override;
+
+    /** The samples entry 2 wrote since the last call, taken out. */
+    std::vector<double> TakeOutput();
+
+    /** The texts entry 76 gave labels, in order, with the calling thread. */
+    std::vector<TextCall> TextCalls() const;
+
+    /** The last text entry 76 gave the label; empty when it gave none. */
+    std::string LastText (int id) const;
 
     /** The controls in the order they were made. */
     std::vector<Control> Controls() const;
@@ -155,6 +206,8 @@ private:
     std::vector<Control> controls;
     std::vector<ValueCall> valueCalls;
     std::vector<UndoCall> undoCalls;
+    std::vector<TextCall> textCalls;
+    std::vector<double> output;
     int nextId = 1000;
 };
 

@@ -181,6 +181,8 @@ struct ThemeArt
     const char* knobSkinId;
     const char* sliderSkinId;
     const char* switchSkinId;
+    const char* buttonSkinId;
+    const char* toggleSkinId;
     const char* name;
     int half; // which half of each art id list: 0 the dark art, 1 the light
 };
@@ -190,8 +192,10 @@ void AddControlSkins (juce::ValueTree& resources)
     using namespace PanelLayout;
 
     const ThemeArt themes[] = {
-        { PanelArt::GetDarkTheme(), darkKnobSkinId, darkSliderSkinId, darkSwitchSkinId, "Dark", 0 },
-        { PanelArt::GetLightTheme(), lightKnobSkinId, lightSliderSkinId, lightSwitchSkinId, "Light", 1 }
+        { PanelArt::GetDarkTheme(), darkKnobSkinId, darkSliderSkinId, darkSwitchSkinId, darkButtonSkinId,
+          darkToggleSkinId, "Dark", 0 },
+        { PanelArt::GetLightTheme(), lightKnobSkinId, lightSliderSkinId, lightSwitchSkinId, lightButtonSkinId,
+          lightToggleSkinId, "Light", 1 }
     };
 
     for (const auto& t : themes)
@@ -238,6 +242,26 @@ void AddControlSkins (juce::ValueTree& resources)
 
         waveformSkin.setProperty ("direction", "horizontal", nullptr);
         AddResource (resources, t.switchSkinId, 4, ToBytes (waveformSkin));
+
+        // Buttons and toggles: the toggle's off face is the button's.
+        using Face = PanelArt::ButtonFace;
+        const auto* faces = buttonArtIds + 5 * t.half;
+        const Face order[] = { Face::up, Face::hover, Face::pushed, Face::on, Face::onHover };
+
+        for (int f = 0; f < 5; ++f)
+            AddResource (resources, faces[f], 1, TextBytes (PanelArt::ButtonSvg (t.theme, order[f])));
+
+        AddResource (resources, t.buttonSkinId, 4,
+                     ToBytes (Skin (t.buttonSkinId, (juce::String ("Button ") + t.name).toRawUTF8(),
+                                    SizeText (buttonArtWidth, buttonArtHeight),
+                                    { Section ("button", { ImageEntry ("normal", faces[0]), ImageEntry ("hover", faces[1]),
+                                                           ImageEntry ("pushed", faces[2]) }) })));
+        AddResource (resources, t.toggleSkinId, 4,
+                     ToBytes (Skin (t.toggleSkinId, (juce::String ("Toggle ") + t.name).toRawUTF8(),
+                                    SizeText (buttonArtWidth, buttonArtHeight),
+                                    { Section ("button", { ImageEntry ("normal", faces[0]), ImageEntry ("hover", faces[1]) }),
+                                      Section ("buttonDown", { ImageEntry ("normal", faces[3]),
+                                                               ImageEntry ("hover", faces[4]) }) })));
     }
 
     // The value rings look the same in both themes.
@@ -268,6 +292,8 @@ void AddControlLookupTables (juce::ValueTree& resourceLookup)
         { knobSkinType, { { knobDarkSkin, darkKnobSkinId }, { knobLightSkin, lightKnobSkinId } } },
         { sliderSkinType, { { sliderDarkSkin, darkSliderSkinId }, { sliderLightSkin, lightSliderSkinId } } },
         { switchSkinType, { { waveformDarkSkin, darkSwitchSkinId }, { waveformLightSkin, lightSwitchSkinId } } },
+        { buttonSkinType, { { buttonDarkSkin, darkButtonSkinId }, { buttonLightSkin, lightButtonSkinId } } },
+        { toggleSkinType, { { toggleDarkSkin, darkToggleSkinId }, { toggleLightSkin, lightToggleSkinId } } },
         { ringSkinType, { { ringSkin, ringSkinId }, { centredRingSkin, centredRingSkinId } } }
     };
 
@@ -286,6 +312,10 @@ void AddControlThemes (juce::ValueTree& controlThemes)
 {
     for (const auto& control : PanelLayout::controls)
     {
+        // The labels have no skin.
+        if (control.darkSkin == nullptr)
+            continue;
+
         juce::ValueTree skins { juce::Identifier (control.name) };
         skins.setProperty ("Dark", control.darkSkin, nullptr);
         skins.setProperty ("Light", control.lightSkin, nullptr);

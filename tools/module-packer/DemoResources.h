@@ -18,7 +18,8 @@
       dark and light panel skins      "skin" trees                 4
       dial skin                       "skin" tree                  4
       panel control art               SVG (PanelArt.h)             1
-      knob, slider and switch skins   "skin" trees, per theme      4
+      knob, slider, switch, button
+      and toggle skins                "skin" trees, per theme      4
       two value ring skins            "skin" trees                 4
 
     The panel skins name their background in the section "background" ("back"
@@ -36,16 +37,22 @@
                     handle), "slider-track-filled" (the dim track, shown
                     above it), "slider-handle" (normal, hover)
       switch        "state0" to "state3" (normal), "direction" "horizontal"
+      button        "button" (normal, hover, pushed)
+      toggle        "button" (normal, hover: off), "buttonDown" (normal,
+                    hover: on)
+    The labels have no skin: the engine gives them font and colours per
+    theme (PanelLayout.h), over the display windows the background draws.
 
     Lookup tables: "module" ("background", "background-light" -> the panel
     skins; "activity" -> the GIF), "dial" ("knob" -> the dial skin), and one
     per control skin type naming the control skins the engine applies:
     "knob" ("knob-dark", "knob-light"), "vert-slider" ("slider-dark",
-    "slider-light"), "switch" ("waveform-dark", "waveform-light") and
-    "dial-ring" ("ring", "ring-centred").
+    "slider-light"), "switch" ("waveform-dark", "waveform-light"), "button"
+    ("button-dark", "button-light"), "toggle" ("toggle-dark",
+    "toggle-light") and "dial-ring" ("ring", "ring-centred").
     Themes: "Dark" (the default) and "Light"; "_MODULE_" names each theme's
-    panel skin by its Uuid, and one child per panel control names its skin
-    per theme.
+    panel skin by its Uuid, and one child per skinned panel control names
+    its skin per theme.
 */
 namespace DemoResources
 {
@@ -71,6 +78,10 @@ constexpr const char* darkSliderSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0705";
 constexpr const char* lightSliderSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0706";
 constexpr const char* darkSwitchSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0707";
 constexpr const char* lightSwitchSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0708";
+constexpr const char* darkButtonSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0709";
+constexpr const char* lightButtonSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d070a";
+constexpr const char* darkToggleSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d070b";
+constexpr const char* lightToggleSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d070c";
 
 // The controls' art (SVG): knob back, back on hover and pointer, dark then light.
 constexpr const char* knobArtIds[] = {
@@ -98,6 +109,15 @@ constexpr const char* switchArtIds[] = {
     "5e1d0a47-3c2b-4f10-9a6e-0000000d0633", "5e1d0a47-3c2b-4f10-9a6e-0000000d0634",
     "5e1d0a47-3c2b-4f10-9a6e-0000000d0635", "5e1d0a47-3c2b-4f10-9a6e-0000000d0636",
     "5e1d0a47-3c2b-4f10-9a6e-0000000d0637", "5e1d0a47-3c2b-4f10-9a6e-0000000d0638"
+};
+
+// Buttons and toggles: up, hover, pushed, on, on under the pointer; dark then light.
+constexpr const char* buttonArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0641", "5e1d0a47-3c2b-4f10-9a6e-0000000d0642",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0643", "5e1d0a47-3c2b-4f10-9a6e-0000000d0644",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0645", "5e1d0a47-3c2b-4f10-9a6e-0000000d0646",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0647", "5e1d0a47-3c2b-4f10-9a6e-0000000d0648",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0649", "5e1d0a47-3c2b-4f10-9a6e-0000000d064a"
 };
 
 /** The name under which the embedded font is registered. */

@@ -54,7 +54,11 @@ const Theme& GetDarkTheme()
         juce::Colour (0xfff2f2f2),
 
         juce::Colour (0xff121418), juce::Colour (0xff3b414b), juce::Colour (0xff262a31), juce::Colour (0xff8a93a3),
-        juce::Colour (0xff15171b)
+        juce::Colour (0xff15171b),
+
+        juce::Colour (0xff0e1013),
+        juce::Colour (0xff3d434d), juce::Colour (0xff272b32), juce::Colour (0xff474e59), juce::Colour (0xff2e333b),
+        juce::Colour (0xff1c1f24), juce::Colour (0xff121418), juce::Colour (0xff0c0d10)
     };
 
     return theme;
@@ -76,7 +80,11 @@ const Theme& GetLightTheme()
         juce::Colour (0xff2a2e35),
 
         juce::Colour (0xfff6f7f9), juce::Colour (0xff9aa2ad), juce::Colour (0xffdde1e7), juce::Colour (0xff5a6270),
-        juce::Colour (0xffffffff)
+        juce::Colour (0xffffffff),
+
+        juce::Colour (0xfffafbfc),
+        juce::Colour (0xffffffff), juce::Colour (0xffd7dce3), juce::Colour (0xffffffff), juce::Colour (0xffe4e8ed),
+        juce::Colour (0xffc3c9d2), juce::Colour (0xffb4bbc5), juce::Colour (0xff8a929d)
     };
 
     return theme;
@@ -238,8 +246,9 @@ juce::Image DrawPanel (const Theme& theme, int scale, const juce::Typeface::Ptr&
                                              theme.backgroundBottom, 0.0f, (float) height, false));
     g.fillAll();
 
-    // The title bar: the name, what it is, and an accent under the name.
-    const int barHeight = sections[0].box.y - 8;
+    // The title bar: the name, what it is, an accent under the name, and
+    // the recessed windows of the two displays (their labels draw the text).
+    const int barHeight = titleBarHeight;
     g.setColour (theme.titleBar.withAlpha (0.55f));
     g.fillRect (0, 0, width, barHeight);
     g.setColour (theme.sectionOutline);
@@ -254,7 +263,22 @@ juce::Image DrawPanel (const Theme& theme, int scale, const juce::Typeface::Ptr&
     g.setColour (theme.dimText);
     g.setFont (font (10.5f, 0.12f));
     g.drawText ("DEMO SYNTHESIZER", 126, 10, 200, 20, juce::Justification::centredLeft, false);
-    g.drawText ("16 VOICES  POLYPHONIC", width - 216, 10, 200, 20, juce::Justification::centredRight, false);
+
+    for (const auto& control : controls)
+    {
+        if (control.kind != Kind::label && control.kind != Kind::numberEditor)
+            continue;
+
+        const auto window = juce::Rectangle<int> (control.box.x, control.box.y, control.box.width, control.box.height)
+                                .toFloat()
+                                .expanded ((float) displayInset);
+        g.setColour (theme.displayBack);
+        g.fillRoundedRectangle (window, 3.0f);
+        g.setColour (theme.sectionOutline);
+        g.drawRoundedRectangle (window.reduced (0.5f), 3.0f, 1.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.25f));
+        g.fillRect (window.getX() + 2.0f, window.getY() + 1.0f, window.getWidth() - 4.0f, 1.0f);
+    }
 
     // Screws in the corners.
     for (const auto& p : { juce::Point<float> (6.0f, 6.0f), juce::Point<float> ((float) width - 6.0f, 6.0f),
@@ -280,21 +304,67 @@ juce::Image DrawPanel (const Theme& theme, int scale, const juce::Typeface::Ptr&
 
         g.setColour (theme.accent);
         g.setFont (font (11.0f, 0.16f));
-        g.drawText (section.title, section.box.x + 10, sectionTitleTop, section.box.width - 20, sectionTitleHeight,
-                    juce::Justification::centredLeft, false);
+        g.drawText (section.title, section.box.x + 10, section.box.y + sectionTitleOffset, section.box.width - 20,
+                    sectionTitleHeight, juce::Justification::centredLeft, false);
 
         g.setColour (theme.rule);
-        g.fillRect (section.box.x + 10, sectionRuleY, section.box.width - 20, 1);
+        g.fillRect (section.box.x + 10, section.box.y + sectionRuleOffset, section.box.width - 20, 1);
     }
 
-    // The captions, centred under their controls.
+    // The captions, centred under their controls, on their row's line.
     g.setColour (theme.text);
     g.setFont (font (10.0f, 0.1f));
 
     for (const auto& control : controls)
-        g.drawText (control.label, control.box.GetCentreX() - 40, labelTop, 80, labelHeight,
+    {
+        if (control.label == nullptr)
+            continue;
+
+        const int top = control.box.y < sections[0].box.GetBottom() ? labelTop : secondRowLabelTop;
+        g.drawText (control.label, control.box.GetCentreX() - 40, top, 80, labelHeight,
                     juce::Justification::centred, false);
+    }
 
     return image;
+}
+} // namespace PanelArt
+
+namespace PanelArt
+{
+juce::String ButtonSvg (const Theme& theme, ButtonFace face)
+{
+    constexpr int w = PanelLayout::buttonArtWidth, h = PanelLayout::buttonArtHeight;
+
+    // Raised while up (light from above), sunk while pressed; the toggle's
+    // on face is lit in the accent colour, like a lamp in the key.
+    juce::Colour top = theme.buttonTop, bottom = theme.buttonBottom;
+
+    switch (face)
+    {
+        case ButtonFace::hover:   top = theme.buttonHoverTop; bottom = theme.buttonHoverBottom; break;
+        case ButtonFace::pushed:  top = theme.buttonPushedTop; bottom = theme.buttonPushedBottom; break;
+        case ButtonFace::on:      top = theme.accent.brighter (0.25f); bottom = theme.accent.darker (0.15f); break;
+        case ButtonFace::onHover: top = theme.accent.brighter (0.45f); bottom = theme.accent; break;
+        case ButtonFace::up:
+        default:                  break;
+    }
+
+    const bool sunk = face == ButtonFace::pushed;
+
+    auto svg = SvgStart (w, h);
+    svg << "  <defs>\n" << VerticalGradient ("face", top, bottom) << "  </defs>\n";
+
+    if (! sunk)
+        svg << "  <rect x=\"1\" y=\"2\" width=\"" << (w - 2) << "\" height=\"" << (h - 2)
+            << "\" rx=\"4\" fill=\"#000000\" fill-opacity=\"0.3\"/>\n";
+
+    svg << "  <rect x=\"1\" y=\"" << (sunk ? 2 : 1) << "\" width=\"" << (w - 2) << "\" height=\"" << (h - 3)
+        << "\" rx=\"4\" fill=\"url(#face)\" stroke=\"" << Hex (theme.buttonEdge) << "\" stroke-width=\"1\"/>\n";
+
+    if (! sunk)
+        svg << "  <rect x=\"4\" y=\"2\" width=\"" << (w - 8) << "\" height=\"1\" fill=\"#ffffff\" fill-opacity=\"0.12\"/>\n";
+
+    svg << "</svg>\n";
+    return svg;
 }
 } // namespace PanelArt

@@ -26,6 +26,11 @@ struct Theme
                  handleHoverDark, handleEdge, handleLine;
 
     juce::Colour switchFrame, switchOutline, switchSegment, switchIcon, switchIconOn;
+
+    juce::Colour displayBack;
+
+    juce::Colour buttonTop, buttonBottom, buttonHoverTop, buttonHoverBottom, buttonPushedTop, buttonPushedBottom,
+                 buttonEdge;
 };
 
 const Theme& GetDarkTheme();
@@ -49,8 +54,22 @@ juce::String SliderHandleSvg (const Theme& theme, bool hover);
     with the waveforms' pictures, the chosen one lit. */
 juce::String WaveformSwitchSvg (const Theme& theme, int position);
 
+/** A face of the buttons and toggles: up, up under the pointer, pressed;
+    a toggle's on face, and on under the pointer. */
+enum class ButtonFace
+{
+    up,
+    hover,
+    pushed,
+    on,
+    onHover
+};
+
+/** A button or toggle face in its art box (the text is the widget's). */
+juce::String ButtonSvg (const Theme& theme, ButtonFace face);
+
 /** The panel background at scale times the design size: gradient, title,
-    framed sections with their titles, and the captions under the controls
-    (in the typeface given). */
+    framed sections with their titles, the windows of the title bar's
+    displays and the captions under the controls (in the typeface given). */
 juce::Image DrawPanel (const Theme& theme, int scale, const juce::Typeface::Ptr& typeface);
 } // namespace PanelArt

@@ -63,11 +63,12 @@ juce::MemoryBlock withBlob (const juce::MemoryBlock& pluginState, const juce::Me
 
     panel.setProperty (moduleStateData, juce::var (blob), nullptr);
 
-    // The controls' values as the plug-in saves them with that sound.
+    // The value controls' values as the plug-in saves them with that sound
+    // (the first controls of the panel, one per value in the sound's order).
     SoundParameters sound;
 
     if (fromBlob (blob, sound))
-        for (int i = 0; i < PanelLayout::numControls; ++i)
+        for (int i = 0; i < PanelLayout::numValueControls; ++i)
             panel.setProperty (PanelLayout::controls[i].name, sound.Get ((SoundParameters::Field) i), nullptr);
 
     juce::MemoryOutputStream out;
