@@ -93,7 +93,17 @@ void AutoParameter::setValue (float newValue)
 
     value.store (newValue);
 
-    withControl ([newValue] (OxComponent& c) { c.SetNormalizedValueThreadSafe (newValue, true, true, false); });
+    withControl ([newValue] (OxComponent& c)
+    {
+        c.SetNormalizedValueThreadSafe (newValue, true, true, false);
+
+        // On the message thread the control has taken the value already; one
+        // that rounds it to its steps tells the host what it took once the
+        // host's call has returned (a plug-in wrapper drops a report made
+        // inside it). Elsewhere the queued change does the same.
+        if (OxComponent::IsMessageThread() && (float) c.GetNormalizedValue() != newValue)
+            c.QueueParameterReport();
+    });
 }
 
 void AutoParameter::StoreValueAndTellHost (float newValue, bool withGesture)

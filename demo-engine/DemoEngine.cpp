@@ -54,6 +54,7 @@ void DemoEngine::Initialise()
 
     const auto sound = parameters.Load();
     undoWaveform.store ((int) sound.waveform);
+    messageThread.store (std::this_thread::get_id());
 
     if (host == nullptr)
         return;
@@ -226,8 +227,17 @@ void DemoEngine::Panic() noexcept
 
 void DemoEngine::ControlTouched (const DemoControl& control) noexcept
 {
-    if (host != nullptr && ! panelRestoring.load())
-        panel.ShowTouched (*host, control);
+    if (host == nullptr || panelRestoring.load())
+        return;
+
+    if (std::this_thread::get_id() != messageThread.load())
+    {
+        touchedElsewhere.store (&control);
+        return;
+    }
+
+    touchedElsewhere.store (nullptr);
+    panel.ShowTouched (*host, control);
 }
 
 void DemoEngine::readNumberEditor()
@@ -325,6 +335,12 @@ void DemoEngine::TimerTick (int id)
     EngineCalls::RecordCall (entryTimer);
     EngineCalls::Increment (EngineCalls::Get().timerTicks);
     ++timerTicks;
+
+    // Ticks come on the message thread, whichever thread initialised.
+    messageThread.store (std::this_thread::get_id());
+
+    if (const auto* touched = touchedElsewhere.exchange (nullptr); touched != nullptr && host != nullptr)
+        panel.ShowTouched (*host, *touched);
 
     recordWaveformUndo();
     readNumberEditor();

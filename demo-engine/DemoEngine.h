@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 #include <cstdint>
 
 class OxHost;
@@ -102,8 +103,10 @@ public:
     void Panic() noexcept;
 
     /** A panel control changed: the last-touched label shows its display
-        name and value text (not while a panel restore runs). Any thread,
-        through the host's thread-safe label-text entry. */
+        name and value text (not while a panel restore runs). At once on the
+        message thread; from any other thread (automation, a controller in the
+        process call) the engine's next timer tick shows the latest, so the
+        audio thread makes no text. Any thread, lock-free. */
     void ControlTouched (const DemoControl& control) noexcept;
 
     int GetTimerTicks() const noexcept { return timerTicks.load(); }
@@ -157,6 +160,8 @@ private:
     std::atomic<bool> resetRequested { false };
     std::atomic<bool> panicRequested { false };
     std::atomic<bool> panelRestoring { false };
+    std::atomic<const DemoControl*> touchedElsewhere { nullptr };
+    std::atomic<std::thread::id> messageThread {};
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> timerTicks { 0 };
     int featureLevel = 0;

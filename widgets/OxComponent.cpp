@@ -618,6 +618,14 @@ void OxComponent::PushValueToParameter (bool withGesture)
     parameter->StoreValueAndTellHost ((float) GetNormalizedValue(), withGesture);
 }
 
+void OxComponent::QueueParameterReport()
+{
+    // A queued proportion with neither display nor module update leaves the
+    // control as it is and only reports its value (TSSetNormalizedValue).
+    if (updateQueue != nullptr)
+        updateQueue->Post (updates->normalizedValue, [] (TSSetNormalizedValue& u) { u.posted = { 0.0, false, false, false }; });
+}
+
 void OxComponent::CancelPendingValueChanges()
 {
     if (updateQueue == nullptr || updates == nullptr)

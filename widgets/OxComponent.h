@@ -187,6 +187,10 @@ public:
         hears it when it holds another (within a gesture when asked). */
     void PushValueToParameter (bool withGesture);
 
+    /** Any thread: the control's value reaches its parameter and the host at
+        the update queue's next tick (nothing else changes). */
+    void QueueParameterReport();
+
     /** Message thread: value changes queued from other threads and not yet
         applied are dropped (a restored state supersedes them). */
     void CancelPendingValueChanges();

@@ -48,7 +48,9 @@ bool TSSetNormalizedValue::Apply()
 {
     if (auto* control = GetTarget())
     {
-        control->SetNormalizedValue (latched.proportion, latched.updateDisplay, latched.notifyModule, latched.notifyListeners);
+        // Neither display nor module: only the report below (QueueParameterReport).
+        if (latched.updateDisplay || latched.notifyModule)
+            control->SetNormalizedValue (latched.proportion, latched.updateDisplay, latched.notifyModule, latched.notifyListeners);
 
         // The control may have taken the value already (the module learns it
         // at once) or rounded it to its steps: the parameter and the host

@@ -1362,22 +1362,23 @@ TEST_F (DemoEngineTest, ThePlayControlsActAndTheLastTouchedLabelFollows)
     EXPECT_EQ (lastTouched(), "Cutoff: 1.2 kHz");
 
     // From another thread (host automation on the audio thread), and a
-    // controller in the process call: through the same thread-safe entry.
+    // controller in the process call: the audio thread makes no text; the
+    // next timer tick shows the latest on the message thread.
+    const auto textsBefore = engine.host.TextCalls().size();
     std::thread audio ([&]
     {
         set ("volume", 0.5);
         auto midi = midiAt ({ { juce::MidiMessage::controllerEvent (1, 70, 127), 3 } });
         engine.module->Process (64, &midi, 1);
     });
-    const auto audioThread = audio.get_id();
     audio.join();
+    EXPECT_EQ (engine.host.TextCalls().size(), textsBefore);
 
+    engine.module->TimerTick (1);
     auto calls = engine.host.TextCalls();
-    ASSERT_GE (calls.size(), 2u);
-    EXPECT_EQ (calls[calls.size() - 2].text, "Volume: -6.0 dB");
-    EXPECT_EQ (calls[calls.size() - 2].thread, audioThread);
+    ASSERT_EQ (calls.size(), textsBefore + 1);
     EXPECT_EQ (calls.back().text, "Waveform: Sine");
-    EXPECT_EQ (calls.back().thread, audioThread);
+    EXPECT_EQ (calls.back().thread, std::this_thread::get_id());
 
     // The filter-mode radio group: the toggle switched on picks the mode;
     // the one the group switches off changes nothing and shows nothing.

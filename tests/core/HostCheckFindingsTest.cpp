@@ -330,6 +330,7 @@ TEST_F (HostCheckFindingsTest, QueuedChangesLeaveTheParameterAndTheHostOnTheSwit
         { "the module's waveform alone", 100, -1.0f, -1.0f, -1, 3 },
         { "a host value the switch rounds", -1, 0.4f, -1.0f, -1, 1 },
         { "a host value, then another on the message thread", -1, 0.4f, 1.0f, -1, 3 },
+        { "a host value on the message thread the switch rounds", -1, -1.0f, 0.4f, -1, 1 },
         { "a host value, then a state restored before the switch followed", -1, 0.9f, -1.0f, 2, 2 },
     };
 

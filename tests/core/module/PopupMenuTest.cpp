@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -277,10 +276,21 @@ TEST (PopupMenuWindow, TheDefaultPresenterShowsAMenuAndWaitsForIt)
         auto windowShown = std::make_shared<bool> (false);
         const auto keys = c.keys;
 
-        juce::Timer::callAfterDelay (300, [windowShown, keys, componentsBefore]
+        // Looks every 50 ms (for up to 5 s) until the menu's window is there,
+        // then presses the keys or dismisses it.
+        auto act = std::make_shared<std::function<void (int)>>();
+        *act = [windowShown, keys, componentsBefore, weakAct = std::weak_ptr<std::function<void (int)>> (act)] (int triesLeft)
         {
             auto& desktop = juce::Desktop::getInstance();
             *windowShown = desktop.getNumComponents() > componentsBefore;
+
+            if (! *windowShown && triesLeft > 0)
+            {
+                if (auto again = weakAct.lock())
+                    juce::Timer::callAfterDelay (50, [again, triesLeft] { (*again) (triesLeft - 1); });
+
+                return;
+            }
 
             if (keys.empty() || ! *windowShown)
             {
@@ -292,7 +302,9 @@ TEST (PopupMenuWindow, TheDefaultPresenterShowsAMenuAndWaitsForIt)
 
             for (const auto& key : keys)
                 window->keyPressed (key);
-        });
+        };
+
+        juce::Timer::callAfterDelay (50, [act] { (*act) (100); });
 
         EXPECT_EQ (showMenu (host, { "{skip}", "First", "Second" }), c.expected);
         EXPECT_TRUE (*windowShown);
