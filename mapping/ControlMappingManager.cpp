@@ -1,5 +1,7 @@
 #include "mapping/ControlMappingManager.h"
 
+#include "widgets/OxComponent.h"
+
 ControlMappingManager::ControlMappingManager (OxCore& c)
     : core (c)
 {
@@ -37,4 +39,10 @@ bool ControlMappingManager::ArmLearnForControl (OxComponent*, bool)
 void ControlMappingManager::PaintLearnOverlay (juce::Graphics&, OxComponent*)
 {
     // The overlay comes with the MIDI-learn subsystem.
+}
+
+void ControlMappingManager::ShowControlMenu (OxComponent& control, juce::Point<int>)
+{
+    ++controlMenuRequests;
+    lastControlMenuControlId = control.GetId();
 }

@@ -46,11 +46,20 @@ public:
         learn: the learn overlay over the control. So far nothing is drawn. */
     void PaintLearnOverlay (juce::Graphics& g, OxComponent* control);
 
+    /** Message thread: a control asked for its control menu at a position in
+        screen coordinates. So far the request is only counted and the control
+        remembered by id; the menu comes with the MIDI-learn subsystem. */
+    void ShowControlMenu (OxComponent& control, juce::Point<int> screenPosition);
+    int GetControlMenuRequestCount() const noexcept { return controlMenuRequests; }
+    int GetLastControlMenuControlId() const noexcept { return lastControlMenuControlId; }
+
 private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     OxCore& core;
     juce::CriticalSection mappingLock;
+    int controlMenuRequests = 0;
+    int lastControlMenuControlId = -1;
 
     JUCE_DECLARE_NON_COPYABLE (ControlMappingManager)
 };

@@ -8,6 +8,7 @@
 #include "core/OxpluginAudioProcessor.h"
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"
+#include "mapping/ControlMappingManager.h"
 #include "mapping/MPEAssignment.h"
 #include "skin/ResourceManager.h"
 #include "widgets/ThreadSafeBrenmarkComponentManager.h"
@@ -511,7 +512,10 @@ int OxComponent::modifiersOf (const juce::MouseEvent& e) noexcept
 
 void OxComponent::ShowControlMenu (OxComponent* control, juce::Point<int> screenPosition)
 {
-    juce::ignoreUnused (control, screenPosition);
+    auto* core = control != nullptr ? control->GetOwner() : nullptr;
+
+    if (auto* mapping = core != nullptr ? core->GetControlMappingManager() : nullptr)
+        mapping->ShowControlMenu (*control, screenPosition);
 }
 
 void OxComponent::ForwardMouseMove (const juce::MouseEvent& e)

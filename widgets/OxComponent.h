@@ -167,8 +167,8 @@ public:
     void SetForwardMouseDownWhenDisabled (bool on) noexcept { forwardMouseDownWhenDisabled = on; }
 
     /** Message thread: the control menu of a control, opened at a position
-        in screen coordinates. So far it offers nothing: the menu comes with
-        the MIDI-learn subsystem. */
+        in screen coordinates. So far the instance's mapping manager only
+        records the request: the menu comes with the MIDI-learn subsystem. */
     static void ShowControlMenu (OxComponent* control, juce::Point<int> screenPosition);
 
     /** Message thread: hand mouse events to the module control. */

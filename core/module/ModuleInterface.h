@@ -143,7 +143,12 @@ public:
     virtual void Reserved47() {}                                                 // 47
     virtual void Reserved48() {}                                                 // 48
     virtual void Reserved49() {}                                                 // 49
-    virtual void ControlEvent (int code, double value, int a, int b, int c, void* data) // 50: a control's event
+    /** 50: an event of the control: the event code, a number and three
+        integers whose meaning the code gives, and a pointer (another control's
+        object, a text field, or null). Button codes: 13 pressed, 14 swept
+        onto, 15 swept off, 16 released; 14 and 15 carry the pressing button's
+        object; a label's text change is 17 with its text field. */
+    virtual void ControlEvent (int code, double value, int a, int b, int c, void* data) // 50
     {
         juce::ignoreUnused (code, value, a, b, c, data);
     }

@@ -15,20 +15,7 @@ namespace
 constexpr int noControl = -1;
 } // namespace
 
-// Button (46-57; the toggle is 190-192)
-int OxHost::CreateButton (ModuleControl*) { return noControl; }                                      // 46
-void OxHost::SetButtonOverlay (int, const char*) {}                                                  // 47
-void OxHost::SetButtonStateOverlay (int, const char*, int) {}                                        // 48
-void OxHost::SetButtonAutoRepeat (int, bool) {}                                                      // 49
-void OxHost::SetButtonOverlayVisible (int, bool) {}                                                  // 50
-void OxHost::SetButtonOverlayBounds (int, const int*) {}                                             // 51
-void OxHost::SetButtonFont (int, const char*, int, bool, bool) {}                                    // 52
-void OxHost::SetButtonText (int, const char*) {}                                                     // 53
-void OxHost::SetButtonJustification (int, int) {}                                                    // 54
-void OxHost::SetButtonSweepMode (int, bool) {}                                                       // 55
-void OxHost::SetButtonTextColour (int, juce::uint32) {}                                              // 56
-void OxHost::SetButtonStateTextColour (int, juce::uint32, int) {}                                    // 57
-
+// Button (46-57): OxHostButton.cpp
 
 // LED (98-101)
 int OxHost::CreateLED (ModuleControl*) { return noControl; }                                         // 98
@@ -145,10 +132,7 @@ void OxHost::SetSoundViewWaveformColour (int, int, int, int, int) {}            
 void OxHost::SetSoundViewBackgroundColour (int, int, int, int, int) {}                               // 188
 void OxHost::SetSoundViewFourthColour (int, int, int, int, int) {}                                   // 189
 
-// Toggle (190-192)
-int OxHost::CreateToggle (ModuleControl*, bool, int) { return noControl; }                           // 190
-void OxHost::SetToggleOnOverlay (int, const char*, int) {}                                           // 191
-void OxHost::SetToggleOnTextColour (int, int, int, int, int, int) {}                                 // 192
+// Toggle (190-192): OxHostButton.cpp
 
 // Bar meter (193)
 int OxHost::CreateVUMeter (ModuleControl*) { return noControl; }                                     // 193

@@ -23,6 +23,8 @@ public:
         int x, y, modifiers;
         double value;
         bool flags[3] {}; // entry 8: its three bool arguments, in order
+        int code = 0;               // entry 50: the event code (x, y, modifiers hold a, b, c)
+        const void* data = nullptr; // entry 50: the pointer
     };
 
     const char* GetValueText (void*, double value) override;
@@ -36,6 +38,10 @@ public:
     void PopupUp (int x, int y, int modifiers) override        { record ({ 40, x, y, modifiers, 0.0 }); }
     void MouseDoubleClick (int x, int y, int modifiers) override { record ({ 41, x, y, modifiers, 0.0 }); }
     void MpeAssigned (bool assigned) override                  { record ({ 46, 0, 0, 0, assigned ? 1.0 : 0.0 }); }
+    void ControlEvent (int code, double value, int a, int b, int c, void* data) override
+    {
+        record ({ 50, a, b, c, value, {}, code, data });
+    }
 
     /** The entries called, in order. */
     std::vector<int> Entries() const;
