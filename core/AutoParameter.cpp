@@ -76,9 +76,25 @@ void AutoParameter::BindTo (OxComponent* c)
 }
 
 //==============================================================================
+namespace
+{
+// Host calls of setValue under way on this thread. A plug-in wrapper drops
+// the reports a parameter makes while the host's call into it runs, so the
+// reports made meanwhile (a control's rounded value, the radio partners a
+// toggle switched off) wait for the update queue's next tick.
+thread_local int hostCallsInProgress = 0;
+
+struct HostCall
+{
+    HostCall() noexcept { ++hostCallsInProgress; }
+    ~HostCall() { --hostCallsInProgress; }
+};
+} // namespace
+
 void AutoParameter::setValue (float newValue)
 {
-    hostValue.store (newValue);
+    const auto requested = newValue;
+    hostValue.store (requested);
 
     if (newValue == value.load())
         return;
@@ -87,21 +103,26 @@ void AutoParameter::setValue (float newValue)
     {
         newValue = newValue >= 0.5f ? 1.0f : 0.0f;
 
+        // The button keeps its state; the host holds a value between, so
+        // it hears the state at the next update tick.
         if (newValue == value.load())
+        {
+            withControl ([] (OxComponent& c) { c.QueueParameterReport(); });
             return;
+        }
     }
 
     value.store (newValue);
 
-    withControl ([newValue] (OxComponent& c)
+    withControl ([newValue, requested] (OxComponent& c)
     {
+        const HostCall call;
         c.SetNormalizedValueThreadSafe (newValue, true, true, false);
 
         // On the message thread the control has taken the value already; one
-        // that rounds it to its steps tells the host what it took once the
-        // host's call has returned (a plug-in wrapper drops a report made
-        // inside it). Elsewhere the queued change does the same.
-        if (OxComponent::IsMessageThread() && (float) c.GetNormalizedValue() != newValue)
+        // that rounds it to its steps (or a button's) reports what it took.
+        // Elsewhere the queued change does the same.
+        if (OxComponent::IsMessageThread() && (float) c.GetNormalizedValue() != requested)
             c.QueueParameterReport();
     });
 }
@@ -109,6 +130,14 @@ void AutoParameter::setValue (float newValue)
 void AutoParameter::StoreValueAndTellHost (float newValue, bool withGesture)
 {
     value.store (newValue);
+
+    if (hostCallsInProgress > 0)
+    {
+        if (auto* c = GetControl())
+            c->QueueParameterReport();
+
+        return;
+    }
 
     if (hostValue.exchange (newValue) == newValue)
         return;

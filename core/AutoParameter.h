@@ -92,7 +92,9 @@ public:
     float GetHostValue() const noexcept { return hostValue.load(); }
 
     /** Message thread: stores the value and tells the host when it holds
-        another one, within a gesture when asked. */
+        another one, within a gesture when asked. Made while a host's call of
+        setValue runs on this thread, the report waits for the update queue's
+        next tick (a plug-in wrapper drops reports made inside the call). */
     void StoreValueAndTellHost (float newValue, bool withGesture);
 
     /** Message thread: refers to this control from now on (null: none) and

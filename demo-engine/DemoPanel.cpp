@@ -26,7 +26,10 @@ struct ControlSpec
     double skewMidPoint;   // the value at the middle of the travel; 0: linear
     bool centred;          // the value ring is lit from the middle (a knob that
                            // goes both ways)
-    int automationIndex;   // its host parameter; -1: none (labels)
+    int automationIndex;   // its host parameter; -1: none (labels; the momentary
+                           // buttons, an action rather than a value a project
+                           // keeps; the radio toggles, whose group the filter
+                           // mode's one value stands for)
     bool autoRepeat;       // a button that repeats while held
 };
 
@@ -42,13 +45,13 @@ constexpr ControlSpec specs[PanelLayout::numControls] = {
     { "Drive", Role::value, Field::drive, 0, 0.0, false, 8, false },
     { "Volume", Role::value, Field::gain, 0, 0.25, false, 9, false },
 
-    { "Octave -", Role::octaveDown, Field::octave, 0, 0.0, false, 10, true },
-    { "Octave +", Role::octaveUp, Field::octave, 0, 0.0, false, 11, true },
-    { "Filter Low-Pass", Role::option, Field::filterMode, 0, 0.0, false, 12, false },
-    { "Filter Band-Pass", Role::option, Field::filterMode, 1, 0.0, false, 13, false },
-    { "Filter High-Pass", Role::option, Field::filterMode, 2, 0.0, false, 14, false },
+    { "Octave -", Role::octaveDown, Field::octave, 0, 0.0, false, -1, true },
+    { "Octave +", Role::octaveUp, Field::octave, 0, 0.0, false, -1, true },
+    { "Filter Low-Pass", Role::option, Field::filterMode, 0, 0.0, false, -1, false },
+    { "Filter Band-Pass", Role::option, Field::filterMode, 1, 0.0, false, -1, false },
+    { "Filter High-Pass", Role::option, Field::filterMode, 2, 0.0, false, -1, false },
     { "Voice Mode", Role::value, Field::voiceMode, 0, 0.0, false, 15, false },
-    { "Panic", Role::panic, Field::octave, 0, 0.0, false, 16, false },
+    { "Panic", Role::panic, Field::octave, 0, 0.0, false, -1, false },
 
     { "Voices", Role::value, Field::voiceCount, 0, 0.0, false, -1, false },
     { "Patch", Role::text, Field::octave, 0, 0.0, false, -1, false },
@@ -189,6 +192,9 @@ int DemoPanel::Build (OxHost& host, const SoundParameters& sound)
                 host.SetLabelNumberRange (id, (int) range.minimum, (int) range.maximum);
                 host.SetLabelNumberStep (id, 1);
                 host.SetLabelNumberWheel (id, true);
+
+                // A double-click opens the editor for a typed count.
+                host.SetLabelEditable (id, false, true);
                 break;
             }
 

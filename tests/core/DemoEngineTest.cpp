@@ -965,13 +965,13 @@ struct PlayRow
 };
 
 const PlayRow playRows[] = {
-    { "octaveDown", "Octave -", "button", 10, "button-dark", "Octave -", true, 0, false },
-    { "octaveUp", "Octave +", "button", 11, "button-dark", "Octave +", true, 0, false },
-    { "filterLowPass", "Filter Low-Pass", "toggle", 12, "toggle-dark", "LP", false, 1, true },
-    { "filterBandPass", "Filter Band-Pass", "toggle", 13, "toggle-dark", "BP", false, 1, false },
-    { "filterHighPass", "Filter High-Pass", "toggle", 14, "toggle-dark", "HP", false, 1, false },
+    { "octaveDown", "Octave -", "button", -1, "button-dark", "Octave -", true, 0, false },
+    { "octaveUp", "Octave +", "button", -1, "button-dark", "Octave +", true, 0, false },
+    { "filterLowPass", "Filter Low-Pass", "toggle", -1, "toggle-dark", "LP", false, 1, true },
+    { "filterBandPass", "Filter Band-Pass", "toggle", -1, "toggle-dark", "BP", false, 1, false },
+    { "filterHighPass", "Filter High-Pass", "toggle", -1, "toggle-dark", "HP", false, 1, false },
     { "mono", "Voice Mode", "toggle", 15, "toggle-dark", "Mono", false, 0, false },
-    { "panic", "Panic", "button", 16, "button-dark", "Panic", false, 0, false },
+    { "panic", "Panic", "button", -1, "button-dark", "Panic", false, 0, false },
     { "voiceCount", "Voices", "label", -1, "", "16", false, 0, false },
     { "patchName", "Patch", "label", -1, "", "Init", false, 0, false },
     { "lastTouched", "Last Control", "label", -1, "", "", false, 0, false },

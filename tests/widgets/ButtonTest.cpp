@@ -21,6 +21,7 @@
 #include "support/TestControl.h"
 #include "support/TestHelpers.h"
 #include "support/WidgetTesting.h"
+#include "widgets/ThreadSafeBrenmarkComponentManager.h"
 #include "widgets/OxToggle.h"
 
 #include <gtest/gtest.h>
@@ -903,7 +904,9 @@ TEST_F (ButtonTest, HostAutomationRoundTrips)
     processor->addListener (&listener);
 
     // The host switches the plain toggle: display and module follow; the
-    // host hears back only a value the toggle rounded.
+    // host hears back only a value the toggle rounded, once its call has
+    // returned (at the update queue's next tick).
+    const auto nextTicks = [] { halden::test::pumpMessagesFor (2 * ThreadSafeBrenmarkComponentManager::intervalMs + 20); };
     for (const float v : { 1.0f, 0.0f, 0.8f })
     {
         plainModule.Clear();
@@ -914,6 +917,8 @@ TEST_F (ButtonTest, HostAutomationRoundTrips)
         plainModule.moduleValue = on ? 1.0 : 0.0; // the module keeps what it heard
     }
 
+    EXPECT_TRUE (listener.changes.empty()) << "nothing inside the host's calls";
+    nextTicks();
     EXPECT_EQ (listener.changes, std::vector<float> ({ 1.0f })) << "0.8 shows as on";
     listener.changes.clear();
 
@@ -927,6 +932,7 @@ TEST_F (ButtonTest, HostAutomationRoundTrips)
     EXPECT_FALSE (other->getToggleState());
     EXPECT_EQ (moduleValues (radioModule), std::vector<double> ({ 1.0 }));
     EXPECT_EQ (moduleValues (otherModule), std::vector<double> ({ 0.0 }));
+    nextTicks();
     EXPECT_EQ (listener.changes, std::vector<float> ({ 1.0f })) << "0.7 shows as on";
     listener.changes.clear();
 

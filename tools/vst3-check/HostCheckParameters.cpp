@@ -14,11 +14,12 @@ constexpr float stateTolerance = 1.0e-6f;
 // rounded them: less than half the 4-position switch's step.
 constexpr float distinctValue = 0.1f;
 
-/** A value 0.3 from the given one, towards the middle of the range: on a
-    4-position switch another position. */
+/** A value at least 0.5 from the given one (0.6 where the range allows):
+    on a 4-position switch another position, on an on/off toggle the other
+    state. */
 float awayFrom (float value)
 {
-    return value > 0.5f ? value - 0.3f : value + 0.3f;
+    return juce::jlimit (0.0f, 1.0f, value > 0.5f ? value - 0.6f : value + 0.6f);
 }
 
 juce::String parameterLabel (juce::AudioProcessorParameter& parameter)
@@ -52,9 +53,11 @@ void HostCheck::checkParameterState()
         if (isBound (parameter))
             parameter->setValue (awayFrom (parameter->getDefaultValue()));
 
+    // A control that rounds a value (a switch's positions, a toggle's two
+    // states) reports what it took at the plug-in's next update tick.
     pumpMessages (20);
     processBlocks (1, false);
-    pumpMessages (20);
+    pumpMessages (150);
 
     const auto saved = getHostState();
     juce::Array<float> before;
