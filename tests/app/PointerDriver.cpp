@@ -42,6 +42,29 @@ bool PointerDriver::Drag (juce::Point<int> from, juce::Point<int> to, int steps)
     return run (commands);
 }
 
+bool PointerDriver::Click (juce::Point<int> position, int clicks)
+{
+    auto commands = moveCommand (position);
+    commands.addArray ({ "click", "--repeat", juce::String (juce::jmax (1, clicks)), "--delay", "80", "1" });
+    return run (commands);
+}
+
+bool PointerDriver::Type (const juce::String& text, const juce::StringArray& keys)
+{
+    juce::StringArray commands;
+
+    if (text.isNotEmpty())
+        commands.addArray ({ "type", "--delay", "50", text });
+
+    if (! keys.isEmpty())
+    {
+        commands.addArray ({ "key", "--delay", "50" });
+        commands.addArray (keys);
+    }
+
+    return commands.isEmpty() || run (commands);
+}
+
 bool PointerDriver::run (const juce::StringArray& commands)
 {
     if (! IsAvailable())

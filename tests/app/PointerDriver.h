@@ -25,6 +25,14 @@ public:
         to, and releases it there: a drag. */
     bool Drag (juce::Point<int> from, juce::Point<int> to, int steps);
 
+    /** Moves the pointer to a screen position and clicks the left button
+        there once (clicks: 1), or several times as one multiple click. */
+    bool Click (juce::Point<int> position, int clicks = 1);
+
+    /** Types the text's characters, then presses the named keys (X key
+        names: "Return"...), into the window that has the keyboard focus. */
+    bool Type (const juce::String& text, const juce::StringArray& keys = {});
+
 private:
     bool run (const juce::StringArray& commands);
 
