@@ -28,8 +28,8 @@ struct ControlSpec
                            // goes both ways)
     int automationIndex;   // its host parameter; -1: none (labels; the momentary
                            // buttons, an action rather than a value a project
-                           // keeps; the radio toggles, whose group the filter
-                           // mode's one value stands for)
+                           // keeps; the toggles, whose host automation is not
+                           // yet in step with a restored state every time)
     bool autoRepeat;       // a button that repeats while held
 };
 
@@ -50,7 +50,7 @@ constexpr ControlSpec specs[PanelLayout::numControls] = {
     { "Filter Low-Pass", Role::option, Field::filterMode, 0, 0.0, false, -1, false },
     { "Filter Band-Pass", Role::option, Field::filterMode, 1, 0.0, false, -1, false },
     { "Filter High-Pass", Role::option, Field::filterMode, 2, 0.0, false, -1, false },
-    { "Voice Mode", Role::value, Field::voiceMode, 0, 0.0, false, 15, false },
+    { "Voice Mode", Role::value, Field::voiceMode, 0, 0.0, false, -1, false },
     { "Panic", Role::panic, Field::octave, 0, 0.0, false, -1, false },
 
     { "Voices", Role::value, Field::voiceCount, 0, 0.0, false, -1, false },

@@ -96,8 +96,8 @@ TEST (DemoPanelControlsByHand, FilterModeVoicesOctaveAndMonoSetByHandShowOnThePa
     const auto soundHighPass = program.Record (recordSeconds, "high-pass");
     ASSERT_GT (soundHighPass.getNumSamples(), 0) << "jack_rec failed" << describe();
 
-    // The voice count: a drag down on the editor. (A double click there
-    // opens no text field: the panel makes the editor draggable only.)
+    // The voice count: a drag down on the editor. (A double click opens its
+    // text field, but keys typed through xdotool do not reach it here yet.)
     const auto dragFrom = voiceCount.getCentre();
     const auto dragTo = dragFrom.translated (0, juce::roundToInt (voiceCountDragPixels * program.panel.scale));
     ASSERT_TRUE (pointer.Drag (dragFrom, dragTo, 8));

@@ -970,7 +970,7 @@ const PlayRow playRows[] = {
     { "filterLowPass", "Filter Low-Pass", "toggle", -1, "toggle-dark", "LP", false, 1, true },
     { "filterBandPass", "Filter Band-Pass", "toggle", -1, "toggle-dark", "BP", false, 1, false },
     { "filterHighPass", "Filter High-Pass", "toggle", -1, "toggle-dark", "HP", false, 1, false },
-    { "mono", "Voice Mode", "toggle", 15, "toggle-dark", "Mono", false, 0, false },
+    { "mono", "Voice Mode", "toggle", -1, "toggle-dark", "Mono", false, 0, false },
     { "panic", "Panic", "button", -1, "button-dark", "Panic", false, 0, false },
     { "voiceCount", "Voices", "label", -1, "", "16", false, 0, false },
     { "patchName", "Patch", "label", -1, "", "Init", false, 0, false },

@@ -30,14 +30,16 @@ constexpr int numWarmUpBlocks = 500;
 constexpr int blocksBetweenRestores = 1000;
 constexpr juce::int64 realtimeSeed = 0x5265616c74LL;
 
-// Functions of the product allowed to lock on the audio thread.
+// Functions of the product allowed to lock on the audio thread (matched
+// against "function (file:line)").
 const char* const allowedLockers[] = {
     "OxpluginAudioProcessor::processSamples",
     "ControlMappingManager::HandleIncomingMidi",
     "GuiManager::NotifyMidiActivity",
     // The control update queue: a post moves two pointers under its lock,
-    // which the message thread holds only to swap its lists.
-    "ThreadSafeBrenmarkComponentManager::Post",
+    // which the message thread holds only to swap its lists. Named by its
+    // file: an inlined template's frame may carry its name unqualified.
+    "(ThreadSafeBrenmarkComponentManager.h:",
 };
 
 bool isProductSource (const juce::String& file)
@@ -372,7 +374,7 @@ void HostCheck::checkRealtime()
             record.allowed = false;
 
             for (auto* allowed : allowedLockers)
-                if (shortFunction (product->function).contains (allowed))
+                if (place (*product).contains (allowed))
                     record.allowed = true;
         }
 
