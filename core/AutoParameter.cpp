@@ -78,6 +78,8 @@ void AutoParameter::BindTo (OxComponent* c)
 //==============================================================================
 void AutoParameter::setValue (float newValue)
 {
+    hostValue.store (newValue);
+
     if (newValue == value.load())
         return;
 
@@ -92,6 +94,22 @@ void AutoParameter::setValue (float newValue)
     value.store (newValue);
 
     withControl ([newValue] (OxComponent& c) { c.SetNormalizedValueThreadSafe (newValue, true, true, false); });
+}
+
+void AutoParameter::StoreValueAndTellHost (float newValue, bool withGesture)
+{
+    value.store (newValue);
+
+    if (hostValue.exchange (newValue) == newValue)
+        return;
+
+    if (withGesture)
+        beginChangeGesture();
+
+    sendValueChangedMessageToListeners (newValue);
+
+    if (withGesture)
+        endChangeGesture();
 }
 
 float AutoParameter::getDefaultValue() const
@@ -154,6 +172,7 @@ void AutoParameter::Unbind()
 
     BindTo (nullptr);
     value = 0.0f;
+    hostValue = 0.0f;
     isButton = false;
 }
 

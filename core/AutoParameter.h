@@ -39,7 +39,7 @@ public:
     /** Any thread: stores the value (snapped to 0 or 1 for a button) and hands
         it to the living control's thread-safe setter, with display update and
         module notification. A value equal to the stored one does nothing. The
-        host is not notified. */
+        host is not notified; the value counts as the host's. */
     void setValue (float newValue) override;
 
     /** The control's default value as a proportion; 0 without a control. */
@@ -80,6 +80,21 @@ public:
     /** Any thread: stores a value without passing it on to anything. */
     void StoreValue (float newValue) noexcept { value.store (newValue); }
 
+    /** Any thread: stores a value the host holds already (it reads every
+        parameter once it has handed over a state). */
+    void StoreValueKnownToHost (float newValue) noexcept
+    {
+        value.store (newValue);
+        hostValue.store (newValue);
+    }
+
+    /** Any thread: the value the host holds, the last it set or was told. */
+    float GetHostValue() const noexcept { return hostValue.load(); }
+
+    /** Message thread: stores the value and tells the host when it holds
+        another one, within a gesture when asked. */
+    void StoreValueAndTellHost (float newValue, bool withGesture);
+
     /** Message thread: refers to this control from now on (null: none) and
         takes the button flag from it. The control's own pointer is the
         caller's business (OxComponent::SetParameter). */
@@ -105,6 +120,7 @@ private:
     void withControl (Function&& function) const;
 
     std::atomic<float> value { 0.0f };
+    std::atomic<float> hostValue { 0.0f };
     std::atomic<bool> isButton { false };
 
     mutable juce::SpinLock controlLock;

@@ -49,6 +49,8 @@ double DemoControl::GetValue()
 
 void DemoControl::SetValue (double value, bool, bool, bool)
 {
+    lastValueSent.store (value);
+
     if (engine != nullptr)
         engine->SetSoundValue (field, value);
 }

@@ -3,6 +3,9 @@
 #include "core/module/ModuleInterface.h"
 #include "demo-engine/SoundParameters.h"
 
+#include <atomic>
+#include <limits>
+
 class DemoEngine;
 
 /** The module's object for one panel control: it names the control, gives
@@ -42,6 +45,11 @@ public:
 
     SoundParameters::Field GetField() const noexcept { return field; }
 
+    /** The last value the control sent (entry 8) as it came, NaN before the
+        first. The sound keeps a float; the control may hold more digits.
+        Any thread. */
+    double GetLastValueSent() const noexcept { return lastValueSent.load(); }
+
     /** The text a value of the field shows: "1.2 kHz", "35 ms", "-6.0 dB",
         "Saw", ... Any thread; writes at most size bytes. */
     static void FormatValue (SoundParameters::Field field, double value, char* text, int size) noexcept;
@@ -50,4 +58,5 @@ private:
     DemoEngine* engine = nullptr;
     SoundParameters::Field field = SoundParameters::Field::waveform;
     char text[32] {};
+    std::atomic<double> lastValueSent { std::numeric_limits<double>::quiet_NaN() };
 };

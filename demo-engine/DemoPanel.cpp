@@ -1,5 +1,7 @@
 #include "demo-engine/DemoPanel.h"
 
+#include <cmath>
+
 #include "core/module/OxHost.h"
 #include "demo-engine/PanelLayout.h"
 
@@ -118,8 +120,16 @@ void DemoPanel::ShowValues (OxHost& host, const SoundParameters& sound) const no
     {
         const int id = ids[(size_t) i].load();
 
-        if (id >= 0)
-            host.SetControlValue (id, sound.Get ((SoundParameters::Field) i), false);
+        if (id < 0)
+            continue;
+
+        // A control already holding the value (its own, in more digits than
+        // the sound keeps) keeps it, so a restored panel saves the same again.
+        const double value = sound.Get ((SoundParameters::Field) i);
+        const double held = controls[(size_t) i].GetLastValueSent();
+        const bool same = std::isfinite (held) && (float) held == (float) value;
+
+        host.SetControlValue (id, same ? held : value, false);
     }
 }
 

@@ -599,19 +599,18 @@ void OxComponent::PushValueToParameter (bool withGesture)
     if (parameter == nullptr)
         return;
 
-    const auto value = (float) GetNormalizedValue();
+    // The host is told when what it holds differs: a value the module stored
+    // silently, or one the control rounded to its own steps, reaches it too.
+    parameter->StoreValueAndTellHost ((float) GetNormalizedValue(), withGesture);
+}
 
-    if (value == parameter->getValue())
+void OxComponent::CancelPendingValueChanges()
+{
+    if (updateQueue == nullptr || updates == nullptr)
         return;
 
-    if (withGesture)
-        parameter->beginChangeGesture();
-
-    parameter->StoreValue (value);
-    parameter->sendValueChangedMessageToListeners (value);
-
-    if (withGesture)
-        parameter->endChangeGesture();
+    updateQueue->Cancel (updates->value);
+    updateQueue->Cancel (updates->normalizedValue);
 }
 
 void OxComponent::DetachFromParameter()

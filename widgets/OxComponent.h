@@ -182,7 +182,13 @@ public:
     void MakeAutomatable (int automationIndex);
     void BeginGesture();
     void EndGesture();
+    /** Message thread: the parameter takes the control's value, and the host
+        hears it when it holds another (within a gesture when asked). */
     void PushValueToParameter (bool withGesture);
+
+    /** Message thread: value changes queued from other threads and not yet
+        applied are dropped (a restored state supersedes them). */
+    void CancelPendingValueChanges();
 
     /** Message thread: hands the parameter over (the control forgets it). */
     AutoParameter* ReleaseParameter();

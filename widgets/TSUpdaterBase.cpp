@@ -1,6 +1,7 @@
 #include "widgets/TSUpdaterBase.h"
 
 #include "widgets/OxComponent.h"
+#include "widgets/ValueWidget.h"
 
 TSUpdaterBase::TSUpdaterBase (OxComponent* control)
     : target (control)
@@ -34,7 +35,10 @@ bool TSSetValue::Apply()
         control->SetValue (latched.value, latched.updateDisplay, latched.notifyModule, false);
 
         if (auto* stillThere = GetTarget())
+        {
             stillThere->valueFromModule = false;
+            ValueWidget::PushValueToHost (*stillThere);
+        }
     }
 
     return true;
@@ -43,7 +47,15 @@ bool TSSetValue::Apply()
 bool TSSetNormalizedValue::Apply()
 {
     if (auto* control = GetTarget())
+    {
         control->SetNormalizedValue (latched.proportion, latched.updateDisplay, latched.notifyModule, latched.notifyListeners);
+
+        // The control may have taken the value already (the module learns it
+        // at once) or rounded it to its steps: the parameter and the host
+        // end on what the control shows either way.
+        if (auto* stillThere = GetTarget())
+            ValueWidget::PushValueToHost (*stillThere);
+    }
 
     return true;
 }

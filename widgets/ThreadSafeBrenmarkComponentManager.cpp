@@ -64,6 +64,22 @@ void ThreadSafeBrenmarkComponentManager::Withdraw (TSUpdaterBase& update)
     --registeredCount;
 }
 
+void ThreadSafeBrenmarkComponentManager::Cancel (TSUpdaterBase& update)
+{
+    const juce::ScopedLock sl (*this);
+
+    if (update.registeredWith != this)
+        return;
+
+    removeFrom (pending, update);
+
+    for (auto& entry : applying)
+        if (entry == &update)
+            entry = nullptr;
+
+    update.queued = false;
+}
+
 void ThreadSafeBrenmarkComponentManager::removeFrom (std::vector<TSUpdaterBase*>& list, TSUpdaterBase& update) noexcept
 {
     const auto found = std::find (list.begin(), list.end(), &update);

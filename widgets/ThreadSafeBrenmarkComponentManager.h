@@ -51,6 +51,10 @@ public:
         enqueue (update);
     }
 
+    /** Message thread: drops the update's pending change (it stays
+        registered, so later posts are applied as usual). */
+    void Cancel (TSUpdaterBase& update);
+
     /** Message thread: the 50 ms tick. */
     void timerCallback() override;
 

@@ -169,6 +169,6 @@ void OxContainer::StoreParameterValuesFrom (const juce::ValueTree& panelState)
         const auto proportion = control.ValueToProportion (value);
 
         if (std::isfinite (proportion))
-            parameter->StoreValue ((float) juce::jlimit (0.0, 1.0, proportion));
+            parameter->StoreValueKnownToHost ((float) juce::jlimit (0.0, 1.0, proportion));
     });
 }

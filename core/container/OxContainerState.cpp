@@ -62,6 +62,9 @@ void OxContainer::SaveState (juce::ValueTree& tree)
 
 void OxContainer::RestoreState (const juce::ValueTree& tree)
 {
+    // Changes queued before the restore would otherwise land on top of it.
+    ForEachControl ([] (OxComponent& control) { control.CancelPendingValueChanges(); });
+
     ++restoringState;
     restoreControlsAndModule (tree);
     --restoringState;

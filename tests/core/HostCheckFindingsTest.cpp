@@ -1,8 +1,9 @@
 // Faults the VST3 host check (tools/vst3-check) found in the processor, kept
 // here as cases at the processor's level: a chunk with another root, unbound
 // parameters after a restore, a hostile chunk right after a real one on a
-// host thread, MIDI activity and program changes from the audio thread, and
-// the C locale.
+// host thread, MIDI activity and program changes from the audio thread, the
+// C locale, and a bound parameter left out of step with its control by
+// changes applied later on the message thread.
 
 #include "core/AutoParameter.h"
 #include "core/module/ModuleInterface.h"
@@ -14,13 +15,17 @@
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
+#include "widgets/OxComponent.h"
+#include "widgets/ThreadSafeBrenmarkComponentManager.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace halden::test;
 
@@ -44,6 +49,60 @@ juce::ValueTree stateWithSound (const juce::String& rootType, const juce::Memory
     state.appendChild (patch, nullptr);
     return state;
 }
+
+// What a host holds for each parameter: the values it set itself or read
+// back, and every value the plug-in reported since.
+class HostView : public juce::AudioProcessorListener
+{
+public:
+    explicit HostView (juce::AudioProcessor& p) : processor (p)
+    {
+        readBack();
+        processor.addListener (this);
+    }
+
+    ~HostView() override { processor.removeListener (this); }
+
+    // What a VST3 host does once it has handed over a state.
+    void readBack()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        values.clear();
+
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+    }
+
+    // A host's automation: the parameter is set, nothing is reported back.
+    void set (int index, float value)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            values[(size_t) index] = value;
+        }
+
+        processor.getParameters()[index]->setValue (value);
+    }
+
+    float get (int index)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return values[(size_t) index];
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        values[(size_t) index] = value;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    juce::AudioProcessor& processor;
+    std::mutex mutex;
+    std::vector<float> values;
+};
 
 class HostCheckFindingsTest : public ::testing::Test
 {
@@ -245,4 +304,89 @@ TEST_F (HostCheckFindingsTest, AStateReadWhileTheMessageThreadAppliesOneIsTheOne
     ASSERT_TRUE (applied);
     ASSERT_TRUE (reader.read);
     EXPECT_EQ (soundInChunk (reader.handedBack), wanted) << "read back while the message thread applied it";
+}
+
+// The waveform switch (parameter 0) is changed on the audio thread by the
+// module (MIDI controller 70) and by host automation; the switch follows on
+// the message thread when the queued changes are applied. Afterwards the
+// switch shows what the module plays, and the parameter and the value the
+// host holds are the switch's own, whichever came last and whatever the
+// switch rounded. A state restored before the queued changes were applied
+// supersedes them.
+TEST_F (HostCheckFindingsTest, QueuedChangesLeaveTheParameterAndTheHostOnTheSwitchsValue)
+{
+    struct Case
+    {
+        const char* name;
+        int controllerValue;   // MIDI controller 70 first (-1: none): the module shows waveform value / 32
+        float hostValue;       // then host automation (-1: none)
+        int restoredWaveform;  // then a state restored on the message thread (-1: none)
+        int expected;
+    };
+
+    const Case cases[] = {
+        { "the module's waveform, then a host value the switch rounds", 40, 0.07f, -1, 0 },
+        { "the module's waveform alone", 100, -1.0f, -1, 3 },
+        { "a host value the switch rounds", -1, 0.4f, -1, 1 },
+        { "a host value, then a state restored before the switch followed", -1, 0.9f, 2, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makeWithEngine();
+        ASSERT_NE (processor->GetCore()->module, nullptr);
+        processor->prepareToPlay (48000.0, 64);
+
+        auto* parameter = dynamic_cast<AutoParameter*> (processor->getParameters()[0]);
+        ASSERT_NE (parameter, nullptr);
+        auto* control = parameter->GetControl();
+        ASSERT_NE (control, nullptr);
+        ASSERT_EQ (control->GetName(), "waveform");
+        ASSERT_EQ (control->GetValue(), 0.0);
+
+        auto state = getState (*processor);
+        HostView host (*processor);
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+
+            if (c.controllerValue >= 0)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 70, c.controllerValue), 0);
+
+            processor->processBlock (buffer, midi);
+
+            if (c.hostValue >= 0.0f)
+                host.set (0, c.hostValue);
+        });
+        audio.join();
+
+        if (c.restoredWaveform >= 0)
+        {
+            DemoSound sound;
+            sound.waveform = c.restoredWaveform;
+            auto panel = state.getChildWithName ("pt").getChildWithName ("pd");
+            panel.setProperty ("waveform", c.restoredWaveform, nullptr);
+            panel.setProperty ("ModuleStateData", juce::var (soundBlob (sound)), nullptr);
+            setState (*processor, state);
+            host.readBack();
+        }
+
+        // Every queued change applied.
+        auto& queue = processor->GetCore()->GetGuiManager()->GetUpdateQueue();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return queue.GetNumPending() == 0; }));
+        pumpMessagesFor (2 * ThreadSafeBrenmarkComponentManager::intervalMs + 20);
+
+        DemoSound playing;
+        ASSERT_TRUE (readSoundBlob (moduleSound (*processor), playing));
+        EXPECT_EQ (playing.waveform, c.expected) << "the module";
+        EXPECT_EQ (control->GetValue(), (double) c.expected) << "the switch";
+
+        const auto shown = (float) control->GetNormalizedValue();
+        EXPECT_EQ (parameter->getValue(), shown) << "the parameter";
+        EXPECT_EQ (host.get (0), shown) << "the host";
+        processor->releaseResources();
+    }
 }

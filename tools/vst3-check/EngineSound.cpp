@@ -1,5 +1,7 @@
 #include "EngineSound.h"
 
+#include "demo-engine/PanelLayout.h"
+
 namespace
 {
 const juce::Identifier moduleStateData ("ModuleStateData");
@@ -60,6 +62,13 @@ juce::MemoryBlock withBlob (const juce::MemoryBlock& pluginState, const juce::Me
         return {};
 
     panel.setProperty (moduleStateData, juce::var (blob), nullptr);
+
+    // The controls' values as the plug-in saves them with that sound.
+    SoundParameters sound;
+
+    if (fromBlob (blob, sound))
+        for (int i = 0; i < PanelLayout::numControls; ++i)
+            panel.setProperty (PanelLayout::controls[i].name, sound.Get ((SoundParameters::Field) i), nullptr);
 
     juce::MemoryOutputStream out;
     state.writeToStream (out);

@@ -24,8 +24,9 @@ bool fromBlob (const juce::MemoryBlock& blob, SoundParameters& sound);
 /** The engine's blob inside the plug-in's own state; empty when there is none. */
 juce::MemoryBlock blobOf (const juce::MemoryBlock& pluginState);
 
-/** The plug-in's own state with the engine's blob replaced; empty when the
-    state has no panel state to put it in. */
+/** The plug-in's own state with the engine's blob replaced and the panel's
+    control values set to that sound's, as the plug-in would save it; empty
+    when the state has no panel state to put it in. */
 juce::MemoryBlock withBlob (const juce::MemoryBlock& pluginState, const juce::MemoryBlock& blob);
 
 /** "square, cutoff 1234 Hz, ..." or "none"/"not a sound". */

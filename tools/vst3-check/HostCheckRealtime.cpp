@@ -33,6 +33,9 @@ const char* const allowedLockers[] = {
     "OxpluginAudioProcessor::processSamples",
     "ControlMappingManager::HandleIncomingMidi",
     "GuiManager::NotifyMidiActivity",
+    // The control update queue: a post moves two pointers under its lock,
+    // which the message thread holds only to swap its lists.
+    "ThreadSafeBrenmarkComponentManager::Post",
 };
 
 bool isProductSource (const juce::String& file)
