@@ -7,12 +7,13 @@
 #   thread   ThreadSanitizer
 # The tests run with the options and suppressions of tools/sanitizers/ (set
 # by the build as CTest properties); a sanitizer's report fails the test.
-#   tools/run-sanitizer-checks.sh [-j jobs] [address|thread|both] [build folder prefix]
+#   tools/run-sanitizer-checks.sh [-j jobs] [address|thread|both] [build folder prefix] [-- ctest options]
 # The folders are <prefix>-asan and <prefix>-tsan (default prefix: build).
 # jobs: parallel compile jobs and parallel tests (default: the number of cores).
+# Options after "--" go to ctest, e.g. "-- -R Preset" runs only those tests.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-usage="usage: $0 [-j jobs] [address|thread|both] [build folder prefix]"
+usage="usage: $0 [-j jobs] [address|thread|both] [build folder prefix] [-- ctest options]"
 
 jobs="$(nproc)"
 if [ "${1:-}" = "-j" ]; then
@@ -23,8 +24,22 @@ case "$jobs" in
     ''|*[!0-9]*|0) echo "$usage" >&2; exit 2 ;;
 esac
 
-which="${1:-both}"
-prefix="${2:-$here/build}"
+which=both
+prefix="$here/build"
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+    which="$1"
+    shift
+fi
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+    prefix="$1"
+    shift
+fi
+ctest_options=()
+if [ $# -gt 0 ]; then
+    [ "$1" = "--" ] || { echo "$usage" >&2; exit 2; }
+    shift
+    ctest_options=("$@")
+fi
 
 case "$which" in
     address|thread|both) ;;
@@ -53,7 +68,7 @@ for sanitizer in address thread; do
        && cmake --build "$build" --parallel "$jobs"; then
         built=$SECONDS
         (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-             ctest --output-on-failure -j "$jobs")
+             ctest --output-on-failure -j "$jobs" "${ctest_options[@]}")
         result=$?
         line="$sanitizer: build $((built - start)) s, tests $((SECONDS - built)) s, result $result"
     else
