@@ -35,6 +35,10 @@ set(HALDEN_SANITIZER_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The environment of every test in a sanitizer build (a list of NAME=value).
 set(HALDEN_SANITIZER_ENVIRONMENT "")
 
+# Compile options for code on a sound-engine module's side of the library
+# boundary (the demo engine), added after the ones above.
+set(HALDEN_SANITIZE_MODULE_OPTIONS "")
+
 if(HALDEN_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
@@ -42,6 +46,12 @@ if(HALDEN_SANITIZE STREQUAL "address")
         "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_init_order=1"
         "LSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/ubsan.supp:print_stacktrace=1:halt_on_error=1")
+    # A module reaches the host object only through its table of entries:
+    # the host's type information stays in the host and is not exported
+    # across the boundary, so the module cannot check the dynamic type of
+    # the object it is handed (the check would not even link). The host
+    # checks its own calls.
+    set(HALDEN_SANITIZE_MODULE_OPTIONS -fno-sanitize=vptr)
 elseif(HALDEN_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread)
     add_link_options(-fsanitize=thread)
