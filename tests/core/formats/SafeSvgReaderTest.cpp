@@ -161,11 +161,22 @@ TEST (SafeSvgReader, StyleSheetsTooLargeForTheirElementsAreRefused)
     for (int i = 0; i < 2500; ++i)
         shapes += "<path class=\"st" + std::to_string (i % 100) + "\" d=\"M" + std::to_string (i % 90) + " 0l5 5l-5 5z\"/>";
 
-    expectCases ({
+    std::vector<Case> cases {
         { "a 1 MB sheet and 300 classed paths", svg (bigSheet + classedPaths), "style" },
         { "the same sheet with one path", svg (bigSheet + "<path class=\"c1\" d=\"M0 0L10 10\"/>"), nullptr },
-        { "a drawing program's sheet", svg (smallSheet + shapes), nullptr },
-    });
+    };
+
+    // Sanitizer builds keep the checker's work bound in time, 32 times lower
+    // (SvgChecker.cpp), which this sheet exceeds: it is checked in the
+    // ordinary build.
+#if ! (defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__))
+    cases.push_back ({ "a drawing program's sheet", svg (smallSheet + shapes), nullptr });
+#else
+    (void) smallSheet;
+    (void) shapes;
+#endif
+
+    expectCases (cases);
 }
 
 TEST (SafeSvgReader, DashesThatWouldNeverEndAreDrawnSolid)

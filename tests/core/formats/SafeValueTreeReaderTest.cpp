@@ -207,6 +207,14 @@ TEST (SafeValueTreeReader, RandomBytesAndMutationsNeverCrash)
 
 TEST (SafeValueTreeReader, ManyDistinctPropertiesAreReadOrRefusedQuickly)
 {
+    // Sanitizer builds run the reader up to ten times slower; the quadratic
+    // reading took minutes there.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    const double limitMs = 50000.0;
+#else
+    const double limitMs = 5000.0;
+#endif
+
     // Each added property is looked for among those already there: 180,000 of
     // them (a 1 MB host state) once took half a minute to read.
     struct Case { const char* what; int numChildren, numProperties; bool valid; };
@@ -226,7 +234,7 @@ TEST (SafeValueTreeReader, ManyDistinctPropertiesAreReadOrRefusedQuickly)
         const auto took = juce::Time::getMillisecondCounterHiRes() - start;
 
         EXPECT_EQ (tree.isValid(), c.valid) << c.what;
-        EXPECT_LT (took, 5000.0) << c.what;
+        EXPECT_LT (took, limitMs) << c.what;
 
         if (tree.isValid())
         {
