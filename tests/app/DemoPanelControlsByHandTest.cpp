@@ -1,7 +1,7 @@
 // The standalone program used as a person uses it: on the demo engine's
 // panel, the filter-mode toggles, the voice-count editor, the "Octave +"
-// button and the Mono toggle worked with the mouse (real pointer events
-// through the test's own X server, sent by xdotool). What the clicks change
+// button and the Mono toggle worked with the mouse and the keyboard (real
+// pointer and key events through the test's own X server, sent by xdotool). What the clicks change
 // is read back from outside the program: the controls' pictures on the
 // screen (Xlib) and the sound it sends to the test's own JACK server.
 #include "DemoPanelOnScreen.h"
@@ -27,9 +27,6 @@ constexpr int recordSeconds = 3;
 // The engine's pulse is A4; "Octave +" raises it to A5.
 constexpr double a4Hz = 440.0;
 
-// The number editor runs through its whole range (1..16) over 200 pixels
-// of vertical drag: 11 down from 16 is 147 to 159 pixels (in panel pixels).
-constexpr int voiceCountDragPixels = 153;
 constexpr int voicesWanted = 5;
 } // namespace
 
@@ -96,12 +93,16 @@ TEST (DemoPanelControlsByHand, FilterModeVoicesOctaveAndMonoSetByHandShowOnThePa
     const auto soundHighPass = program.Record (recordSeconds, "high-pass");
     ASSERT_GT (soundHighPass.getNumSamples(), 0) << "jack_rec failed" << describe();
 
-    // The voice count: a drag down on the editor. (A double click opens its
-    // text field, but keys typed through xdotool do not reach it here yet.)
-    const auto dragFrom = voiceCount.getCentre();
-    const auto dragTo = dragFrom.translated (0, juce::roundToInt (voiceCountDragPixels * program.panel.scale));
-    ASSERT_TRUE (pointer.Drag (dragFrom, dragTo, 8));
-    const auto voiceCountSet = settledChange (voiceCount, voiceCountAtStart);
+    // The voice count: a double click opens the editor, the count is typed
+    // and Return takes it; the last-touched label shows the engine took it.
+    ASSERT_TRUE (pointer.Click (voiceCount.getCentre(), 2));
+    const auto editorOpen = settledChange (voiceCount, voiceCountAtStart);
+    ASSERT_FALSE (editorOpen.IsEmpty()) << "the double click opened no editor" << describe();
+    const auto touchedBeforeCount = Capture (x11, lastTouched);
+    ASSERT_TRUE (pointer.Type (juce::String (voicesWanted)));
+    ASSERT_TRUE (pointer.Type ({}, { "Return" }));
+    EXPECT_FALSE (settledChange (lastTouched, touchedBeforeCount).IsEmpty()) << "the engine did not take the typed count";
+    const auto voiceCountSet = settledChange (voiceCount, editorOpen);
     ASSERT_FALSE (voiceCountSet.IsEmpty()) << "the voice count did not change" << describe();
 
     // One step of the octave: the click is far shorter than the button's
