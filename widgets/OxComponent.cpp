@@ -625,9 +625,14 @@ void OxComponent::PushValueToParameter (bool withGesture)
 void OxComponent::QueueParameterReport()
 {
     // A queued proportion with neither display nor module update leaves the
-    // control as it is and only reports its value (TSSetNormalizedValue).
+    // control as it is and only reports its value (TSSetNormalizedValue). A
+    // change still waiting is kept: applying it reports as well.
     if (updateQueue != nullptr)
-        updateQueue->Post (updates->normalizedValue, [] (TSSetNormalizedValue& u) { u.posted = { 0.0, false, false, false }; });
+        updateQueue->Post (updates->normalizedValue, [] (TSSetNormalizedValue& u)
+        {
+            if (! u.IsQueued())
+                u.posted = { 0.0, false, false, false };
+        });
 }
 
 void OxComponent::CancelPendingValueChanges()

@@ -475,6 +475,23 @@ TEST_F (KnobTest, AModuleValueWithDisplayUpdateReachesTheModuleExactlyOnce)
     EXPECT_EQ (module.setValueCount.load(), 3);
 }
 
+TEST_F (KnobTest, AParameterReportKeepsAChangeStillWaitingInTheQueue)
+{
+    auto* knob = makeKnob();
+    ASSERT_NE (knob, nullptr);
+
+    // A host value from another thread waits for its display; a report asked
+    // for meanwhile must not replace it.
+    std::thread ([knob]
+    {
+        knob->SetNormalizedValueThreadSafe (0.7, true, true, false);
+        knob->QueueParameterReport();
+    }).join();
+
+    gui->GetUpdateQueue().timerCallback();
+    EXPECT_DOUBLE_EQ (knob->GetNormalizedValue(), 0.7);
+}
+
 TEST_F (KnobTest, AValueSetWhileTheMouseIsDownIsDropped)
 {
     auto* knob = makeKnob();
