@@ -68,7 +68,11 @@ struct ModuleControlFields
     double mpeAmount = 0.0;         // offset 1488: framework
     double* mpeValues = nullptr;    // offset 1496: 16 values in -1..1, array owned by the module
     char reserved1504[16] {};       // offset 1504: not used by the framework
-    char text[moduleControlTextCapacity] {}; // offset 1520: framework; a label's text, zero-terminated
+    union
+    {
+        char text[moduleControlTextCapacity] {}; // offset 1520: framework; a label's text, zero-terminated
+        int32_t scrollbarPosition;               // offset 1520: framework; a scrollbar's start after the user moved it
+    };
 };
 
 static_assert (offsetof (ModuleControlFields, displayName) == 520 - 8);
@@ -82,6 +86,7 @@ static_assert (offsetof (ModuleControlFields, mpeAmount) == 1488 - 8);
 static_assert (offsetof (ModuleControlFields, mpeValues) == 1496 - 8);
 static_assert (offsetof (ModuleControlFields, text) == 1520 - 8);
 static_assert (sizeof (ModuleControlFields::text) == moduleControlTextCapacity);
+static_assert (offsetof (ModuleControlFields, scrollbarPosition) == 1520 - 8);
 
 /** The module's own object for one control, made and owned by the module and
     handed to the host's create operations.
@@ -90,7 +95,7 @@ static_assert (sizeof (ModuleControlFields::text) == moduleControlTextCapacity);
     reads or writes the fields above. Entries the framework does not call yet
     have neutral bodies, so a module overrides only what it needs.
 */
-class ModuleControl
+class ModuleControlSlots
 {
 public:
     virtual void Reserved0() {}                                                  // 0
@@ -153,6 +158,15 @@ public:
         juce::ignoreUnused (code, value, a, b, c, data);
     }
     virtual void Reserved51() {}                                                 // 51
+
+protected:
+    ~ModuleControlSlots() = default;
+};
+
+/** The module control object of every kind but the canvas. */
+class ModuleControl : public ModuleControlSlots
+{
+public:
     virtual void LabelTextChanged (const char* text) { juce::ignoreUnused (text); } // 52: a label's text (its text field)
     virtual void Reserved53() {}                                                 // 53
     virtual void Reserved54() {}                                                 // 54
@@ -163,6 +177,60 @@ public:
 protected:
     ~ModuleControl() = default;
 };
+
+/** A picture the module paints for a canvas: premultiplied ARGB pixels
+    (JUCE's PixelARGB layout, 32 bits each), rows lineStride bytes apart,
+    owned by the module. No pixels, or a width or height of 0, means
+    nothing to draw. */
+struct ModuleImage
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t lineStride = 0;
+    const uint8_t* pixels = nullptr;
+};
+
+/** The module control object of a canvas. Its table matches ModuleControl's
+    up to entry 51; entry 52 paints instead of taking a label's text, so the
+    two kinds never share one compromise signature. The host reaches the
+    common entries and the fields through the ModuleControl view
+    (AsModuleControl). */
+class ModuleCanvasControl : public ModuleControlSlots
+{
+public:
+    /** 52: paint the region (left, top, right, bottom) of the canvas, in its
+        own coordinates, and answer the picture of exactly that region. The
+        picture must stay valid until the next call. Called on the message
+        thread. */
+    virtual const ModuleImage* PaintCanvas (int left, int top, int right, int bottom)
+    {
+        juce::ignoreUnused (left, top, right, bottom);
+        return nullptr;
+    }
+    virtual void Reserved53() {}                                                 // 53
+    virtual void Reserved54() {}                                                 // 54
+    virtual void Reserved55() {}                                                 // 55
+
+    ModuleControlFields fields;
+
+protected:
+    ~ModuleCanvasControl() = default;
+};
+
+static_assert (sizeof (ModuleCanvasControl) == sizeof (ModuleControl));
+
+/** The common view of a canvas's object: the same table up to entry 51 and
+    the same fields at the same offsets. */
+inline ModuleControl* AsModuleControl (ModuleCanvasControl* canvas) noexcept
+{
+    return reinterpret_cast<ModuleControl*> (canvas);
+}
+
+/** A canvas's object from the common view the host keeps. */
+inline ModuleCanvasControl* AsCanvasControl (ModuleControl* control) noexcept
+{
+    return reinterpret_cast<ModuleCanvasControl*> (control);
+}
 
 /** The framework's view of a module control's fields. */
 inline ModuleControlFields& GetModuleControlFields (ModuleControl& control) noexcept

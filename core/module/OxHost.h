@@ -35,6 +35,7 @@ class OxCore;
 
 /** The module's own object for one control (made and owned by the module). */
 class ModuleControl;
+class ModuleCanvasControl;
 
 /** A point handed to and from the module as two floats (the layout of a
     juce::Point<float>, which this header cannot name). */
@@ -414,7 +415,7 @@ public:
     virtual int CreateVUMeter (ModuleControl* control);                                     // 193
 
     // Canvas (194-197); repaints are safe from any thread.
-    virtual int CreateCanvas (ModuleControl* control, int width, int height);               // 194
+    virtual int CreateCanvas (ModuleCanvasControl* control, int width, int height);         // 194
     virtual void SetCanvasHalfScale (int id, bool half);                                    // 195
     virtual void RepaintCanvas (int id);                                                    // 196
     virtual void RepaintCanvasArea (int id, int x, int y, int width, int height);           // 197

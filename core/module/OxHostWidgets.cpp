@@ -138,7 +138,7 @@ void OxHost::SetSoundViewFourthColour (int, int, int, int, int) {}              
 int OxHost::CreateVUMeter (ModuleControl*) { return noControl; }                                     // 193
 
 // Canvas (194-197)
-int OxHost::CreateCanvas (ModuleControl*, int, int) { return noControl; }                            // 194
+int OxHost::CreateCanvas (ModuleCanvasControl*, int, int) { return noControl; }                      // 194
 void OxHost::SetCanvasHalfScale (int, bool) {}                                                       // 195
 void OxHost::RepaintCanvas (int) {}                                                                  // 196
 void OxHost::RepaintCanvasArea (int, int, int, int, int) {}                                          // 197
