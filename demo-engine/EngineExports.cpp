@@ -11,6 +11,8 @@
 //   HALDEN_ENGINE_PULSING_NOTE     plays A4 for 0.3 s every 1.5 s, whatever
 //                                  MIDI arrives (for tests of the audio path
 //                                  that have no way to send a note)
+//   HALDEN_ENGINE_PLAYING_CHORD    plays a four-note chord for 0.4 s every
+//                                  0.5 s (the panel busy, for measurements)
 //   HALDEN_ENGINE_REALTIME_CALLS   every process call also makes the host
 //                                  calls of RealtimeCallRecord.h
 //   HALDEN_ENGINE_NO_PANEL         the demo engine without its panel's
@@ -69,7 +71,7 @@ public:
     }
    #endif
 
-   #if HALDEN_ENGINE_PULSING_NOTE
+   #if HALDEN_ENGINE_PULSING_NOTE || HALDEN_ENGINE_PLAYING_CHORD
     explicit ExportedEngine (OxHost* h)
         : DemoEngine (h)
     {
@@ -100,22 +102,32 @@ public:
         for (int i = 0; i < numSamples && period > length && length > 0; ++i, ++pulsePosition)
         {
             const auto phase = pulsePosition % period;
-            const std::uint8_t noteOn[] = { 0x90, pulseNote, 100 };
-            const std::uint8_t noteOff[] = { 0x80, pulseNote, 0 };
 
-            if (phase == 0)
-                pulse.addEvent (noteOn, 3, i);
-            else if (phase == length)
-                pulse.addEvent (noteOff, 3, i);
+            for (const auto note : pulseNotes)
+            {
+                const std::uint8_t noteOn[] = { 0x90, note, 100 };
+                const std::uint8_t noteOff[] = { 0x80, note, 0 };
+
+                if (phase == 0)
+                    pulse.addEvent (noteOn, 3, i);
+                else if (phase == length)
+                    pulse.addEvent (noteOff, 3, i);
+            }
         }
 
         DemoEngine::Process (numSamples, &pulse, oversampling);
     }
 
 private:
+   #if HALDEN_ENGINE_PLAYING_CHORD
+    static constexpr double pulsePeriodSeconds = 0.5;
+    static constexpr double pulseLengthSeconds = 0.4;
+    static constexpr std::uint8_t pulseNotes[] = { 48, 60, 64, 67 };
+   #else
     static constexpr double pulsePeriodSeconds = 1.5;
     static constexpr double pulseLengthSeconds = 0.3;
-    static constexpr std::uint8_t pulseNote = 69;
+    static constexpr std::uint8_t pulseNotes[] = { 69 };
+   #endif
 
     juce::MidiBuffer pulse;
     std::atomic<double> pulseRate { 48000.0 };

@@ -3,6 +3,9 @@
 # The summary's last lines are the ratios: the processor's audio block over
 # the demo engine's process call, the panel's paint at display scale 2 over
 # scale 1, and 50 ms of value updates to the panel over its repaint alone.
+# Then the standalone program's message thread with the panel on the screen
+# of a private X server, idle and while notes play: its share of a core and
+# the panel's frames per second (halden_standalone_bench).
 #   tools/run-bench.sh [build folder] [-- halden_bench options...]
 # A shorter run of one group: tools/run-bench.sh -- --benchmark_repetitions=5 --benchmark_filter=panel
 set -euo pipefail
@@ -18,7 +21,7 @@ fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DHALDEN_BUILD_BENCH=ON -DHALDEN_BUILD_TESTS=OFF
-cmake --build "$build" --target halden_bench
+cmake --build "$build" --target halden_bench halden_standalone_bench
 
 run=("$build/bench/halden_bench" "$@")
 
@@ -33,4 +36,9 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
     run=(xvfb-run -a "${run[@]}")
 fi
 
-exec "${run[@]}"
+"${run[@]}"
+
+# The standalone program with its panel on a private X server (the program
+# starts its own): its message thread's share of a core and the panel's
+# frames per second, idle and while the engine plays.
+"$build/bench/halden_standalone_bench"

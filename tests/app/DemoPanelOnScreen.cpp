@@ -123,11 +123,12 @@ juce::Point<int> AwayFrom (const X11WindowInfo& window, int screenWidth, int scr
 }
 
 //==============================================================================
-DemoPanelProgram::DemoPanelProgram (const TempHome& h)
+DemoPanelProgram::DemoPanelProgram (const TempHome& h, const juce::File& moduleFile)
     : home (h),
       x11 (xServer.GetDisplayName().toStdString()),
       pointer (xServer.GetDisplayName()),
-      jack (h.getHome().getChildFile ("jackd-output.txt"))
+      jack (h.getHome().getChildFile ("jackd-output.txt")),
+      module (moduleFile != juce::File() ? moduleFile : engineVariantFile ("pulsing-note.module"))
 {
 }
 
@@ -146,8 +147,6 @@ juce::String DemoPanelProgram::Start()
 
     if (! jack.IsRunning())
         return jack.GetProblem();
-
-    const auto module = engineVariantFile ("pulsing-note.module");
 
     if (! module.existsAsFile())
         return "no module file " + module.getFullPathName();

@@ -68,8 +68,9 @@ public:
     static constexpr int pictureTimeoutMs = 20000;
     static constexpr int exitTimeoutMs = 20000;
 
-    /** The program's files (its settings, log, output) go under the home. */
-    explicit DemoPanelProgram (const TempHome& home);
+    /** The program's files (its settings, log, output) go under the home.
+        It runs the given module file (the pulsing-note engine when none). */
+    explicit DemoPanelProgram (const TempHome& home, const juce::File& moduleFile = {});
 
     /** Starts the servers and the program and waits for its one window and
         its JACK connections: an empty text when all is there, else what is
@@ -99,6 +100,7 @@ public:
     PointerDriver pointer;
     const PrivateJackServer jack;
     ChildProgram child;
+    const juce::File module;
 
     // Known once Start succeeded.
     X11WindowInfo window;
