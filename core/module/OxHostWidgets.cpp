@@ -134,8 +134,7 @@ void OxHost::SetSoundViewFourthColour (int, int, int, int, int) {}              
 
 // Toggle (190-192): OxHostButton.cpp
 
-// Bar meter (193)
-int OxHost::CreateVUMeter (ModuleControl*) { return noControl; }                                     // 193
+// Bar meter (193): OxHostMeters.cpp
 
 // Canvas (194-197)
 int OxHost::CreateCanvas (ModuleCanvasControl*, int, int) { return noControl; }                      // 194
