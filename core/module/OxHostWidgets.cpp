@@ -23,8 +23,7 @@ void OxHost::FlashLED (int, int) {}                                             
 void OxHost::BlinkLED (int, int, int) {}                                                             // 100
 void OxHost::StopLED (int) {}                                                                        // 101
 
-// Needle meter (102; the bar meter is 193)
-int OxHost::CreateAnalogVUMeter (ModuleControl*) { return noControl; }                               // 102
+// Needle meter (102): OxHostMeters.cpp
 
 // Digit counter (103-106)
 int OxHost::CreateDigitalCounter (ModuleControl*, int) { return noControl; }                         // 103
