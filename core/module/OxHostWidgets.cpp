@@ -23,8 +23,7 @@ void OxHost::FlashLED (int, int) {}                                             
 void OxHost::BlinkLED (int, int, int) {}                                                             // 100
 void OxHost::StopLED (int) {}                                                                        // 101
 
-// Needle meter (102; the bar meter is 193)
-int OxHost::CreateAnalogVUMeter (ModuleControl*) { return noControl; }                               // 102
+// Needle meter (102): OxHostMeters.cpp
 
 // Digit counter (103-106)
 int OxHost::CreateDigitalCounter (ModuleControl*, int) { return noControl; }                         // 103
@@ -134,8 +133,7 @@ void OxHost::SetSoundViewFourthColour (int, int, int, int, int) {}              
 
 // Toggle (190-192): OxHostButton.cpp
 
-// Bar meter (193)
-int OxHost::CreateVUMeter (ModuleControl*) { return noControl; }                                     // 193
+// Bar meter (193): OxHostMeters.cpp
 
 // Canvas (194-197)
 int OxHost::CreateCanvas (ModuleCanvasControl*, int, int) { return noControl; }                      // 194
