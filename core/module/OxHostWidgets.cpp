@@ -17,11 +17,7 @@ constexpr int noControl = -1;
 
 // Button (46-57): OxHostButton.cpp
 
-// LED (98-101)
-int OxHost::CreateLED (ModuleControl*) { return noControl; }                                         // 98
-void OxHost::FlashLED (int, int) {}                                                                  // 99
-void OxHost::BlinkLED (int, int, int) {}                                                             // 100
-void OxHost::StopLED (int) {}                                                                        // 101
+// LED (98-101): OxHostLed.cpp
 
 // Needle meter (102; the bar meter is 193)
 int OxHost::CreateAnalogVUMeter (ModuleControl*) { return noControl; }                               // 102
