@@ -22,11 +22,7 @@ constexpr int noControl = -1;
 // Needle meter (102; the bar meter is 193)
 int OxHost::CreateAnalogVUMeter (ModuleControl*) { return noControl; }                               // 102
 
-// Digit counter (103-106)
-int OxHost::CreateDigitalCounter (ModuleControl*, int) { return noControl; }                         // 103
-void OxHost::ClearCounterSegments (int, int) {}                                                      // 104
-void OxHost::SetCounterSegments (int, int, int) {}                                                   // 105
-void OxHost::SetCounterJustification (int, int) {}                                                   // 106
+// Digit counter (103-106): OxHostCounter.cpp
 
 // Ellipse (107-110)
 int OxHost::CreateEllipse (ModuleControl*) { return noControl; }                                     // 107
