@@ -56,11 +56,12 @@ bool TSLedTimerChange::Apply()
 {
     if (auto* led = dynamic_cast<OxLED*> (GetTarget()))
     {
+        // Without dropping what another thread posted since the latch: newer.
         switch (latched.action)
         {
-            case flash: led->Flash (latched.first); break;
-            case blink: led->Blink (latched.first, latched.second); break;
-            case stop:  led->StopBlinking(); break;
+            case flash: led->flash (latched.first); break;
+            case blink: led->blink (latched.first, latched.second); break;
+            case stop:  led->stopBlinking(); break;
             case none:  break;
         }
     }
@@ -147,16 +148,8 @@ void OxLED::updateDrawnGeometry()
 //==============================================================================
 void OxLED::Flash (int ms)
 {
-    // A change still queued from another thread is older than this one.
-    if (auto* queue = GetUpdateQueue())
-        queue->Cancel (timerChange);
-
-    isFlashing = true;
-    nextToggleTime = Now() + (juce::uint32) ms;
-    stopTimer (blinkTimerId);
-    onTime = blinkPeriod = ms;
-    SetValue (onLevel, true, false, false);
-    startTimer (blinkTimerId, juce::jmax (1, ms));
+    cancelPendingTimerChange();
+    flash (ms);
 }
 
 void OxLED::Blink (int periodMs, int onMs)
@@ -166,8 +159,37 @@ void OxLED::Blink (int periodMs, int onMs)
     if (periodMs <= 0 || onMs <= 0)
         return;
 
+    cancelPendingTimerChange();
+    blink (periodMs, onMs);
+}
+
+void OxLED::StopBlinking()
+{
+    cancelPendingTimerChange();
+    stopBlinking();
+}
+
+void OxLED::cancelPendingTimerChange()
+{
+    // A change still queued from another thread is older than this one.
     if (auto* queue = GetUpdateQueue())
         queue->Cancel (timerChange);
+}
+
+void OxLED::flash (int ms)
+{
+    isFlashing = true;
+    nextToggleTime = Now() + (juce::uint32) ms;
+    stopTimer (blinkTimerId);
+    onTime = blinkPeriod = ms;
+    SetValue (onLevel, true, false, false);
+    startTimer (blinkTimerId, juce::jmax (1, ms));
+}
+
+void OxLED::blink (int periodMs, int onMs)
+{
+    if (periodMs <= 0 || onMs <= 0)
+        return;
 
     isFlashing = false;
 
@@ -188,11 +210,8 @@ void OxLED::Blink (int periodMs, int onMs)
     startTimer (blinkTimerId, blinkPollMs);
 }
 
-void OxLED::StopBlinking()
+void OxLED::stopBlinking()
 {
-    if (auto* queue = GetUpdateQueue())
-        queue->Cancel (timerChange);
-
     stopTimer (blinkTimerId);
     SetValue (0.0, true, false, false);
 }

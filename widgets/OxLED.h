@@ -158,6 +158,14 @@ public:
     void timerCallback (int timerId) override;
 
 private:
+    friend class TSLedTimerChange;
+
+    // What Flash, Blink and StopBlinking do after dropping a queued change.
+    void flash (int ms);
+    void blink (int periodMs, int onMs);
+    void stopBlinking();
+    void cancelPendingTimerChange();
+
     void updateDrawnGeometry();
     void postTimerChange (TSLedTimerChange::Data change);
 

@@ -459,6 +459,42 @@ TEST_F (LedTest, EntriesFromAnotherThreadChangeTheLedOnTheMessageThread)
     EXPECT_FALSE (isOn (*led));
 }
 
+TEST_F (LedTest, AChangePostedWhileTheQueueAppliesAnOlderOneIsKept)
+{
+    int id = -1;
+    auto* led = makeLed (id);
+    ASSERT_NE (led, nullptr);
+    fakeNow = 1000;
+
+    /** An update whose application runs a function (here: another thread
+        posting a stop while the queue applies the flash latched with it). */
+    class RunWhileApplying : public TSUpdaterBase
+    {
+    public:
+        using TSUpdaterBase::TSUpdaterBase;
+        int GetKind() const override { return 99; }
+        bool Apply() override { action(); return true; }
+        std::function<void()> action;
+
+    private:
+        void Latch() override {}
+    };
+
+    RunWhileApplying runner (led);
+    runner.action = [&] { std::thread ([&] { host->StopLED (id); }).join(); };
+    queue->Register (runner);
+    queue->Post (runner, [] (RunWhileApplying&) {});
+    std::thread ([&] { host->FlashLED (id, 500); }).join();
+
+    drain(); // the flash, then the stop posted meanwhile waits for the next tick
+    EXPECT_TRUE (isOn (*led));
+    drain();
+    EXPECT_FALSE (isOn (*led)) << "the stop came after the flash";
+    EXPECT_FALSE (led->isTimerRunning (OxLED::blinkTimerId));
+
+    queue->Withdraw (runner);
+}
+
 TEST_F (LedTest, EntriesForIdsOfNoLedDoNothing)
 {
     auto* other = new TestControl (core);
