@@ -55,11 +55,10 @@ void TSCounterSegments::ApplyNow (ThreadSafeBrenmarkComponentManager* queue)
 {
     if (queue != nullptr)
     {
-        {
-            const juce::ScopedLock sl (*queue);
-            Latch();
-        }
-
+        // One hold of the (re-entrant) lock: a change another thread posts
+        // in between is neither taken over nor dropped from the queue.
+        const juce::ScopedLock sl (*queue);
+        Latch();
         queue->Cancel (*this);
     }
     else
