@@ -17,19 +17,11 @@ constexpr int noControl = -1;
 
 // Button (46-57): OxHostButton.cpp
 
-// LED (98-101)
-int OxHost::CreateLED (ModuleControl*) { return noControl; }                                         // 98
-void OxHost::FlashLED (int, int) {}                                                                  // 99
-void OxHost::BlinkLED (int, int, int) {}                                                             // 100
-void OxHost::StopLED (int) {}                                                                        // 101
+// LED (98-101): OxHostLed.cpp
 
 // Needle meter (102): OxHostMeters.cpp
 
-// Digit counter (103-106)
-int OxHost::CreateDigitalCounter (ModuleControl*, int) { return noControl; }                         // 103
-void OxHost::ClearCounterSegments (int, int) {}                                                      // 104
-void OxHost::SetCounterSegments (int, int, int) {}                                                   // 105
-void OxHost::SetCounterJustification (int, int) {}                                                   // 106
+// Digit counter (103-106): OxHostCounter.cpp
 
 // Ellipse (107-110)
 int OxHost::CreateEllipse (ModuleControl*) { return noControl; }                                     // 107
