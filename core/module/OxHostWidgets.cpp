@@ -32,11 +32,7 @@ void OxHost::ClearCounterSegments (int, int) {}                                 
 void OxHost::SetCounterSegments (int, int, int) {}                                                   // 105
 void OxHost::SetCounterJustification (int, int) {}                                                   // 106
 
-// Ellipse (107-110)
-int OxHost::CreateEllipse (ModuleControl*) { return noControl; }                                     // 107
-void OxHost::SetEllipseFillColour (int, int, int, int, int) {}                                       // 108
-void OxHost::SetEllipseOutlineColour (int, int, int, int, int) {}                                    // 109
-void OxHost::SetEllipseOutlineThickness (int, int) {}                                                // 110
+// Ellipse (107-110): OxHostShapes.cpp
 
 // Image and animation (111-122)
 int OxHost::CreateImage (ModuleControl*, int) { return noControl; }                                  // 111
@@ -76,23 +72,7 @@ void OxHost::SetKeyboardShowKeyLetters (int, bool) {}                           
 void OxHost::SetKeyboardMiddleCOctave (int, int) {}                                                  // 142
 int OxHost::GetKeyboardMiddleCOctave (int) { return 0; }                                             // 143
 
-// Line (144-152)
-int OxHost::CreateLine (ModuleControl*) { return noControl; }                                        // 144
-void OxHost::SetLineColour (int, int, int, int, int) {}                                              // 145
-void OxHost::SetLineThickness (int, float) {}                                                        // 146
-void OxHost::SetLineStart (int, int, int) {}                                                         // 147
-void OxHost::SetLineEnd (int, int, int) {}                                                           // 148
-void OxHost::SetLinePoints (int, int, int, int, int) {}                                              // 149
-void OxHost::SetLineArrow (int, int) {}                                                              // 150
-void OxHost::SetLineArrowWidth (int, float) {}                                                       // 151
-void OxHost::SetLineArrowLength (int, float) {}                                                      // 152
-
-// Rectangle (153-157)
-int OxHost::CreateRectangle (ModuleControl*) { return noControl; }                                   // 153
-void OxHost::SetRectangleFillColour (int, int, int, int, int) {}                                     // 154
-void OxHost::SetRectangleOutlineColour (int, int, int, int, int) {}                                  // 155
-void OxHost::SetRectangleOutlineThickness (int, int) {}                                              // 156
-void OxHost::SetRectangleCornerSize (int, int) {}                                                    // 157
+// Line (144-152) and rectangle (153-157): OxHostShapes.cpp
 
 // Scrollbar (158-165)
 int OxHost::CreateScrollbar (ModuleControl*, int, int) { return noControl; }                         // 158
