@@ -74,15 +74,7 @@ int OxHost::GetKeyboardMiddleCOctave (int) { return 0; }                        
 
 // Line (144-152) and rectangle (153-157): OxHostShapes.cpp
 
-// Scrollbar (158-165)
-int OxHost::CreateScrollbar (ModuleControl*, int, int) { return noControl; }                         // 158
-void OxHost::SetScrollbarRange (int, int, int) {}                                                    // 159
-void OxHost::SetScrollbarVisibleSize (int, int) {}                                                   // 160
-void OxHost::SetScrollbarStep (int, int) {}                                                          // 161
-void OxHost::SetScrollbarStart (int, int) {}                                                         // 162
-void OxHost::SetScrollbarThumbColour (int, int, int, int, int) {}                                    // 163
-void OxHost::SetScrollbarBackgroundColour (int, int, int, int, int) {}                               // 164
-void OxHost::SetScrollbarCornerSize (int, double) {}                                                 // 165
+// Scrollbar (158-165): OxHostScrollbar.cpp
 
 // Sample player (166-183)
 int OxHost::CreateSound (ModuleControl*) { return noControl; }                                       // 166
