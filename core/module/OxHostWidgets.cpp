@@ -109,11 +109,7 @@ void OxHost::SetSoundViewFourthColour (int, int, int, int, int) {}              
 // Bar meter (193)
 int OxHost::CreateVUMeter (ModuleControl*) { return noControl; }                                     // 193
 
-// Canvas (194-197)
-int OxHost::CreateCanvas (ModuleCanvasControl*, int, int) { return noControl; }                      // 194
-void OxHost::SetCanvasHalfScale (int, bool) {}                                                       // 195
-void OxHost::RepaintCanvas (int) {}                                                                  // 196
-void OxHost::RepaintCanvasArea (int, int, int, int, int) {}                                          // 197
+// Canvas (194-197): OxHostCanvas.cpp
 
 // Jacks and jack platters (198-200)
 int OxHost::CreateJack (ModuleControl*, int) { return noControl; }                                   // 198
