@@ -35,7 +35,7 @@ protected:
     void TearDown() override
     {
         // The panel owns its controls: they go back before the window goes.
-        while (window.getNumChildComponents() > 0)
+        while (container != nullptr && window.getNumChildComponents() > 0)
         {
             auto* child = window.getChildComponent (0);
 

@@ -5,6 +5,7 @@
 // Canvases are made through the host object of a real processor and bound to
 // a canvas module control object that records the regions asked of it.
 
+#include "support/AllocationCounter.h"
 #include "support/PaintedControlFixture.h"
 #include "support/TestCanvasControl.h"
 #include "support/WidgetTesting.h"
@@ -232,6 +233,32 @@ TEST_F (CanvasTest, RepaintEntriesReachTheModuleFromAnyThread)
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! module.regions.empty(); }));
         EXPECT_EQ (module.regions.front(), juce::Rectangle<int> (100, 50, 20, 10));
     }
+}
+
+TEST_F (CanvasTest, RepaintEntriesFromAnotherThreadDoNotTouchTheHeap)
+{
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "the sanitizers own malloc in this build";
+
+    auto* canvas = makeCanvas (300, 200);
+    ASSERT_NE (canvas, nullptr);
+    long allocations = -1;
+
+    std::thread ([&]
+    {
+        ScopedAllocationCount counted;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            host->RepaintCanvas (canvasId);
+            host->RepaintCanvasArea (canvasId, 10 * i, 5, 20, 20);
+        }
+
+        allocations = counted.allocations();
+    }).join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (gui->GetUpdateQueue().GetNumPending(), 1) << "one repaint per control waits";
 }
 
 TEST_F (CanvasTest, RepaintEntriesIgnoreOtherControlsAndEmptyAreas)
