@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class ModuleControl;
 
@@ -242,4 +243,36 @@ inline ModuleControlFields& GetModuleControlFields (ModuleControl& control) noex
 namespace ModuleMessage
 {
     constexpr int prepareToPlay = 43; // also the MIDI panic
+}
+
+/** Where a line lies: x, y, width and height in its parent's coordinates.
+    The framework writes them into a line's module control object at byte
+    offset 1216 after every layout of the line, so that the module can read
+    them. The bytes lie inside the display-name field, which the framework
+    reads only when it creates the control: a line's display name must stay
+    shorter than 1216 - 520 = 696 bytes. */
+struct ModuleLineBounds
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+constexpr size_t moduleLineBoundsOffset = 1216;
+
+static_assert (sizeof (ModuleLineBounds) == 16);
+static_assert (moduleLineBoundsOffset >= 8 + offsetof (ModuleControlFields, displayName));
+static_assert (moduleLineBoundsOffset + sizeof (ModuleLineBounds) <= 8 + offsetof (ModuleControlFields, mpeActive));
+
+inline void WriteLineBounds (ModuleControl& control, const ModuleLineBounds& bounds) noexcept
+{
+    std::memcpy (reinterpret_cast<char*> (&control) + moduleLineBoundsOffset, &bounds, sizeof (bounds));
+}
+
+inline ModuleLineBounds ReadLineBounds (const ModuleControl& control) noexcept
+{
+    ModuleLineBounds bounds;
+    std::memcpy (&bounds, reinterpret_cast<const char*> (&control) + moduleLineBoundsOffset, sizeof (bounds));
+    return bounds;
 }

@@ -23,11 +23,7 @@ constexpr int noControl = -1;
 
 // Digit counter (103-106): OxHostCounter.cpp
 
-// Ellipse (107-110)
-int OxHost::CreateEllipse (ModuleControl*) { return noControl; }                                     // 107
-void OxHost::SetEllipseFillColour (int, int, int, int, int) {}                                       // 108
-void OxHost::SetEllipseOutlineColour (int, int, int, int, int) {}                                    // 109
-void OxHost::SetEllipseOutlineThickness (int, int) {}                                                // 110
+// Ellipse (107-110): OxHostShapes.cpp
 
 // Image and animation (111-122)
 int OxHost::CreateImage (ModuleControl*, int) { return noControl; }                                  // 111
@@ -67,33 +63,9 @@ void OxHost::SetKeyboardShowKeyLetters (int, bool) {}                           
 void OxHost::SetKeyboardMiddleCOctave (int, int) {}                                                  // 142
 int OxHost::GetKeyboardMiddleCOctave (int) { return 0; }                                             // 143
 
-// Line (144-152)
-int OxHost::CreateLine (ModuleControl*) { return noControl; }                                        // 144
-void OxHost::SetLineColour (int, int, int, int, int) {}                                              // 145
-void OxHost::SetLineThickness (int, float) {}                                                        // 146
-void OxHost::SetLineStart (int, int, int) {}                                                         // 147
-void OxHost::SetLineEnd (int, int, int) {}                                                           // 148
-void OxHost::SetLinePoints (int, int, int, int, int) {}                                              // 149
-void OxHost::SetLineArrow (int, int) {}                                                              // 150
-void OxHost::SetLineArrowWidth (int, float) {}                                                       // 151
-void OxHost::SetLineArrowLength (int, float) {}                                                      // 152
+// Line (144-152) and rectangle (153-157): OxHostShapes.cpp
 
-// Rectangle (153-157)
-int OxHost::CreateRectangle (ModuleControl*) { return noControl; }                                   // 153
-void OxHost::SetRectangleFillColour (int, int, int, int, int) {}                                     // 154
-void OxHost::SetRectangleOutlineColour (int, int, int, int, int) {}                                  // 155
-void OxHost::SetRectangleOutlineThickness (int, int) {}                                              // 156
-void OxHost::SetRectangleCornerSize (int, int) {}                                                    // 157
-
-// Scrollbar (158-165)
-int OxHost::CreateScrollbar (ModuleControl*, int, int) { return noControl; }                         // 158
-void OxHost::SetScrollbarRange (int, int, int) {}                                                    // 159
-void OxHost::SetScrollbarVisibleSize (int, int) {}                                                   // 160
-void OxHost::SetScrollbarStep (int, int) {}                                                          // 161
-void OxHost::SetScrollbarStart (int, int) {}                                                         // 162
-void OxHost::SetScrollbarThumbColour (int, int, int, int, int) {}                                    // 163
-void OxHost::SetScrollbarBackgroundColour (int, int, int, int, int) {}                               // 164
-void OxHost::SetScrollbarCornerSize (int, double) {}                                                 // 165
+// Scrollbar (158-165): OxHostScrollbar.cpp
 
 // Sample player (166-183)
 int OxHost::CreateSound (ModuleControl*) { return noControl; }                                       // 166
@@ -127,11 +99,7 @@ void OxHost::SetSoundViewFourthColour (int, int, int, int, int) {}              
 
 // Bar meter (193): OxHostMeters.cpp
 
-// Canvas (194-197)
-int OxHost::CreateCanvas (ModuleCanvasControl*, int, int) { return noControl; }                      // 194
-void OxHost::SetCanvasHalfScale (int, bool) {}                                                       // 195
-void OxHost::RepaintCanvas (int) {}                                                                  // 196
-void OxHost::RepaintCanvasArea (int, int, int, int, int) {}                                          // 197
+// Canvas (194-197): OxHostCanvas.cpp
 
 // Jacks and jack platters (198-200)
 int OxHost::CreateJack (ModuleControl*, int) { return noControl; }                                   // 198

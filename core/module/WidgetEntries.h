@@ -27,6 +27,14 @@ juce::String ModuleText (const char* text);
     zero byte or the end of the field. Any thread. */
 juce::String ModuleFieldText (const char* field, size_t size);
 
+/** A colour entry's four integers as 32-bit ARGB, each cut to its low
+    8 bits. Any thread. */
+constexpr juce::uint32 PackColour (int red, int green, int blue, int alpha) noexcept
+{
+    return ((juce::uint32) (alpha & 0xff) << 24) | ((juce::uint32) (red & 0xff) << 16)
+         | ((juce::uint32) (green & 0xff) << 8) | (juce::uint32) (blue & 0xff);
+}
+
 /** Whether a create entry can make a control: on the message thread, with
     a container and a module control object. Any thread. */
 bool CanCreateControl (OxCore* core, ModuleControl* moduleControl);
