@@ -1,6 +1,7 @@
 #include "core/formats/SafeImageReader.h"
 
 #include "core/formats/BmpReader.h"
+#include "core/formats/GifLzw.h"
 #include "core/formats/PixelBudget.h"
 
 #include <algorithm>
@@ -479,9 +480,9 @@ private:
         const auto* minCodeSize = take (1);
         std::vector<juce::uint8> codes;
 
-        if (minCodeSize == nullptr || *minCodeSize < 1 || *minCodeSize > 11
+        if (minCodeSize == nullptr || ! GifLzw::IsValidMinCodeSize (*minCodeSize)
              || ! isAcceptableSize (width, height) || ! readSubBlocks (&codes)
-             || maxPixelsFrom (*minCodeSize, codes.size()) < (juce::uint64) width * (juce::uint64) height)
+             || GifLzw::MaxIndicesFrom (*minCodeSize, codes.size()) < (juce::uint64) width * (juce::uint64) height)
             return {};
 
         // Pixels never reached stay cleared: black, or transparent with a
@@ -493,27 +494,7 @@ private:
 
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
-        // Interlaced images store the rows 0, 8, 16, ..., then 4, 12, ..., then
-        // 2, 6, ..., then the odd rows.
-        std::vector<int> rowOfLine ((size_t) height);
-        const int passStart[] = { 0, 4, 2, 1 };
-        const int passStep[] = { 8, 8, 4, 2 };
-
-        for (int line = 0, pass = 0, row = 0; line < height; ++line)
-        {
-            if (interlaced)
-            {
-                while (row >= height && pass < 3)
-                    row = passStart[++pass];
-
-                rowOfLine[(size_t) line] = row < height ? row : -1;
-                row += passStep[pass];
-            }
-            else
-            {
-                rowOfLine[(size_t) line] = line;
-            }
-        }
+        const auto rowOfLine = GifLzw::RowOrder (height, interlaced);
 
         const bool isArgb = transparent >= 0;
         juce::int64 numWritten = 0;
@@ -527,7 +508,7 @@ private:
             const auto row = rowOfLine[(size_t) line];
 
             if (row < 0 || index == transparent)
-                return;
+                return true;
 
             auto* pixel = pixels.getPixelPointer (x, row);
             const auto* colour = palette[index];
@@ -536,133 +517,14 @@ private:
                 reinterpret_cast<juce::PixelARGB*> (pixel)->setARGB (0xff, colour[0], colour[1], colour[2]);
             else
                 reinterpret_cast<juce::PixelRGB*> (pixel)->setARGB (0xff, colour[0], colour[1], colour[2]);
+
+            return true;
         };
 
-        if (decodeLzw (*minCodeSize, codes, total, put) == 0)
+        if (GifLzw::Decode (*minCodeSize, codes.data(), codes.size(), total, put) == 0)
             return {};
 
         return image;
-    }
-
-    /** The most pixels that LZW data of that many bytes can give: each code
-        adds one entry to the table, an entry is at most one longer than the
-        one made before it (and 4096 long at most), and codes widen as the
-        table grows. A clear code only makes the rest shorter. */
-    static juce::uint64 maxPixelsFrom (int minCodeSize, size_t numBytes)
-    {
-        auto bitsLeft = (juce::uint64) numBytes * 8;
-        int codeSize = minCodeSize + 1;
-        int nextCode = (1 << minCodeSize) + 2;
-        juce::uint64 pixels = 0, longest = 0;
-
-        while (bitsLeft >= (juce::uint64) codeSize)
-        {
-            if (codeSize == 12 && nextCode >= 4096)
-                return pixels + (bitsLeft / 12) * 4096;
-
-            bitsLeft -= (juce::uint64) codeSize;
-            longest = std::min<juce::uint64> (longest + 1, 4096);
-            pixels += longest;
-
-            if (nextCode < 4096 && ++nextCode == (1 << codeSize) && codeSize < 12)
-                ++codeSize;
-        }
-
-        return pixels;
-    }
-
-    // Decodes LZW codes (least significant bit first), handing each index to
-    // put; returns the number of indices given. Stops at the end code, at the
-    // end of the data, when the picture is full, or at an invalid code.
-    template <typename Put>
-    static juce::int64 decodeLzw (int minCodeSize, const std::vector<juce::uint8>& codes, juce::int64 total, Put&& put)
-    {
-        constexpr int maxCodes = 4096;
-        const int clearCode = 1 << minCodeSize;
-        const int endCode = clearCode + 1;
-
-        // Each table entry is its prefix code plus one last byte; a prefix is
-        // always a smaller code, so expanding an entry ends within maxCodes steps.
-        std::vector<std::uint16_t> prefix (maxCodes, 0);
-        std::vector<juce::uint8> suffix (maxCodes, 0), firstByte (maxCodes, 0), expansion (maxCodes);
-
-        for (int i = 0; i < clearCode; ++i)
-            suffix[(size_t) i] = firstByte[(size_t) i] = (juce::uint8) i;
-
-        int codeSize = minCodeSize + 1;
-        int nextCode = endCode + 1;
-        int previous = -1;
-        juce::int64 written = 0;
-        size_t bitPosition = 0;
-        const size_t numBits = codes.size() * 8;
-
-        while (written < total && bitPosition + (size_t) codeSize <= numBits)
-        {
-            int code = 0;
-
-            for (int bit = 0; bit < codeSize; ++bit, ++bitPosition)
-                code |= ((codes[bitPosition >> 3] >> (bitPosition & 7)) & 1) << bit;
-
-            if (code == clearCode)
-            {
-                codeSize = minCodeSize + 1;
-                nextCode = endCode + 1;
-                previous = -1;
-                continue;
-            }
-
-            if (code == endCode)
-                break;
-
-            if (previous < 0)
-            {
-                if (code >= clearCode)
-                    break;
-
-                put (code);
-                ++written;
-                previous = code;
-                continue;
-            }
-
-            if (code > nextCode || (code == nextCode && nextCode >= maxCodes))
-                break;
-
-            // The new entry is the previous string plus the first byte of this
-            // one (of the previous one, when this code is the entry being made).
-            const juce::uint8 first = code < nextCode ? firstByte[(size_t) code] : firstByte[(size_t) previous];
-
-            if (nextCode < maxCodes)
-            {
-                prefix[(size_t) nextCode] = (std::uint16_t) previous;
-                suffix[(size_t) nextCode] = first;
-                firstByte[(size_t) nextCode] = firstByte[(size_t) previous];
-                ++nextCode;
-
-                if (nextCode == (1 << codeSize) && codeSize < 12)
-                    ++codeSize;
-            }
-
-            size_t length = 0;
-
-            for (int c = code; ; c = prefix[(size_t) c])
-            {
-                expansion[length++] = suffix[(size_t) c];
-
-                if (c < clearCode)
-                    break;
-            }
-
-            while (length > 0 && written < total)
-            {
-                put (expansion[--length]);
-                ++written;
-            }
-
-            previous = code;
-        }
-
-        return written;
     }
 };
 

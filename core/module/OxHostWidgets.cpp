@@ -25,19 +25,7 @@ constexpr int noControl = -1;
 
 // Ellipse (107-110): OxHostShapes.cpp
 
-// Image and animation (111-122)
-int OxHost::CreateImage (ModuleControl*, int) { return noControl; }                                  // 111
-void OxHost::SetImageByName (int, const char*) {}                                                    // 112
-void OxHost::AddImageByName (int, const char*) {}                                                    // 113
-void OxHost::AddImageFromMemory (int, const void*, int) {}                                           // 114
-void OxHost::ClearImages (int) {}                                                                    // 115
-int OxHost::GetImageFrameCount (int) { return 0; }                                                   // 116
-void OxHost::SetImageFrame (int, int) {}                                                             // 117
-int OxHost::GetImageFrame (int) { return 0; }                                                        // 118
-void OxHost::SetAnimationDelay (int, int, bool) {}                                                   // 119
-void OxHost::ResumeAnimation (int, bool) {}                                                          // 120
-void OxHost::SetAnimationMode (int, int) {}                                                          // 121
-void OxHost::StartAnimation (int, int, bool, int, int) {}                                            // 122
+// Image and animation (111-122): OxHostImage.cpp
 
 // On-screen keyboard (123-143; also 201-202)
 int OxHost::CreateKeyboard (ModuleControl*, int) { return noControl; }                               // 123

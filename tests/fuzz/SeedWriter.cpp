@@ -10,6 +10,9 @@
 // engine), each as the plug-in's own bytes and as a VST3 host stores them
 // (with JUCE's trailer, with and without its private tree).
 // <output folder>/svg, image, bmp: the picture readers' seeds (PictureSeeds.h).
+// <output folder>/gif_frames: animated GIFs made with the tests' GIF writer:
+// global and local colour tables, transparency, interlace, frames smaller
+// than the screen and partly outside it, and the still-image GIF seeds.
 // <output folder>/plugin_properties: key/value store files with values of
 // every kind, as the store writes them.
 // <output folder>/skin: the demo module's skin resources, and skins made
@@ -28,6 +31,7 @@
 #include "core/module/ModuleInterface.h"
 #include "core/module/PeImage.h"
 #include "core/OxCore.h"
+#include "support/GifWriter.h"
 #include "support/PeImageBuilder.h"
 #include "support/ProcessorFactory.h"
 
@@ -158,6 +162,57 @@ void writeModuleSeeds (const juce::File& folder, const juce::File& demoModule, c
 //==============================================================================
 // Pictures
 
+template <typename Write>
+void writeGifFrameSeeds (const Write& write)
+{
+    using namespace halden::test;
+
+    const auto pattern = [] (int left, int top, int width, int height, int colours)
+    {
+        auto frame = gifSolidFrame (left, top, width, height, 0);
+
+        for (size_t i = 0; i < frame.indices.size(); ++i)
+            frame.indices[i] = (int) (i * 7 % (size_t) colours);
+
+        return frame;
+    };
+
+    GifSpec animated;
+    animated.width = 12;
+    animated.height = 9;
+    animated.palette = { 0xff0000, 0x00ff00, 0x0000ff, 0xffffff };
+    animated.frames = { pattern (0, 0, 12, 9, 4), pattern (2, 3, 5, 4, 4), pattern (0, 0, 12, 9, 3) };
+    animated.frames[1].transparent = 1;
+    animated.frames[2].interlaced = true;
+    animated.frames[2].palette = { 0x102030, 0x405060, 0x708090 };
+    write ("three-frames.gif", writeGif (animated));
+
+    GifSpec smallFirst = animated;
+    smallFirst.frames = { pattern (4, 4, 3, 3, 4), pattern (0, 0, 12, 9, 4), pattern (10, 7, 5, 5, 2) };
+    smallFirst.frames[2].transparent = 0;
+    write ("small-first-frame-overhanging-last.gif", writeGif (smallFirst));
+
+    GifSpec wide = animated;
+    wide.signature = "GIF87a";
+    wide.palette.clear();
+    wide.frames = { pattern (0, 0, 12, 9, 200) };
+    wide.frames[0].palette.assign (256, 0x336699);
+    write ("local-table-256-colours.gif", writeGif (wide));
+
+    GifSpec many;
+    many.width = 3;
+    many.height = 2;
+    many.palette = { 0x000000, 0xffffff };
+
+    for (int i = 0; i < 40; ++i)
+        many.frames.push_back (pattern (i % 3, i % 2, 3 - i % 3, 2 - i % 2, 2));
+
+    write ("forty-small-frames.gif", writeGif (many));
+
+    write ("still-plain.gif", halden::fuzz::seeds::gifSeed (7, 5, false, false, false, false));
+    write ("still-two-frames.gif", halden::fuzz::seeds::gifSeed (5, 4, true, true, true, true));
+}
+
 void writePictureSeeds (const juce::File& output, const juce::File& demoModule)
 {
     const auto into = [] (const juce::File& folder)
@@ -172,6 +227,7 @@ void writePictureSeeds (const juce::File& output, const juce::File& demoModule)
     halden::fuzz::seeds::writeImageSeeds (image);
     halden::fuzz::seeds::writeBmpSeeds (into (output.getChildFile ("bmp")));
     halden::fuzz::seeds::writeModulePictureSeeds (rezOf (readTree (demoModule)), svg, image);
+    writeGifFrameSeeds (into (output.getChildFile ("gif_frames")));
 }
 
 //==============================================================================
