@@ -3,6 +3,7 @@
 #include "core/module/OxHost.h"
 #include "demo-engine/EngineCalls.h"
 #include "demo-engine/PanelLayout.h"
+#include "demo-engine/WaveTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,8 @@ const char emptyText[] = "";
 DemoEngine::DemoEngine (OxHost* h) noexcept
     : host (h)
 {
+    // The shapes are computed once per library image, before any block.
+    WaveTables::Build();
 }
 
 void DemoEngine::Log (const char* text) const

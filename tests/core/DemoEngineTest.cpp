@@ -45,7 +45,8 @@ using halden::test::DemoSound;
 using halden::test::PanelRecordingHost;
 using halden::test::TempHome;
 
-constexpr int blobSize = 64;
+constexpr int blobSize = 68;
+constexpr int version3BlobSize = 64;
 constexpr int version2BlobSize = 48;
 constexpr int version1BlobSize = 40;
 constexpr int numVoices = 16;
@@ -252,8 +253,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     const auto defaults = saveState (*module);
     ASSERT_EQ ((int) defaults.size(), blobSize);
     EXPECT_EQ (std::memcmp (defaults.data(), "HDSE", 4), 0);
-    EXPECT_EQ (defaults[4], 3); // version
-    EXPECT_EQ (defaults[6], 56); // size of the values
+    EXPECT_EQ (defaults[4], 4); // version
+    EXPECT_EQ (defaults[6], 60); // size of the values
 
     auto sound = defaults;
     putInt (sound, 8, 2);              // triangle
@@ -270,6 +271,7 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     putInt (sound, 52, 1);             // mono
     putInt (sound, 56, 2);             // high-pass
     putInt (sound, 60, 5);             // voice count
+    putInt (sound, 64, 17);            // wave table: "Brass"
     module->RestoreState (sound.data(), (int) sound.size());
     EXPECT_EQ (saveState (*module), sound);
 
@@ -283,7 +285,10 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "version 1, new value size", 4, 0x00280001, 0, false, blobSize },
         { "version 3, version 2's value size", 4, 0x00280003, 0, false, blobSize },
         { "version 2 at version 3's size", 4, 0x00380002, 0, false, blobSize },
-        { "version 4",          4, 0x00380004, 0, false, blobSize },
+        { "version 4, version 3's value size", 4, 0x00380004, 0, false, blobSize },
+        { "version 3 at version 4's size", 4, 0x003c0003, 0, false, blobSize },
+        { "version 3 at version 4's size and value size", 4, 0x00380003, 0, false, blobSize },
+        { "version 5",          4, 0x003c0005, 0, false, blobSize },
         { "version 0",          4, 0x00380000, 0, false, blobSize },
         { "waveform 4",         8, 4, 0, false, blobSize },
         { "waveform -1",        8, -1, 0, false, blobSize },
@@ -304,6 +309,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "filter mode -1",    56, -1, 0, false, blobSize },
         { "no voices",         60, 0, 0, false, blobSize },
         { "17 voices",         60, 17, 0, false, blobSize },
+        { "wave table 24",     64, 24, 0, false, blobSize },
+        { "wave table -1",     64, -1, 0, false, blobSize },
     };
 
     int rejected = 0;
@@ -769,6 +776,7 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     newer.voiceMode = 1;
     newer.filterMode = 1;
     newer.voiceCount = 3;
+    newer.waveTable = 9;
     const auto newerBlob = halden::test::soundBlob (newer);
     module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
     ASSERT_EQ (current().drive, 0.6f);
@@ -789,7 +797,7 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     // Saved again in today's form: the old values, the new ones at their defaults.
     const auto saved = saveState (*module);
     ASSERT_EQ ((int) saved.size(), blobSize);
-    EXPECT_EQ (saved[4], 3);
+    EXPECT_EQ (saved[4], 4);
 
     const auto loaded = current();
     EXPECT_EQ (loaded.waveform, 2);
@@ -806,6 +814,7 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     EXPECT_EQ (loaded.voiceMode, 0);
     EXPECT_EQ (loaded.filterMode, 0);
     EXPECT_EQ (loaded.voiceCount, 16);
+    EXPECT_EQ (loaded.waveTable, 0);
     EXPECT_EQ (image->calls().restoreRejectedCount, 0);
 
     // Cut short anywhere, one byte too long, or garbage behind a real header:
@@ -828,20 +837,30 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     EXPECT_EQ (fromVersion2.voiceCount, 16);
     EXPECT_EQ (image->calls().restoreRejectedCount, 0);
 
-    // Version 3 carries everything.
+    // Version 3: everything but the wave table, which plays the switch's waveform.
     module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
+    ASSERT_EQ (current().waveTable, 9);
+    const auto version3Blob = halden::test::soundBlobVersion3 (newer);
+    ASSERT_EQ ((int) version3Blob.getSize(), version3BlobSize);
+    module->RestoreState (version3Blob.getData(), (int) version3Blob.getSize());
     const auto fromVersion3 = current();
     EXPECT_EQ (fromVersion3.octave, 1);
     EXPECT_EQ (fromVersion3.voiceMode, 1);
     EXPECT_EQ (fromVersion3.filterMode, 1);
     EXPECT_EQ (fromVersion3.voiceCount, 3);
+    EXPECT_EQ (fromVersion3.waveTable, 0);
+    EXPECT_EQ (image->calls().restoreRejectedCount, 0);
+
+    // Version 4 carries everything.
+    module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
+    EXPECT_EQ (current().waveTable, 9);
     EXPECT_EQ (saveState (*module), std::vector<std::uint8_t> ((const std::uint8_t*) newerBlob.getData(),
                                                              (const std::uint8_t*) newerBlob.getData() + newerBlob.getSize()));
 
     module->RestoreState (olderBlob.getData(), (int) olderBlob.getSize());
     std::vector<juce::MemoryBlock> bad;
 
-    for (const auto* whole : { &newerBlob, &olderBlob, &version2Blob })
+    for (const auto* whole : { &newerBlob, &olderBlob, &version2Blob, &version3Blob })
     {
         for (size_t size = 0; size < whole->getSize(); ++size)
             bad.emplace_back (whole->getData(), size);
@@ -1959,6 +1978,111 @@ TEST_F (DemoEngineTest, EachFailureVariantFileFailsInItsOwnWay)
         }
     }
 }
+
+//==============================================================================
+// The wave table.
+
+/** The level of one frequency in a signal (Hann window), against the window's own gain. */
+double levelAt (const std::vector<double>& x, double frequency, double sampleRate)
+{
+    double re = 0.0, im = 0.0, gain = 0.0;
+    const auto n = x.size();
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / (double) (n - 1));
+        const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * (double) i / sampleRate;
+        re += x[i] * window * std::cos (phase);
+        im -= x[i] * window * std::sin (phase);
+        gain += window;
+    }
+
+    return 2.0 * std::sqrt (re * re + im * im) / gain;
+}
+
+/** Plays A3 (220 Hz) with the sound for 0.1 s through the engine and returns
+    the output after the first 50 ms. */
+std::vector<double> playA3 (EngineWithPanel& engine, const DemoSound& sound)
+{
+    engine.restore (halden::test::soundBlob (sound));
+    engine.module->Message (nullptr, 43, 0.0, 0, 0, 0, nullptr);
+    engine.host.TakeOutput();
+
+    for (int block = 0; block < 10; ++block)
+    {
+        auto midi = block == 0 ? midiAt ({ { juce::MidiMessage::noteOn (1, 57, 1.0f), 0 } }) : juce::MidiBuffer();
+        engine.module->Process (480, &midi, 1);
+    }
+
+    const auto out = engine.host.TakeOutput();
+    return { out.begin() + 2400, out.end() };
+}
+
+TEST_F (DemoEngineTest, TheWaveTableShapesAreHeardInTheSpectrum)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        int waveTable, waveform;
+        int harmonic, reference;     // the level of harmonic over that of reference
+        double lowest, highest;
+    };
+
+    const Case cases[] = {
+        { "entry 0 plays the switch's sine: no octave", 0, 3, 2, 1, 0.0, 0.02 },
+        { "Sine + Octave: the octave at 0.6", 7, 3, 2, 1, 0.5, 0.7 },
+        { "Sine + Octave whatever the switch says", 7, 0, 2, 1, 0.5, 0.7 },
+        { "Sine + 12th: the twelfth at 0.5", 8, 3, 3, 1, 0.4, 0.6 },
+        { "Sine + 12th: no octave", 8, 3, 2, 1, 0.0, 0.02 },
+        { "Hollow: odd harmonics only", 4, 0, 2, 1, 0.0, 0.02 },
+        { "Hollow: the third at 3^-1.5", 4, 0, 3, 1, 0.15, 0.23 },
+        { "Rectified: no fundamental under its octave", 10, 0, 1, 2, 0.0, 0.02 },
+        { "Organ: the fifth harmonic's drawbar is out", 5, 0, 5, 4, 0.0, 0.05 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DemoSound sound;
+        sound.waveTable = c.waveTable;
+        sound.waveform = c.waveform;
+        sound.cutoff = 20000.0f;
+        sound.resonance = 0.0f;
+        sound.sustain = 1.0f;
+
+        const auto out = playA3 (engine, sound);
+        ASSERT_EQ (out.size(), 2400u);
+        const double reference = levelAt (out, 220.0 * c.reference, 48000.0);
+        const double harmonic = levelAt (out, 220.0 * c.harmonic, 48000.0);
+        ASSERT_GT (std::max (reference, harmonic), 0.01);
+        EXPECT_GE (harmonic / reference, c.lowest) << harmonic << " against " << reference;
+        EXPECT_LE (harmonic / reference, c.highest) << harmonic << " against " << reference;
+    }
+
+    // Every shape sounds, at a level near the switch's waveforms.
+    for (int entry = 1; entry < 24; ++entry)
+    {
+        DemoSound sound;
+        sound.waveTable = entry;
+        sound.cutoff = 20000.0f;
+        sound.sustain = 1.0f;
+        const auto out = playA3 (engine, sound);
+        double sum = 0.0;
+
+        for (const auto v : out)
+            sum += v * v;
+
+        const double level = std::sqrt (sum / (double) out.size());
+        EXPECT_GT (level, 0.05) << entry;
+        EXPECT_LT (level, 1.0) << entry;
+    }
+}
+
 } // namespace
 
 #else

@@ -53,8 +53,8 @@ HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor)
 }
 namespace
 {
-// The size of the values of each blob version (1 to 3).
-constexpr int valuesSizes[] = { 0, 32, 40, 56 };
+// The size of the values of each blob version (1 to 4).
+constexpr int valuesSizes[] = { 0, 32, 40, 56, 60 };
 
 juce::MemoryBlock writeSoundBlob (const DemoSound& sound, int version)
 {
@@ -79,11 +79,19 @@ juce::MemoryBlock writeSoundBlob (const DemoSound& sound, int version)
         for (const int value : { sound.octave, sound.voiceMode, sound.filterMode, sound.voiceCount })
             out.writeInt (value);
 
+    if (version >= 4)
+        out.writeInt (sound.waveTable);
+
     return out.getMemoryBlock();
 }
 } // namespace
 
 juce::MemoryBlock soundBlob (const DemoSound& sound)
+{
+    return writeSoundBlob (sound, 4);
+}
+
+juce::MemoryBlock soundBlobVersion3 (const DemoSound& sound)
 {
     return writeSoundBlob (sound, 3);
 }
@@ -118,7 +126,7 @@ bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound)
     const int version = in.readShort();
     const int valuesSize = in.readShort();
 
-    if (version < 1 || version > 3 || valuesSize != valuesSizes[version] || (int) size != 8 + valuesSize)
+    if (version < 1 || version > 4 || valuesSize != valuesSizes[version] || (int) size != 8 + valuesSize)
         return false;
 
     DemoSound read;
@@ -136,6 +144,9 @@ bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound)
     if (version >= 3)
         for (auto* value : { &read.octave, &read.voiceMode, &read.filterMode, &read.voiceCount })
             *value = in.readInt();
+
+    if (version >= 4)
+        read.waveTable = in.readInt();
 
     sound = read;
     return true;

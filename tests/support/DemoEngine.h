@@ -43,9 +43,10 @@ struct DemoSound
     int voiceMode = 0;            // 0 poly, 1 mono
     int filterMode = 0;           // 0 low-pass, 1 band-pass, 2 high-pass
     int voiceCount = 16;          // 1 to 16
+    int waveTable = 0;            // 0 the switch's waveform, 1 to 23 a shape of the wave table
 };
 
-/** The demo engine's sound blob as it writes it today (version 3, 64 bytes,
+/** The demo engine's sound blob as it writes it today (version 4, 68 bytes,
     little-endian). */
 juce::MemoryBlock soundBlob (const DemoSound& sound);
 
@@ -53,9 +54,11 @@ juce::MemoryBlock soundBlob (const DemoSound& sound);
     engine's defaults. */
 juce::MemoryBlock soundBlob (int waveform, float cutoff);
 
-/** The blobs older demo engines wrote: version 2 (48 bytes), the sound
-    without octave, voice mode, filter mode and voice count; version 1 (40
-    bytes), also without fine tune and drive. */
+/** The blobs older demo engines wrote: version 3 (64 bytes), the sound
+    without the wave table; version 2 (48 bytes), also without octave, voice
+    mode, filter mode and voice count; version 1 (40 bytes), also without
+    fine tune and drive. */
+juce::MemoryBlock soundBlobVersion3 (const DemoSound& sound);
 juce::MemoryBlock soundBlobVersion2 (const DemoSound& sound);
 juce::MemoryBlock soundBlobVersion1 (const DemoSound& sound);
 
