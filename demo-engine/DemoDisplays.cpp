@@ -342,19 +342,24 @@ int DemoDisplays::Build (OxHost& host, int waveTableEntry)
     lastLevel.store (-1.0);
     logoRefills = 0;
 
-    if (const int logo = IdOf (Kind::animation); logo >= 0)
-    {
-        AddLogo (host, logo);
-        host.SetAnimationMode (logo, pingPongForward);
-        host.SetAnimationDelay (logo, logoFrameMs, true);
-        host.StartAnimation (logo, pingPongForward, true, logoFrameMs, 0);
-    }
-
     selected = std::clamp (waveTableEntry, 0, WaveTables::numEntries - 1);
     firstRow = 0;
     shownFirstRow = shownSelected = -1;
+    logoRunning = false;
+
+    // The theme gives the shapes, list and scope their colours and the logo
+    // its frames; then the logo starts.
     ApplyTheme (host, "Dark");
     ShowWaveTable (host, selected);
+
+    if (const int logo = IdOf (Kind::animation); logo >= 0)
+    {
+        host.SetAnimationMode (logo, pingPongForward);
+        host.SetAnimationDelay (logo, logoFrameMs, true);
+        host.StartAnimation (logo, pingPongForward, true, logoFrameMs, 0);
+        logoRunning = true;
+    }
+
     return made;
 }
 
@@ -415,9 +420,11 @@ void DemoDisplays::ApplyTheme (OxHost& host, const char* themeName) noexcept
                 break;
 
             case Kind::animation:
-                // The theme's own frames; the animation runs on from where it was.
+                // The theme's own frames; a running animation goes on from where it was.
                 AddLogo (host, id);
-                host.ResumeAnimation (id, true);
+
+                if (logoRunning)
+                    host.ResumeAnimation (id, true);
                 break;
 
             case Kind::canvas:

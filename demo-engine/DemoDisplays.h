@@ -180,6 +180,7 @@ private:
     int logoRefills = 0;
     int selected = 0, firstRow = 0;
     bool light = false;
+    bool logoRunning = false;
     // What the list's rows show now (-1: nothing yet).
     int shownFirstRow = -1, shownSelected = -1;
     bool shownLight = false;

@@ -1,6 +1,7 @@
 // The demo engine library across the real module boundary: its exports, the
 // module entries it answers, its state blob, its panel (built through a host
-// object that makes every control, and through the real one), the sound it
+// object that makes every control, and through the real one) and displays
+// (wave table list, light, counter, meters, scope, logo), the sound it
 // writes through the real processor and host object, and the module files the
 // build packs from it (the default one and the failure variants).
 //
@@ -2283,6 +2284,8 @@ TEST_F (DemoEngineTest, TheDisplaysShowNotesVoicesAndTheOutputLevel)
     const auto started = std::find_if (calls.begin(), calls.end(), [&] (const auto& c) { return c.id == logo && c.entry == "StartAnimation"; });
     ASSERT_NE (started, calls.end());
     EXPECT_EQ (started->numbers, (std::vector<double> { 3.0, 1.0, 110.0, 0.0 }));
+    EXPECT_LT (added - calls.begin(), started - calls.begin()) << "the frames come first";
+    EXPECT_EQ (std::count_if (calls.begin(), started, [&] (const auto& c) { return c.id == logo && c.entry == "AddImageByName"; }), 1);
 
     // The other theme: its logo, and the animation resumes.
     const juce::String light ("Light");
