@@ -1,6 +1,7 @@
 #include "demo-engine/DemoControl.h"
 
 #include "demo-engine/DemoEngine.h"
+#include "demo-engine/WaveTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,6 +226,13 @@ void DemoControl::FormatValue (SoundParameters::Field f, double value, char* out
             // Whole octaves with their sign; no sign on zero.
             const long octaves = std::lround (value);
             std::snprintf (out, (std::size_t) size, octaves == 0 ? "0 oct" : "%+ld oct", octaves);
+            break;
+        }
+
+        case Field::waveTable:
+        {
+            const long entry = std::lround (value);
+            CopyText (out, (std::size_t) size, WaveTables::GetName ((int) entry));
             break;
         }
 

@@ -3,6 +3,7 @@
 #include "core/module/OxHost.h"
 #include "demo-engine/EngineCalls.h"
 #include "demo-engine/PanelLayout.h"
+#include "demo-engine/WaveTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,11 @@ enum Entry
 
 constexpr int logKind = 3;
 
+bool isNoteOn (const juce::uint8* data, int size) noexcept
+{
+    return size >= 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0;
+}
+
 // The text of a control object that is not the panel's.
 const char emptyText[] = "";
 } // namespace
@@ -39,6 +45,8 @@ const char emptyText[] = "";
 DemoEngine::DemoEngine (OxHost* h) noexcept
     : host (h)
 {
+    // The shapes are computed once per library image, before any block.
+    WaveTables::Build();
 }
 
 void DemoEngine::Log (const char* text) const
@@ -66,6 +74,10 @@ void DemoEngine::Initialise()
     host->SetInitialSize (PanelLayout::width, PanelLayout::height);
     host->ApplyLookupString ("background");
     const int made = buildsPanel ? panel.Build (*host, sound) : PanelLayout::numControls;
+    const int madeDisplays = buildsPanel ? displays.Build (*host, sound.waveTable) : PanelLayout::numDisplays;
+
+    if (buildsPanel)
+        host->StartTimer (displayTimerId, displayTimerIntervalMs);
 
     countStart();
 
@@ -81,6 +93,13 @@ void DemoEngine::Initialise()
                        made, PanelLayout::numControls);
         Log (line);
     }
+
+    if (madeDisplays < PanelLayout::numDisplays)
+    {
+        std::snprintf (line, sizeof (line), "Demo engine: the host made %d of the panel's %d displays",
+                       madeDisplays, PanelLayout::numDisplays);
+        Log (line);
+    }
 }
 
 void DemoEngine::ShutDown()
@@ -89,9 +108,13 @@ void DemoEngine::ShutDown()
     EngineCalls::Increment (EngineCalls::Get().shutDownCount);
 
     if (host != nullptr)
+    {
         host->StopTimer (timerId);
+        host->StopTimer (displayTimerId);
+    }
 
     panel.Forget();
+    displays.Forget();
 }
 
 void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void* data)
@@ -127,7 +150,10 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
                                         sizeof (EngineCalls::Get().lastThemeName), theme);
 
                 if (host != nullptr && theme != nullptr)
+                {
                     panel.ApplyTheme (*host, theme);
+                    displays.ApplyTheme (*host, theme);
+                }
             }
             break;
 
@@ -263,7 +289,27 @@ void DemoEngine::applySound (const SoundParameters& sound) noexcept
     undoWaveform.store ((int) sound.waveform);
 
     if (host != nullptr)
+    {
         panel.ShowValues (*host, sound);
+        displays.ShowWaveTable (*host, sound.waveTable);
+    }
+}
+
+void DemoEngine::SelectWaveTable (int entry) noexcept
+{
+    if (entry < 0 || entry >= SoundParameters::numWaveTableEntries)
+        return;
+
+    parameters.Store (SoundParameters::Field::waveTable, (double) entry);
+
+    if (host == nullptr)
+        return;
+
+    displays.ShowWaveTable (*host, entry);
+
+    char value[64];
+    DemoControl::FormatValue (SoundParameters::Field::waveTable, (double) entry, value, (int) sizeof (value));
+    panel.ShowTouchedText (*host, "Wave Table", value);
 }
 
 void DemoEngine::ApplyUndo (const char* name, double value, const void*)
@@ -329,6 +375,14 @@ void DemoEngine::SetSampleRate (double rate)
 
 void DemoEngine::TimerTick (int id)
 {
+    if (id == displayTimerId)
+    {
+        if (host != nullptr)
+            displays.Tick (*host);
+
+        return;
+    }
+
     if (id != timerId)
         return;
 
@@ -397,6 +451,8 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
 
     auto event = midi != nullptr ? midi->cbegin() : juce::MidiBufferIterator();
     const auto end = midi != nullptr ? midi->cend() : juce::MidiBufferIterator();
+    bool noteArrived = false;
+    float peak = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -408,13 +464,22 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
             synth.HandleMidi (m.data, m.numBytes);
             handleWaveformController (m.data, m.numBytes);
             echoNoteOn (m.data, m.numBytes);
+            noteArrived = noteArrived || isNoteOn (m.data, m.numBytes);
         }
+
+        // What the framework keeps of the oversampled samples is the last;
+        // the displays see that one per device sample.
+        double sample = 0.0;
 
         for (int k = 0; k < factor; ++k)
         {
-            const double out = portScale * synth.RenderSample();
+            sample = synth.RenderSample();
+            const double out = portScale * sample;
             host->SetOutputSample (0, out, out);
         }
+
+        displays.PushSample ((float) sample);
+        peak = std::max (peak, (float) std::abs (sample));
     }
 
     // Events at or after the block's end still count (played from the next block).
@@ -423,9 +488,12 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
         const auto m = *event;
         synth.HandleMidi (m.data, m.numBytes);
         handleWaveformController (m.data, m.numBytes);
+        noteArrived = noteArrived || isNoteOn (m.data, m.numBytes);
     }
 
-    EngineCalls::Store (calls.activeVoices, synth.GetActiveVoiceCount());
+    const int sounding = synth.GetActiveVoiceCount();
+    EngineCalls::Store (calls.activeVoices, sounding);
+    displays.EndBlock (*host, peak, noteArrived, sounding);
 }
 
 void DemoEngine::handleWaveformController (const juce::uint8* data, int size)

@@ -2,6 +2,7 @@
 
 #include "core/module/ModuleInterface.h"
 #include "demo-engine/AtomicSoundParameters.h"
+#include "demo-engine/DemoDisplays.h"
 #include "demo-engine/DemoPanel.h"
 #include "demo-engine/DemoSynth.h"
 
@@ -15,9 +16,12 @@ class OxHost;
 /** The demo engine's module object: a polyphonic synthesizer (oscillator
     with four waveforms, fine tune and octave shift, drive, resonant low-,
     band- or high-pass filter, ADSR envelope, volume; up to 16 voices or
-    mono) that plays the block's MIDI and writes its mono output to port 0.
-    Its panel (DemoPanel) has a control per sound value, octave and panic
-    buttons and labels for the patch name and the last control touched.
+    mono; a wave table of further shapes) that plays the block's MIDI and
+    writes its mono output to port 0. Its panel (DemoPanel) has a control
+    per sound value, octave and panic buttons and labels for the patch name
+    and the last control touched; its displays (DemoDisplays) show MIDI
+    activity, the voices sounding, the output's level and trace, an animated
+    logo and the wave table's list.
 
     The framework calls every entry by its position in the table. Entry 11
     runs on the audio thread and neither allocates, locks nor logs; entry 15
@@ -29,9 +33,13 @@ class OxHost;
 class DemoEngine : public OxModule
 {
 public:
-    /** The engine's one timer and its interval. */
+    /** The engine's timers and their intervals: the panel's (undo steps,
+        texts) and the displays' (light, counter, scope at 30 frames a
+        second). */
     static constexpr int timerId = 1;
     static constexpr int timerIntervalMs = 100;
+    static constexpr int displayTimerId = 2;
+    static constexpr int displayTimerIntervalMs = 33;
 
     /** Module messages the engine answers. */
     static constexpr int messageRestoreBegins = 23;
@@ -96,6 +104,11 @@ public:
     /** Moves the octave shift one octave up (1) or down (-1), kept inside
         -2..2. Any thread, lock-free. */
     void StepOctave (int direction) noexcept;
+
+    /** Picks an entry of the wave table (0: the waveform switch's choice);
+        the list shows it and the last-touched label names it. Message
+        thread (a click on the list). */
+    void SelectWaveTable (int entry) noexcept;
 
     /** Every voice off at once: the next block starts silent. Any thread
         (the panic button on the message thread), lock-free: the request
@@ -178,6 +191,7 @@ private:
     std::array<std::uint8_t, SoundParameters::blobSize> savedState {};
 
     DemoPanel panel { *this };
+    DemoDisplays displays { *this };
 
     // Audio thread.
     DemoSynth synth;

@@ -320,17 +320,21 @@ void DemoPanel::ShowWaveform (OxHost& host, SoundParameters::Waveform waveform) 
 
 void DemoPanel::ShowTouched (OxHost& host, const DemoControl& control) const noexcept
 {
+    char value[64];
+    control.FormatCurrentText (value, (int) sizeof (value));
+    ShowTouchedText (host, control.GetDisplayName(), value);
+}
+
+void DemoPanel::ShowTouchedText (OxHost& host, const char* displayName, const char* value) const noexcept
+{
     const int id = lastTouchedIndex >= 0 ? ids[(size_t) lastTouchedIndex].load() : noControl;
 
     if (id < 0)
         return;
 
-    char value[64];
-    control.FormatCurrentText (value, (int) sizeof (value));
-
     // The display names are short; a long one is cut.
     char line[160];
-    std::snprintf (line, sizeof (line), "%.80s: %s", control.GetDisplayName(), value);
+    std::snprintf (line, sizeof (line), "%.80s: %.64s", displayName, value);
     host.SetLabelText (id, line);
 }
 

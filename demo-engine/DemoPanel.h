@@ -56,6 +56,10 @@ public:
         the text is made on the stack. */
     void ShowTouched (OxHost& host, const DemoControl& control) const noexcept;
 
+    /** The same for a value that has no control of its own ("Wave Table:
+        Organ"). Any thread. */
+    void ShowTouchedText (OxHost& host, const char* displayName, const char* value) const noexcept;
+
     /** Gives the labels and the buttons' and toggles' texts the colours of
         the theme ("Dark", "Light"; others as "Dark"). Message thread. */
     void ApplyTheme (OxHost& host, const char* themeName) const noexcept;

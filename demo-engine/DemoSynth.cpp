@@ -11,6 +11,7 @@ void DemoSynth::PrepareBlock (const SoundParameters& p, double sampleRate) noexc
 
     settings.sampleRate = sampleRate;
     settings.waveform = p.waveform;
+    settings.waveTable = std::clamp ((int) p.waveTable, 0, SoundParameters::numWaveTableEntries - 1);
     settings.filter = StateVariableFilter::Make (p.cutoff, p.resonance, sampleRate,
                                                  (StateVariableFilter::Mode) (int) p.filterMode);
     settings.envelope = AdsrEnvelope::MakeRates (p.attack, p.decay, p.sustain, p.release, sampleRate);

@@ -8,9 +8,10 @@
 
 namespace PanelLayout
 {
-/** The panel's design size in pixels. */
+/** The panel's design size in pixels. The on-screen keyboard goes under
+    the panel, below this height. */
 constexpr int width = 796;
-constexpr int height = 308;
+constexpr int height = 444;
 
 struct Box
 {
@@ -28,8 +29,9 @@ struct Section
     Box box;
 };
 
-/** Two rows: the sound (top) and how it is played (bottom), each section of
-    the bottom row under the one it belongs with. */
+/** Three rows: the sound (top), how it is played (middle), each section
+    under the one it belongs with, and what the engine shows (bottom): the
+    wave table's list, the output level, the scope and the status. */
 constexpr Section sections[] = {
     { "OSCILLATOR", { 12, 48, 216, 156 } },
     { "FILTER", { 238, 48, 140, 156 } },
@@ -38,7 +40,11 @@ constexpr Section sections[] = {
     { "KEYBOARD", { 12, 212, 216, 84 } },
     { "FILTER MODE", { 238, 212, 140, 84 } },
     { "VOICES", { 388, 212, 268, 84 } },
-    { "RESET", { 666, 212, 118, 84 } }
+    { "RESET", { 666, 212, 118, 84 } },
+    { "WAVE TABLE", { 12, 304, 216, 128 } },
+    { "LEVEL", { 238, 304, 140, 128 } },
+    { "SCOPE", { 388, 304, 268, 128 } },
+    { "STATUS", { 666, 304, 118, 128 } }
 };
 
 /** The section titles' area and the rule under them, from the section's top. */
@@ -162,4 +168,111 @@ constexpr int knobArtSize = 64;
 constexpr int sliderArtWidth = 28, sliderArtHeight = 92, sliderHandleHeight = 16;
 constexpr int switchArtWidth = 128, switchArtHeight = 32;
 constexpr int buttonArtWidth = 64, buttonArtHeight = 24;
+
+//==============================================================================
+// The displays of the bottom row: what the engine shows rather than what the
+// user sets. Shapes frame them (made first, so they lie beneath); the panel
+// background draws the same windows, so the panel looks the same without
+// the shapes.
+
+enum class DisplayKind
+{
+    rectangle,   // an outlined frame (box: its bounds)
+    ellipse,     // an outlined ring (box: its bounds)
+    line,        // a separator from (x, y) to (x + width, y + height)
+    led,         // lights when a note arrives
+    counter,     // the voices sounding, two digits
+    barMeter,    // the output's peak
+    needleMeter, // the same on a needle
+    animation,   // the logo, an animated GIF from the resources
+    canvas,      // the scope, painted by the engine
+    scrollbar,   // scrolls the wave table's list
+    listRow      // one row of the wave table's list (a label)
+};
+
+struct Display
+{
+    const char* name;         // the control's name (panel states, theme tables)
+    const char* displayName;
+    const char* caption;      // drawn on the background under it at captionTop, or null
+    int captionTop;
+    DisplayKind kind;
+    Box box;
+    const char* skinType;     // the lookup table of its skins, or null (no skin)
+    const char* darkSkin;
+    const char* lightSkin;
+};
+
+constexpr const char* ledSkinType = "led";
+constexpr const char* counterSkinType = "digital-counter";
+constexpr const char* barMeterSkinType = "vert-vumeter";
+constexpr const char* needleMeterSkinType = "analog-vumeter";
+
+/** The wave table's list: rows of this height, this many at a time. */
+constexpr int listRows = 5, listRowHeight = 17;
+
+constexpr Display displays[] = {
+    { "waveTableFrame",  "Wave Table Frame",  nullptr, 0, DisplayKind::rectangle, { 18, 336, 204, 89 }, nullptr, nullptr, nullptr },
+    { "levelFrame",      "Level Frame",       nullptr, 0, DisplayKind::rectangle, { 246, 336, 126, 74 }, nullptr, nullptr, nullptr },
+    { "scopeFrame",      "Scope Frame",       nullptr, 0, DisplayKind::rectangle, { 396, 336, 252, 90 }, nullptr, nullptr, nullptr },
+    { "counterFrame",    "Counter Frame",     nullptr, 0, DisplayKind::rectangle, { 720, 338, 52, 26 }, nullptr, nullptr, nullptr },
+    { "ledBezel",        "Light Bezel",       nullptr, 0, DisplayKind::ellipse, { 679, 341, 20, 20 }, nullptr, nullptr, nullptr },
+    { "levelSeparator",  "Level Separator",   nullptr, 0, DisplayKind::line, { 276, 340, 0, 66 }, nullptr, nullptr, nullptr },
+    { "statusSeparator", "Status Separator",  nullptr, 0, DisplayKind::line, { 676, 388, 98, 0 }, nullptr, nullptr, nullptr },
+
+    { "midiLight",     "MIDI Activity",  "MIDI",    368, DisplayKind::led, { 682, 344, 14, 14 }, ledSkinType, "led-dark", "led-light" },
+    { "voicesPlaying", "Voices Playing", "PLAYING", 368, DisplayKind::counter, { 722, 340, 48, 22 }, counterSkinType, "counter-dark", "counter-light" },
+    { "peakMeter",     "Output Peak",    "PEAK",    412, DisplayKind::barMeter, { 252, 338, 18, 70 }, barMeterSkinType, "meter-dark", "meter-light" },
+    { "levelMeter",    "Output Level",   "LEVEL",   412, DisplayKind::needleMeter, { 282, 338, 86, 70 }, needleMeterSkinType, "needle-dark", "needle-light" },
+    { "logo",          "Logo",           nullptr,   0, DisplayKind::animation, { 680, 394, 90, 30 }, nullptr, nullptr, nullptr },
+    { "scope",         "Scope",          nullptr,   0, DisplayKind::canvas, { 398, 338, 248, 86 }, nullptr, nullptr, nullptr },
+    { "waveTableScroll", "Wave Table Scroll", nullptr, 0, DisplayKind::scrollbar, { 206, 338, 12, 85 }, nullptr, nullptr, nullptr },
+
+    { "waveTableRow1", "Wave Table Row 1", nullptr, 0, DisplayKind::listRow, { 22, 338 + 0 * listRowHeight, 180, listRowHeight }, nullptr, nullptr, nullptr },
+    { "waveTableRow2", "Wave Table Row 2", nullptr, 0, DisplayKind::listRow, { 22, 338 + 1 * listRowHeight, 180, listRowHeight }, nullptr, nullptr, nullptr },
+    { "waveTableRow3", "Wave Table Row 3", nullptr, 0, DisplayKind::listRow, { 22, 338 + 2 * listRowHeight, 180, listRowHeight }, nullptr, nullptr, nullptr },
+    { "waveTableRow4", "Wave Table Row 4", nullptr, 0, DisplayKind::listRow, { 22, 338 + 3 * listRowHeight, 180, listRowHeight }, nullptr, nullptr, nullptr },
+    { "waveTableRow5", "Wave Table Row 5", nullptr, 0, DisplayKind::listRow, { 22, 338 + 4 * listRowHeight, 180, listRowHeight }, nullptr, nullptr, nullptr }
+};
+
+constexpr int numDisplays = (int) (sizeof (displays) / sizeof (displays[0]));
+
+/** The windows the background draws behind the displays (the list with its
+    scrollbar, each meter, the scope, the counter; the light's bezel is
+    round). */
+constexpr Box displayWindows[] = {
+    { 18, 336, 204, 89 }, { 250, 336, 22, 74 }, { 280, 336, 90, 74 }, { 396, 336, 252, 90 }, { 720, 338, 52, 26 }
+};
+constexpr Box ledWindow { 679, 341, 20, 20 };
+
+/** The lookup table "image" names the logo's animation per theme. */
+constexpr const char* logoDarkImage = "logo-dark";
+constexpr const char* logoLightImage = "logo-light";
+constexpr int logoWidth = 90, logoHeight = 30, logoFrames = 8;
+
+/** The displays' colours (ARGB) per theme: the shapes' outlines, the
+    separators, the light's bezel, the list's text, its selected row and
+    scrollbar, and the scope (its background is the windows' colour). */
+struct DisplayColours
+{
+    unsigned int frameOutline, separator, bezelFill, bezelOutline;
+    unsigned int listText, selectedText, selectedBack, scrollThumb, scrollBack;
+    unsigned int scopeBack, scopeGrid, scopeTrace;
+};
+
+constexpr DisplayColours darkDisplays { 0xff4a525eu, 0xff3b414bu, 0xff0c0d10u, 0xff5a6270u,
+                                        0xffc3c8d0u, 0xff15171bu, 0xffe0a040u, 0xff6a717du, 0xff15171bu,
+                                        0xff0e1013u, 0xff262b33u, 0xffe0a040u };
+constexpr DisplayColours lightDisplays { 0xff9aa2adu, 0xffbfc5ceu, 0xffdde1e7u, 0xff8a929du,
+                                         0xff3a414cu, 0xffffffffu, 0xff2f6fd0u, 0xffa7aeb8u, 0xffe6e9eeu,
+                                         0xfffafbfcu, 0xffe2e6ebu, 0xff2f6fd0u };
+
+/** The art's own sizes of the displays. */
+constexpr int ledArtSize = 14;
+constexpr int counterBackWidth = 48, counterBackHeight = 22, counterDigitWidth = 22, counterDigitHeight = 20;
+constexpr int barMeterArtWidth = 18, barMeterArtHeight = 70, barMeterSegments = 14;
+constexpr int needleArtWidth = 86, needleArtHeight = 70;
+
+/** The needle's sweep (degrees clockwise from straight up) and width. */
+constexpr int needleStartDegrees = -35, needleEndDegrees = 35, needleBorder = 2;
 } // namespace PanelLayout

@@ -1,5 +1,7 @@
 #include "demo-engine/PolyBlepOscillator.h"
 
+#include "demo-engine/WaveTables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -88,6 +90,17 @@ double PolyBlepOscillator::Next (SoundParameters::Waveform waveform) noexcept
     }
 
     phase += dt;
+
+    if (phase >= 1.0)
+        phase -= 1.0;
+
+    return value;
+}
+
+double PolyBlepOscillator::NextFromTable (int entry) noexcept
+{
+    const double value = WaveTables::Sample (entry, phase, increment);
+    phase += increment;
 
     if (phase >= 1.0)
         phase -= 1.0;

@@ -19,6 +19,9 @@ public:
     /** The next sample of the waveform. */
     double Next (SoundParameters::Waveform waveform) noexcept;
 
+    /** The next sample of a wave table shape (WaveTables.h, entry 1 or more). */
+    double NextFromTable (int entry) noexcept;
+
     double GetPhase() const noexcept { return phase; }
     double GetIncrement() const noexcept { return increment; }
 

@@ -69,6 +69,7 @@ double SoundParameters::Get (Field field) const noexcept
         case Field::voiceMode:  return (double) (std::int32_t) voiceMode;
         case Field::filterMode: return (double) (std::int32_t) filterMode;
         case Field::voiceCount: return voiceCount;
+        case Field::waveTable:  return waveTable;
         default:                return 0.0;
     }
 }
@@ -100,6 +101,7 @@ bool SoundParameters::Set (Field field, double value) noexcept
         case Field::voiceMode:  voiceMode = (VoiceMode) whole; break;
         case Field::filterMode: filterMode = (FilterMode) whole; break;
         case Field::voiceCount: voiceCount = whole; break;
+        case Field::waveTable:  waveTable = whole; break;
         default:                break;
     }
 
@@ -145,11 +147,13 @@ void SoundParameters::WriteBlob (std::uint8_t* destination) const noexcept
     WriteU32 (p + 52, (std::uint32_t) (std::int32_t) voiceMode);
     WriteU32 (p + 56, (std::uint32_t) (std::int32_t) filterMode);
     WriteU32 (p + 60, (std::uint32_t) voiceCount);
+    WriteU32 (p + 64, (std::uint32_t) waveTable);
 }
 
 bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& result) noexcept
 {
-    if (data == nullptr || (size != blobSize && size != version2BlobSize && size != version1BlobSize))
+    if (data == nullptr
+        || (size != blobSize && size != version3BlobSize && size != version2BlobSize && size != version1BlobSize))
         return false;
 
     const auto* p = static_cast<const std::uint8_t*> (data);
@@ -159,11 +163,12 @@ bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& res
 
     const auto version = ReadU16 (p + 4);
     const auto valuesSize = ReadU16 (p + 6);
-    const bool isVersion3 = version == blobVersion && valuesSize == blobValuesSize && size == blobSize;
+    const bool isVersion4 = version == blobVersion && valuesSize == blobValuesSize && size == blobSize;
+    const bool isVersion3 = version == 3 && valuesSize == version3ValuesSize && size == version3BlobSize;
     const bool isVersion2 = version == 2 && valuesSize == version2ValuesSize && size == version2BlobSize;
     const bool isVersion1 = version == 1 && valuesSize == version1ValuesSize && size == version1BlobSize;
 
-    if (! isVersion3 && ! isVersion2 && ! isVersion1)
+    if (! isVersion4 && ! isVersion3 && ! isVersion2 && ! isVersion1)
         return false;
 
     // Values an older blob does not carry keep their defaults.
@@ -177,19 +182,22 @@ bool SoundParameters::ReadBlob (const void* data, int size, SoundParameters& res
     read.release = ReadFloat (p + 32);
     read.gain = ReadFloat (p + 36);
 
-    if (isVersion2 || isVersion3)
+    if (isVersion2 || isVersion3 || isVersion4)
     {
         read.fineTune = ReadFloat (p + 40);
         read.drive = ReadFloat (p + 44);
     }
 
-    if (isVersion3)
+    if (isVersion3 || isVersion4)
     {
         read.octave = (std::int32_t) ReadU32 (p + 48);
         read.voiceMode = (VoiceMode) (std::int32_t) ReadU32 (p + 52);
         read.filterMode = (FilterMode) (std::int32_t) ReadU32 (p + 56);
         read.voiceCount = (std::int32_t) ReadU32 (p + 60);
     }
+
+    if (isVersion4)
+        read.waveTable = (std::int32_t) ReadU32 (p + 64);
 
     if (! read.IsValid())
         return false;

@@ -77,7 +77,8 @@ double SynthVoice::Render (const BlockSettings& settings) noexcept
 
     smoothedVelocityGain += (velocityGain - smoothedVelocityGain) * settings.velocitySmoothing;
 
-    double raw = oscillator.Next (settings.waveform);
+    double raw = settings.waveTable > 0 ? oscillator.NextFromTable (settings.waveTable)
+                                        : oscillator.Next (settings.waveform);
 
     if (settings.driveGain > 0.0)
         raw = std::tanh (settings.driveGain * raw) * settings.driveNormal;

@@ -16,6 +16,7 @@ public:
     struct BlockSettings
     {
         SoundParameters::Waveform waveform = SoundParameters::Waveform::saw;
+        int waveTable = 0;              // a wave table shape, or 0: the waveform above
         StateVariableFilter::Coefficients filter;
         AdsrEnvelope::Rates envelope;
         double sampleRate = 48000.0;

@@ -1,6 +1,7 @@
 // The demo engine library across the real module boundary: its exports, the
 // module entries it answers, its state blob, its panel (built through a host
-// object that makes every control, and through the real one), the sound it
+// object that makes every control, and through the real one) and displays
+// (wave table list, light, counter, meters, scope, logo), the sound it
 // writes through the real processor and host object, and the module files the
 // build packs from it (the default one and the failure variants).
 //
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -45,7 +47,8 @@ using halden::test::DemoSound;
 using halden::test::PanelRecordingHost;
 using halden::test::TempHome;
 
-constexpr int blobSize = 64;
+constexpr int blobSize = 68;
+constexpr int version3BlobSize = 64;
 constexpr int version2BlobSize = 48;
 constexpr int version1BlobSize = 40;
 constexpr int numVoices = 16;
@@ -252,8 +255,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     const auto defaults = saveState (*module);
     ASSERT_EQ ((int) defaults.size(), blobSize);
     EXPECT_EQ (std::memcmp (defaults.data(), "HDSE", 4), 0);
-    EXPECT_EQ (defaults[4], 3); // version
-    EXPECT_EQ (defaults[6], 56); // size of the values
+    EXPECT_EQ (defaults[4], 4); // version
+    EXPECT_EQ (defaults[6], 60); // size of the values
 
     auto sound = defaults;
     putInt (sound, 8, 2);              // triangle
@@ -270,6 +273,7 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
     putInt (sound, 52, 1);             // mono
     putInt (sound, 56, 2);             // high-pass
     putInt (sound, 60, 5);             // voice count
+    putInt (sound, 64, 17);            // wave table: "Brass"
     module->RestoreState (sound.data(), (int) sound.size());
     EXPECT_EQ (saveState (*module), sound);
 
@@ -283,7 +287,10 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "version 1, new value size", 4, 0x00280001, 0, false, blobSize },
         { "version 3, version 2's value size", 4, 0x00280003, 0, false, blobSize },
         { "version 2 at version 3's size", 4, 0x00380002, 0, false, blobSize },
-        { "version 4",          4, 0x00380004, 0, false, blobSize },
+        { "version 4, version 3's value size", 4, 0x00380004, 0, false, blobSize },
+        { "version 3 at version 4's size", 4, 0x003c0003, 0, false, blobSize },
+        { "version 3 at version 4's size and value size", 4, 0x00380003, 0, false, blobSize },
+        { "version 5",          4, 0x003c0005, 0, false, blobSize },
         { "version 0",          4, 0x00380000, 0, false, blobSize },
         { "waveform 4",         8, 4, 0, false, blobSize },
         { "waveform -1",        8, -1, 0, false, blobSize },
@@ -304,6 +311,8 @@ TEST_F (DemoEngineTest, StateBlobRoundTripsAndBadBlobsAreIgnored)
         { "filter mode -1",    56, -1, 0, false, blobSize },
         { "no voices",         60, 0, 0, false, blobSize },
         { "17 voices",         60, 17, 0, false, blobSize },
+        { "wave table 24",     64, 24, 0, false, blobSize },
+        { "wave table -1",     64, -1, 0, false, blobSize },
     };
 
     int rejected = 0;
@@ -769,6 +778,7 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     newer.voiceMode = 1;
     newer.filterMode = 1;
     newer.voiceCount = 3;
+    newer.waveTable = 9;
     const auto newerBlob = halden::test::soundBlob (newer);
     module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
     ASSERT_EQ (current().drive, 0.6f);
@@ -789,7 +799,7 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     // Saved again in today's form: the old values, the new ones at their defaults.
     const auto saved = saveState (*module);
     ASSERT_EQ ((int) saved.size(), blobSize);
-    EXPECT_EQ (saved[4], 3);
+    EXPECT_EQ (saved[4], 4);
 
     const auto loaded = current();
     EXPECT_EQ (loaded.waveform, 2);
@@ -806,6 +816,7 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     EXPECT_EQ (loaded.voiceMode, 0);
     EXPECT_EQ (loaded.filterMode, 0);
     EXPECT_EQ (loaded.voiceCount, 16);
+    EXPECT_EQ (loaded.waveTable, 0);
     EXPECT_EQ (image->calls().restoreRejectedCount, 0);
 
     // Cut short anywhere, one byte too long, or garbage behind a real header:
@@ -828,20 +839,30 @@ TEST_F (DemoEngineTest, AnOlderStateLoadsWithDefaultsForTheNewValues)
     EXPECT_EQ (fromVersion2.voiceCount, 16);
     EXPECT_EQ (image->calls().restoreRejectedCount, 0);
 
-    // Version 3 carries everything.
+    // Version 3: everything but the wave table, which plays the switch's waveform.
     module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
+    ASSERT_EQ (current().waveTable, 9);
+    const auto version3Blob = halden::test::soundBlobVersion3 (newer);
+    ASSERT_EQ ((int) version3Blob.getSize(), version3BlobSize);
+    module->RestoreState (version3Blob.getData(), (int) version3Blob.getSize());
     const auto fromVersion3 = current();
     EXPECT_EQ (fromVersion3.octave, 1);
     EXPECT_EQ (fromVersion3.voiceMode, 1);
     EXPECT_EQ (fromVersion3.filterMode, 1);
     EXPECT_EQ (fromVersion3.voiceCount, 3);
+    EXPECT_EQ (fromVersion3.waveTable, 0);
+    EXPECT_EQ (image->calls().restoreRejectedCount, 0);
+
+    // Version 4 carries everything.
+    module->RestoreState (newerBlob.getData(), (int) newerBlob.getSize());
+    EXPECT_EQ (current().waveTable, 9);
     EXPECT_EQ (saveState (*module), std::vector<std::uint8_t> ((const std::uint8_t*) newerBlob.getData(),
                                                              (const std::uint8_t*) newerBlob.getData() + newerBlob.getSize()));
 
     module->RestoreState (olderBlob.getData(), (int) olderBlob.getSize());
     std::vector<juce::MemoryBlock> bad;
 
-    for (const auto* whole : { &newerBlob, &olderBlob, &version2Blob })
+    for (const auto* whole : { &newerBlob, &olderBlob, &version2Blob, &version3Blob })
     {
         for (size_t size = 0; size < whole->getSize(); ++size)
             bad.emplace_back (whole->getData(), size);
@@ -977,6 +998,42 @@ const PlayRow playRows[] = {
     { "lastTouched", "Last Control", "label", -1, "", "", false, 0, false },
 };
 
+// The displays after the controls: shapes first (beneath what they frame).
+struct DisplayRow
+{
+    const char* name;
+    const char* displayName;
+    const char* kind;
+    const char* skin;      // the default theme's
+};
+
+const DisplayRow displayRows[] = {
+    { "waveTableFrame", "Wave Table Frame", "rectangle", "" },
+    { "levelFrame", "Level Frame", "rectangle", "" },
+    { "scopeFrame", "Scope Frame", "rectangle", "" },
+    { "counterFrame", "Counter Frame", "rectangle", "" },
+    { "ledBezel", "Light Bezel", "ellipse", "" },
+    { "levelSeparator", "Level Separator", "line", "" },
+    { "statusSeparator", "Status Separator", "line", "" },
+    { "midiLight", "MIDI Activity", "led", "led-dark" },
+    { "voicesPlaying", "Voices Playing", "counter", "counter-dark" },
+    { "peakMeter", "Output Peak", "barMeter", "meter-dark" },
+    { "levelMeter", "Output Level", "needleMeter", "needle-dark" },
+    { "logo", "Logo", "image", "" },
+    { "scope", "Scope", "canvas", "" },
+    { "waveTableScroll", "Wave Table Scroll", "scrollbar", "" },
+    { "waveTableRow1", "Wave Table Row 1", "label", "" },
+    { "waveTableRow2", "Wave Table Row 2", "label", "" },
+    { "waveTableRow3", "Wave Table Row 3", "label", "" },
+    { "waveTableRow4", "Wave Table Row 4", "label", "" },
+    { "waveTableRow5", "Wave Table Row 5", "label", "" },
+};
+
+bool isShape (const std::string& kind)
+{
+    return kind == "rectangle" || kind == "ellipse" || kind == "line";
+}
+
 TEST_F (DemoEngineTest, BuildsItsPanelThroughTheHostObject)
 {
     auto image = loadEngine();
@@ -985,24 +1042,43 @@ TEST_F (DemoEngineTest, BuildsItsPanelThroughTheHostObject)
     ASSERT_NE (engine.module, nullptr);
 
     const auto controls = engine.host.Controls();
-    ASSERT_EQ (controls.size(), std::size (panelRows) + std::size (playRows));
+    ASSERT_EQ (controls.size(), std::size (panelRows) + std::size (playRows) + std::size (displayRows));
 
-    // The panel's design size holds every control, and no two overlap.
+    // The panel's design size holds every control, and no two overlap (the
+    // shapes frame others, so they overlap by design; lines have no area).
     const auto panel = juce::Rectangle<int> (engine.host.initialWidth, engine.host.initialHeight);
     EXPECT_GT (panel.getWidth(), panel.getHeight());
     std::vector<juce::Rectangle<int>> boxes;
 
     for (const auto& c : controls)
     {
-        // The panel's design size holds every control, and no two overlap.
         const juce::Rectangle<int> box (c.x, c.y, c.width, c.height);
+        EXPECT_TRUE (panel.contains (box.withSize (std::max (1, c.width), std::max (1, c.height)))) << box.toString();
+
+        if (isShape (c.kind))
+            continue;
+
         EXPECT_FALSE (box.isEmpty());
-        EXPECT_TRUE (panel.contains (box)) << box.toString();
 
         for (const auto& other : boxes)
             EXPECT_FALSE (box.intersects (other)) << box.toString() << " and " << other.toString();
 
         boxes.push_back (box);
+    }
+
+    for (size_t i = 0; i < std::size (displayRows); ++i)
+    {
+        const auto& row = displayRows[i];
+        const auto& c = controls[std::size (panelRows) + std::size (playRows) + i];
+        SCOPED_TRACE (row.name);
+        ASSERT_NE (c.object, nullptr);
+
+        const auto& fields = GetModuleControlFields (*c.object);
+        EXPECT_STREQ (fields.name, row.name);
+        EXPECT_STREQ (fields.displayName, row.displayName);
+        EXPECT_EQ (c.kind, row.kind);
+        EXPECT_EQ (c.skin, row.skin);
+        EXPECT_EQ (c.automationIndex, -1);
     }
 
     for (size_t i = 0; i < std::size (panelRows); ++i)
@@ -1104,6 +1180,8 @@ TEST_F (DemoEngineTest, WithoutWidgetsTheEngineRunsAndSaysSo)
         const halden::test::LogCapture log;
         module->Initialise();
         EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 20 controls"))
+            << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 19 displays"))
             << log.lines.joinIntoString ("\n");
     }
 
@@ -1958,6 +2036,607 @@ TEST_F (DemoEngineTest, EachFailureVariantFileFailsInItsOwnWay)
             }
         }
     }
+}
+
+//==============================================================================
+// The displays: wave table, light, counter, meters, scope, logo.
+
+/** The level of one frequency in a signal (Hann window), against the window's own gain. */
+double levelAt (const std::vector<double>& x, double frequency, double sampleRate)
+{
+    double re = 0.0, im = 0.0, gain = 0.0;
+    const auto n = x.size();
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / (double) (n - 1));
+        const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * (double) i / sampleRate;
+        re += x[i] * window * std::cos (phase);
+        im -= x[i] * window * std::sin (phase);
+        gain += window;
+    }
+
+    return 2.0 * std::sqrt (re * re + im * im) / gain;
+}
+
+/** Plays A3 (220 Hz) with the sound for 0.1 s through the engine and returns
+    the output after the first 50 ms. */
+std::vector<double> playA3 (EngineWithPanel& engine, const DemoSound& sound)
+{
+    engine.restore (halden::test::soundBlob (sound));
+    engine.module->Message (nullptr, 43, 0.0, 0, 0, 0, nullptr);
+    engine.host.TakeOutput();
+
+    for (int block = 0; block < 10; ++block)
+    {
+        auto midi = block == 0 ? midiAt ({ { juce::MidiMessage::noteOn (1, 57, 1.0f), 0 } }) : juce::MidiBuffer();
+        engine.module->Process (480, &midi, 1);
+    }
+
+    const auto out = engine.host.TakeOutput();
+    return { out.begin() + 2400, out.end() };
+}
+
+TEST_F (DemoEngineTest, TheWaveTableShapesAreHeardInTheSpectrum)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        int waveTable, waveform;
+        int harmonic, reference;     // the level of harmonic over that of reference
+        double lowest, highest;
+    };
+
+    const Case cases[] = {
+        { "entry 0 plays the switch's sine: no octave", 0, 3, 2, 1, 0.0, 0.02 },
+        { "Sine + Octave: the octave at 0.6", 7, 3, 2, 1, 0.5, 0.7 },
+        { "Sine + Octave whatever the switch says", 7, 0, 2, 1, 0.5, 0.7 },
+        { "Sine + 12th: the twelfth at 0.5", 8, 3, 3, 1, 0.4, 0.6 },
+        { "Sine + 12th: no octave", 8, 3, 2, 1, 0.0, 0.02 },
+        { "Hollow: odd harmonics only", 4, 0, 2, 1, 0.0, 0.02 },
+        { "Hollow: the third at 3^-1.5", 4, 0, 3, 1, 0.15, 0.23 },
+        { "Rectified: no fundamental under its octave", 10, 0, 1, 2, 0.0, 0.02 },
+        { "Organ: the fifth harmonic's drawbar is out", 5, 0, 5, 4, 0.0, 0.05 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DemoSound sound;
+        sound.waveTable = c.waveTable;
+        sound.waveform = c.waveform;
+        sound.cutoff = 20000.0f;
+        sound.resonance = 0.0f;
+        sound.sustain = 1.0f;
+
+        const auto out = playA3 (engine, sound);
+        ASSERT_EQ (out.size(), 2400u);
+        const double reference = levelAt (out, 220.0 * c.reference, 48000.0);
+        const double harmonic = levelAt (out, 220.0 * c.harmonic, 48000.0);
+        ASSERT_GT (std::max (reference, harmonic), 0.01);
+        EXPECT_GE (harmonic / reference, c.lowest) << harmonic << " against " << reference;
+        EXPECT_LE (harmonic / reference, c.highest) << harmonic << " against " << reference;
+    }
+
+    // Every shape sounds, at a level near the switch's waveforms.
+    for (int entry = 1; entry < 24; ++entry)
+    {
+        DemoSound sound;
+        sound.waveTable = entry;
+        sound.cutoff = 20000.0f;
+        sound.sustain = 1.0f;
+        const auto out = playA3 (engine, sound);
+        double sum = 0.0;
+
+        for (const auto v : out)
+            sum += v * v;
+
+        const double level = std::sqrt (sum / (double) out.size());
+        EXPECT_GT (level, 0.05) << entry;
+        EXPECT_LT (level, 1.0) << entry;
+    }
+}
+
+TEST_F (DemoEngineTest, TheWaveTableListScrollsAndSelectsAndTheSelectionIsKept)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const auto rowText = [&] (int row) { return engine.host.LastText (engine.id (("waveTableRow" + std::to_string (row + 1)).c_str())); };
+    const auto rowLit = [&] (int row) { return engine.host.Find (("waveTableRow" + std::to_string (row + 1)).c_str()).backgroundColour != 0; };
+    const auto lastTouched = [&] { return engine.host.LastText (engine.id ("lastTouched")); };
+
+    const auto scroll = engine.host.Find ("waveTableScroll");
+    ASSERT_NE (scroll.object, nullptr);
+    EXPECT_TRUE (scroll.vertical);
+    EXPECT_EQ (scroll.scrollMinimum, 0);
+    EXPECT_EQ (scroll.scrollMaximum, 24);
+    EXPECT_EQ (scroll.scrollVisible, 5);
+    EXPECT_EQ (scroll.scrollStart, 0);
+
+    for (int row = 0; row < 5; ++row)
+        EXPECT_TRUE (engine.host.Find (("waveTableRow" + std::to_string (row + 1)).c_str()).mouseForwarding) << row;
+
+    EXPECT_EQ (rowText (0), "00  Switch");
+    EXPECT_EQ (rowText (4), "04  Hollow");
+    EXPECT_TRUE (rowLit (0)) << "the selection";
+    EXPECT_FALSE (rowLit (1));
+
+    // The user moves the scrollbar: the framework writes the start into the
+    // object and sends event 18.
+    const auto moveScrollbar = [&] (int position)
+    {
+        GetModuleControlFields (*scroll.object).scrollbarPosition = position;
+        scroll.object->ControlEvent (18, 0.0, position, 0, 0, nullptr);
+    };
+
+    moveScrollbar (10);
+    EXPECT_EQ (rowText (0), "10  Rectified");
+    EXPECT_EQ (rowText (2), "12  Formant A");
+    EXPECT_FALSE (rowLit (0)) << "the selection scrolled away";
+    EXPECT_EQ (engine.sound().waveTable, 0) << "scrolling selects nothing";
+
+    // A click on the third row picks its entry.
+    engine.host.Find ("waveTableRow3").object->MouseDown (20, 8, 0);
+    EXPECT_EQ (engine.sound().waveTable, 12);
+    EXPECT_TRUE (rowLit (2));
+    EXPECT_FALSE (rowLit (0));
+    EXPECT_EQ (lastTouched(), "Wave Table: Formant A");
+
+    // Past the end the list stops at its last full page.
+    moveScrollbar (40);
+    EXPECT_EQ (rowText (0), "19  Nasal");
+    EXPECT_EQ (rowText (4), "23  Bell Triangle");
+    engine.host.Find ("waveTableRow5").object->MouseDown (20, 8, 0);
+    EXPECT_EQ (engine.sound().waveTable, 23);
+
+    // The selection is part of the sound: a restored one scrolls into view.
+    DemoSound restored;
+    restored.waveTable = 2;
+    engine.restore (halden::test::soundBlob (restored));
+    EXPECT_EQ (engine.host.Find ("waveTableScroll").scrollStart, 2);
+    EXPECT_EQ (rowText (0), "02  Pulse 10%");
+    EXPECT_TRUE (rowLit (0));
+    EXPECT_EQ (engine.sound().waveTable, 2);
+
+    // One inside the page moves nothing.
+    const int starts = engine.host.CountCalls ("SetScrollbarStart");
+    restored.waveTable = 5;
+    engine.restore (halden::test::soundBlob (restored));
+    EXPECT_EQ (engine.host.Find ("waveTableScroll").scrollStart, 2);
+    EXPECT_TRUE (rowLit (3));
+    EXPECT_EQ (engine.host.CountCalls ("SetScrollbarStart"), starts + 1);
+}
+
+TEST_F (DemoEngineTest, TheDisplaysShowNotesVoicesAndTheOutputLevel)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const int led = engine.id ("midiLight"), counter = engine.id ("voicesPlaying");
+    const int peak = engine.id ("peakMeter"), level = engine.id ("levelMeter");
+    ASSERT_GE (led, 0);
+    EXPECT_EQ (engine.host.Find ("voicesPlaying").digits, 2);
+    EXPECT_EQ (engine.host.LastValue (counter), 0.0);
+
+    // A block with three notes: the audio thread feeds both meters through
+    // entry 19, leaving the host's automation alone.
+    auto chord = midiAt ({ { juce::MidiMessage::noteOn (1, 57, 1.0f), 0 }, { juce::MidiMessage::noteOn (1, 61, 1.0f), 0 },
+                           { juce::MidiMessage::noteOn (1, 64, 1.0f), 0 } });
+    engine.module->Process (480, &chord, 1);
+
+    EXPECT_GT (engine.host.LastValue (peak), 0.5);
+    EXPECT_LE (engine.host.LastValue (peak), 1.0);
+    EXPECT_EQ (engine.host.LastValue (level), engine.host.LastValue (peak));
+
+    for (const auto& call : engine.host.ValueCalls())
+    {
+        if (call.id == peak || call.id == level || call.id == counter)
+        {
+            EXPECT_TRUE (call.leaveAutomationAlone);
+        }
+    }
+
+    // The light and the counter wait for the display timer.
+    EXPECT_EQ (engine.host.CountCalls ("FlashLED"), 0);
+    engine.module->TimerTick (2);
+    ASSERT_EQ (engine.host.CountCalls ("FlashLED", led), 1);
+    EXPECT_EQ (engine.host.LastValue (counter), 3.0);
+    EXPECT_GE (engine.host.CountCalls ("RepaintCanvas", engine.id ("scope")), 1);
+
+    // No new note: no new flash.
+    auto none = juce::MidiBuffer();
+    engine.module->Process (480, &none, 1);
+    engine.module->TimerTick (2);
+    EXPECT_EQ (engine.host.CountCalls ("FlashLED", led), 1);
+
+    auto another = midiAt ({ { juce::MidiMessage::noteOn (1, 69, 0.5f), 100 } });
+    engine.module->Process (480, &another, 1);
+    engine.module->TimerTick (2);
+    EXPECT_EQ (engine.host.CountCalls ("FlashLED", led), 2);
+    EXPECT_EQ (engine.host.LastValue (counter), 4.0);
+
+    // Silence: the meters fall to the bottom, the counter to 0.
+    engine.module->Message (nullptr, 43, 0.0, 0, 0, 0, nullptr);
+    engine.module->Process (480, &none, 1);
+    engine.module->TimerTick (2);
+    EXPECT_EQ (engine.host.LastValue (peak), 0.0);
+    EXPECT_EQ (engine.host.LastValue (level), 0.0);
+    EXPECT_EQ (engine.host.LastValue (counter), 0.0);
+
+    // The logo: the theme's GIF through the lookup table "image", played
+    // back and forth, looping, at a calm rate.
+    const int logo = engine.id ("logo");
+    EXPECT_TRUE (engine.host.Find ("logo").isAnimation);
+    const auto calls = engine.host.DisplayCalls();
+    const auto added = std::find_if (calls.begin(), calls.end(), [&] (const auto& c) { return c.id == logo && c.entry == "AddImageByName"; });
+    ASSERT_NE (added, calls.end());
+    EXPECT_EQ (added->text, "logo-dark");
+    const auto started = std::find_if (calls.begin(), calls.end(), [&] (const auto& c) { return c.id == logo && c.entry == "StartAnimation"; });
+    ASSERT_NE (started, calls.end());
+    EXPECT_EQ (started->numbers, (std::vector<double> { 3.0, 1.0, 110.0, 0.0 }));
+    EXPECT_LT (added - calls.begin(), started - calls.begin()) << "the frames come first";
+    EXPECT_EQ (std::count_if (calls.begin(), started, [&] (const auto& c) { return c.id == logo && c.entry == "AddImageByName"; }), 1);
+
+    // The other theme: its logo, and the animation resumes.
+    const juce::String light ("Light");
+    engine.module->Message (nullptr, 47, 0.0, 0, 0, 0, (void*) &light);
+    const auto after = engine.host.DisplayCalls();
+    const auto relit = std::find_if (after.rbegin(), after.rend(), [&] (const auto& c) { return c.id == logo && c.entry == "AddImageByName"; });
+    ASSERT_NE (relit, after.rend());
+    EXPECT_EQ (relit->text, "logo-light");
+    EXPECT_GE (engine.host.CountCalls ("ResumeAnimation", logo), 1);
+
+    // A host whose image lost its frames (a skin reload) gets them again.
+    const int refills = engine.host.CountCalls ("AddImageByName", logo);
+    engine.host.imageFrameCount = 0;
+    engine.module->TimerTick (2);
+    EXPECT_EQ (engine.host.CountCalls ("AddImageByName", logo), refills + 1);
+}
+
+/** The scope's pixels as ARGB values, row by row. */
+std::vector<juce::uint32> pixelsOf (const ModuleImage& picture)
+{
+    std::vector<juce::uint32> pixels;
+
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            juce::uint32 argb;
+            std::memcpy (&argb, picture.pixels + y * picture.lineStride + 4 * x, 4);
+            pixels.push_back (argb);
+        }
+
+    return pixels;
+}
+
+TEST_F (DemoEngineTest, TheScopePaintsATraceOfTheOutputForExactlyTheRegionAsked)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const auto scope = engine.host.Find ("scope");
+    ASSERT_NE (scope.canvas, nullptr);
+    const int w = scope.width, h = scope.height;
+    ASSERT_EQ (w, 248);
+    ASSERT_EQ (h, 86);
+    constexpr juce::uint32 trace = 0xffe0a040u; // the dark theme's
+
+    const auto paintAll = [&]
+    {
+        const auto* picture = scope.canvas->PaintCanvas (0, 0, w, h);
+        EXPECT_NE (picture, nullptr);
+        EXPECT_EQ (picture->width, w);
+        EXPECT_EQ (picture->height, h);
+        EXPECT_EQ (picture->lineStride, 4 * w);
+        return pixelsOf (*picture);
+    };
+
+    // Silence: the trace is a flat line through the middle.
+    auto none = juce::MidiBuffer();
+    engine.module->Process (480, &none, 1);
+    engine.module->TimerTick (2);
+
+    auto pixels = paintAll();
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (pixels[(size_t) (y * w + x)] == trace)
+            {
+                ASSERT_NEAR (y, h / 2, 1) << x;
+            }
+        }
+
+    // A sine: every column holds the trace, which swings over most of the height.
+    DemoSound sine;
+    sine.waveform = 3;
+    sine.cutoff = 20000.0f;
+    sine.resonance = 0.0f;
+    sine.sustain = 1.0f;
+    playA3 (engine, sine);
+    engine.module->TimerTick (2);
+    pixels = paintAll();
+
+    int top = h, bottom = -1;
+
+    for (int x = 0; x < w; ++x)
+    {
+        int inColumn = 0;
+
+        for (int y = 0; y < h; ++y)
+        {
+            if (pixels[(size_t) (y * w + x)] == trace)
+            {
+                ++inColumn;
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+        }
+
+        EXPECT_GT (inColumn, 0) << x;
+    }
+
+    EXPECT_LT (top, h / 8);
+    EXPECT_GT (bottom, h - h / 8);
+
+    // A region: exactly its size, the same pixels as the whole picture there.
+    const auto* region = scope.canvas->PaintCanvas (10, 20, 40, 60);
+    ASSERT_NE (region, nullptr);
+    EXPECT_EQ (region->width, 30);
+    EXPECT_EQ (region->height, 40);
+    EXPECT_EQ (region->lineStride, 120);
+    const auto part = pixelsOf (*region);
+
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ (part[(size_t) (y * 30 + x)], pixels[(size_t) ((y + 20) * w + x + 10)]) << x << "," << y;
+
+    // Outside the canvas: background, still the size asked.
+    const auto* beyond = scope.canvas->PaintCanvas (w - 5, h - 5, w + 5, h + 5);
+    EXPECT_EQ (beyond->width, 10);
+    EXPECT_EQ (beyond->height, 10);
+
+    const auto* empty = scope.canvas->PaintCanvas (5, 5, 5, 9);
+    ASSERT_NE (empty, nullptr) << "the framework takes no null picture";
+    EXPECT_EQ (empty->width, 0);
+
+    // Painted again at a size it had: no heap.
+    if (halden::test::ScopedAllocationCount::isAvailable())
+    {
+        halden::test::ScopedAllocationCount count;
+        scope.canvas->PaintCanvas (0, 0, w, h);
+        scope.canvas->PaintCanvas (10, 20, 40, 60);
+        EXPECT_EQ (count.allocations(), 0);
+    }
+}
+
+/** A host that makes only the meters and the scope, and keeps the levels
+    entry 19 gives them in atomics: nothing on its side allocates. */
+class MeterHost : public OxHost
+{
+public:
+    MeterHost() : OxHost (nullptr) {}
+
+    int CreateVUMeter (ModuleControl*) override { return peakId; }
+    int CreateAnalogVUMeter (ModuleControl*) override { return levelId; }
+
+    int CreateCanvas (ModuleCanvasControl* control, int, int) override
+    {
+        canvas = control;
+        return canvasId;
+    }
+
+    void SetControlValue (int id, double value, bool) override
+    {
+        if (id == peakId)
+            peak.store (value);
+        else if (id == levelId)
+            level.store (value);
+
+        ++calls;
+    }
+
+    static constexpr int peakId = 7, levelId = 8, canvasId = 9;
+    std::atomic<double> peak { -1.0 }, level { -1.0 };
+    std::atomic<int> calls { 0 };
+    ModuleCanvasControl* canvas = nullptr;
+};
+
+TEST_F (DemoEngineTest, TheMeterFeedAndTheScopeRingAllocateNothing)
+{
+    if (! halden::test::ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    MeterHost host;
+    auto* module = image->getModule (&host);
+    ASSERT_NE (module, nullptr);
+    module->SetSampleRate (48000.0);
+    module->Initialise();
+    ASSERT_NE (host.canvas, nullptr);
+
+    std::vector<juce::MidiBuffer> blocks (3);
+    for (int n = 0; n < 6; ++n)
+        blocks[0].addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * n, 0.9f), n * 20);
+    blocks[2].addEvent (juce::MidiMessage::allNotesOff (1), 200);
+
+    module->Process (480, &blocks[1], 1);
+    const int before = host.calls.load();
+    long allocations = 0;
+
+    {
+        halden::test::ScopedAllocationCount count;
+
+        for (int round = 0; round < 4; ++round)
+            for (auto& midi : blocks)
+                module->Process (480, &midi, 1 + round % 2);
+
+        allocations = count.allocations();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (host.calls.load(), before) << "the meters were fed";
+    EXPECT_GT (host.peak.load(), 0.0);
+    EXPECT_EQ (host.level.load(), host.peak.load());
+
+    // What the ring took shows on the scope.
+    module->TimerTick (2);
+    const auto* picture = host.canvas->PaintCanvas (0, 0, 248, 86);
+    const auto pixels = pixelsOf (*picture);
+    const auto lit = std::count (pixels.begin(), pixels.end(), 0xffe0a040u);
+    EXPECT_GT (lit, 248);
+
+    module->ShutDown();
+    image->freeModule (module);
+}
+
+/** Walks a GIF's blocks and counts its images; -1 when the structure is broken. */
+int gifFrameCount (const juce::MemoryBlock& gif)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (gif.getData());
+    const size_t size = gif.getSize();
+
+    if (size < 13 || std::memcmp (bytes, "GIF8", 4) != 0)
+        return -1;
+
+    size_t position = 13;
+
+    if ((bytes[10] & 0x80) != 0)
+        position += 3 * (size_t (2) << (bytes[10] & 7));
+
+    const auto skipSubBlocks = [&]
+    {
+        while (position < size && bytes[position] != 0)
+            position += 1 + (size_t) bytes[position];
+
+        return position++ < size;
+    };
+
+    int frames = 0;
+
+    while (position < size)
+    {
+        const auto introducer = bytes[position++];
+
+        if (introducer == ';')
+            return frames;
+
+        if (introducer == '!')
+        {
+            ++position;
+
+            if (! skipSubBlocks())
+                return -1;
+        }
+        else if (introducer == ',')
+        {
+            if (position + 9 > size)
+                return -1;
+
+            const auto flags = bytes[position + 8];
+            position += 9;
+
+            if ((flags & 0x80) != 0)
+                position += 3 * (size_t (2) << (flags & 7));
+
+            ++position;
+
+            if (! skipSubBlocks())
+                return -1;
+
+            ++frames;
+        }
+        else
+        {
+            return -1;
+        }
+    }
+
+    return -1;
+}
+
+TEST_F (DemoEngineTest, TheLogoIsAnAnimatedGifTheLookupTableImageNames)
+{
+    const auto rez = rezOf (readTree (demoModuleFile()));
+    ASSERT_TRUE (rez.isValid());
+    const auto table = rez.getChildWithName ("resourceLookup").getChildWithName ("image");
+    ASSERT_TRUE (table.isValid());
+    const auto resources = rez.getChildWithName ("resources");
+
+    for (const auto* name : { "logo-dark", "logo-light" })
+    {
+        SCOPED_TRACE (name);
+        const juce::Uuid id (table[name].toString());
+        ASSERT_FALSE (id.isNull());
+
+        juce::MemoryBlock gif;
+
+        for (const auto& resource : resources)
+            if (juce::Uuid (resource["id"].toString()) == id)
+                if (const auto* data = resource["data"].getBinaryData())
+                    gif = *data;
+
+        ASSERT_GT (gif.getSize(), 13u);
+        EXPECT_EQ (std::memcmp (gif.getData(), "GIF89a", 6), 0);
+        EXPECT_EQ (gifFrameCount (gif), 8) << "several frames";
+
+        // The first frame decodes: the panel's logo size, more than one colour.
+        juce::MemoryInputStream in (gif, false);
+        const auto first = juce::GIFImageFormat().decodeImage (in);
+        ASSERT_TRUE (first.isValid());
+        EXPECT_EQ (first.getWidth(), 90);
+        EXPECT_EQ (first.getHeight(), 30);
+
+        std::set<juce::uint32> colours;
+
+        for (int y = 0; y < first.getHeight(); ++y)
+            for (int x = 0; x < first.getWidth(); ++x)
+                colours.insert (first.getPixelAt (x, y).getARGB());
+
+        EXPECT_GT (colours.size(), 4u);
+    }
+}
+
+TEST_F (DemoEngineTest, TheRealPanelMakesTheDisplaysItsWidgetsExistFor)
+{
+    halden::test::installModuleFile (home, demoModuleFile());
+    auto processor = halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (processor->GetCore()->HasModule());
+
+    // Each display with its widget's skin type; the shapes, logo and canvas have none.
+    const std::pair<const char*, const char*> displays[] = {
+        { "midiLight", "led" }, { "voicesPlaying", "digital-counter" }, { "peakMeter", "vert-vumeter" },
+        { "levelMeter", "analog-vumeter" }, { "waveTableScroll", "scrollbar" }, { "logo", "animation" },
+    };
+
+    int found = 0;
+
+    for (const auto& [name, skinType] : displays)
+    {
+        auto control = panelControl (*processor, name);
+
+        if (control == nullptr)
+            continue;
+
+        ++found;
+        EXPECT_EQ (control->GetSkinType(), juce::String (skinType)) << name;
+    }
+
+    if (found == 0)
+        GTEST_SKIP() << "the framework makes no LED, counter, meter, scrollbar or image yet";
 }
 } // namespace
 

@@ -186,9 +186,17 @@ TEST_F (DemoResourcesTest, TheRezTreeListsEveryResourceOnceWithItsType)
         { DemoResources::lightButtonSkinId, BrenResource::skinType },
         { DemoResources::darkToggleSkinId, BrenResource::skinType },
         { DemoResources::lightToggleSkinId, BrenResource::skinType },
+        { DemoResources::darkLedSkinId, BrenResource::skinType },
+        { DemoResources::lightLedSkinId, BrenResource::skinType },
+        { DemoResources::darkCounterSkinId, BrenResource::skinType },
+        { DemoResources::lightCounterSkinId, BrenResource::skinType },
+        { DemoResources::darkBarMeterSkinId, BrenResource::skinType },
+        { DemoResources::lightBarMeterSkinId, BrenResource::skinType },
+        { DemoResources::darkNeedleSkinId, BrenResource::skinType },
+        { DemoResources::lightNeedleSkinId, BrenResource::skinType },
     };
 
-    // The controls' art: SVG pictures.
+    // The controls' and displays' art: SVG pictures, and the logo's GIFs.
     std::vector<Expected> all (std::begin (expected), std::end (expected));
 
     for (const auto* id : DemoResources::knobArtIds)
@@ -205,6 +213,14 @@ TEST_F (DemoResourcesTest, TheRezTreeListsEveryResourceOnceWithItsType)
 
     for (const auto* id : DemoResources::switchArtIds)
         all.push_back ({ id, BrenResource::imageType });
+
+    for (const auto& ids : { std::vector<const char*> (std::begin (DemoResources::ledArtIds), std::end (DemoResources::ledArtIds)),
+                             std::vector<const char*> (std::begin (DemoResources::counterArtIds), std::end (DemoResources::counterArtIds)),
+                             std::vector<const char*> (std::begin (DemoResources::barMeterArtIds), std::end (DemoResources::barMeterArtIds)),
+                             std::vector<const char*> (std::begin (DemoResources::needleArtIds), std::end (DemoResources::needleArtIds)),
+                             std::vector<const char*> (std::begin (DemoResources::logoGifIds), std::end (DemoResources::logoGifIds)) })
+        for (const auto* id : ids)
+            all.push_back ({ id, BrenResource::imageType });
 
     EXPECT_EQ ((int) rez.getProperty ("apiVersion"), 8);
     ASSERT_EQ (resources.getNumChildren(), (int) all.size());
@@ -398,6 +414,24 @@ TEST_F (DemoResourcesTest, ControlArtIsSvgInTheArtsOwnSize)
     for (const auto* id : DemoResources::buttonArtIds)
         pictures.emplace_back (id, PanelLayout::buttonArtWidth, PanelLayout::buttonArtHeight);
 
+    for (const auto* id : DemoResources::ledArtIds)
+        pictures.emplace_back (id, PanelLayout::ledArtSize, PanelLayout::ledArtSize);
+
+    for (int half = 0; half < 2; ++half)
+    {
+        const auto* counter = DemoResources::counterArtIds + 12 * half;
+        pictures.emplace_back (counter[0], PanelLayout::counterBackWidth, PanelLayout::counterBackHeight);
+
+        for (int i = 1; i < 12; ++i)
+            pictures.emplace_back (counter[i], PanelLayout::counterDigitWidth, PanelLayout::counterDigitHeight);
+    }
+
+    for (const auto* id : DemoResources::barMeterArtIds)
+        pictures.emplace_back (id, PanelLayout::barMeterArtWidth, PanelLayout::barMeterArtHeight);
+
+    for (const auto* id : DemoResources::needleArtIds)
+        pictures.emplace_back (id, PanelLayout::needleArtWidth, PanelLayout::needleArtHeight);
+
     for (const auto& [id, width, height] : pictures)
     {
         SCOPED_TRACE (id);
@@ -472,6 +506,68 @@ TEST_F (DemoResourcesTest, ControlSkinsCarryTheKeysTheirWidgetsRead)
         }
     }
 
+    // The displays: light (on, off, two levels), counter (back, unlit cell,
+    // ten digits), bar meter (base, signal), needle meter (face).
+    for (int half = 0; half < 2; ++half)
+    {
+        const auto* led = DemoResources::ledArtIds + 4 * half;
+        const auto* counter = DemoResources::counterArtIds + 12 * half;
+        const auto* bar = DemoResources::barMeterArtIds + 2 * half;
+        Entries counterEntries { { "back", "normal", counter[0] }, { "numoff", "normal", counter[1] } };
+        static const char* const digitNames[] = { "num0", "num1", "num2", "num3", "num4", "num5", "num6", "num7", "num8", "num9" };
+
+        for (int digit = 0; digit < 10; ++digit)
+            counterEntries.emplace_back (digitNames[digit], "normal", counter[2 + digit]);
+
+        const struct
+        {
+            const char* id;
+            Entries entries;
+        } displaySkins[] = {
+            { half == 0 ? DemoResources::darkLedSkinId : DemoResources::lightLedSkinId,
+              { { "led", "normal", led[3] }, { "ledOff", "normal", led[0] }, { "led_1", "normal", led[1] },
+                { "led_2", "normal", led[2] } } },
+            { half == 0 ? DemoResources::darkCounterSkinId : DemoResources::lightCounterSkinId, counterEntries },
+            { half == 0 ? DemoResources::darkBarMeterSkinId : DemoResources::lightBarMeterSkinId,
+              { { "base", "normal", bar[0] }, { "signal", "normal", bar[1] } } },
+            { half == 0 ? DemoResources::darkNeedleSkinId : DemoResources::lightNeedleSkinId,
+              { { "base", "normal", DemoResources::needleArtIds[half] } } },
+        };
+
+        for (const auto& expected : displaySkins)
+        {
+            SCOPED_TRACE (expected.id);
+            SkinDescription skin;
+            ASSERT_TRUE (skin.LoadTree (readTree (dataOf (findResource (resources, expected.id)))));
+
+            for (const auto& [section, entry, id] : expected.entries)
+            {
+                SCOPED_TRACE (juce::String (section) + "/" + entry);
+                EXPECT_EQ (skin.GetType (section, entry), SkinDescription::imageEntry);
+                EXPECT_EQ (skin.GetResourceId (section, entry), juce::Uuid (id));
+            }
+        }
+
+        // The light's two levels between off and on: four sections.
+        SkinDescription ledSkin;
+        ASSERT_TRUE (ledSkin.LoadTree (readTree (dataOf (findResource (resources, displaySkins[0].id)))));
+        EXPECT_EQ (ledSkin.GetSectionCount(), 4);
+
+        SkinDescription barSkin;
+        ASSERT_TRUE (barSkin.LoadTree (readTree (dataOf (findResource (resources, displaySkins[2].id)))));
+        EXPECT_FALSE ((bool) barSkin.GetProperty ("properties", "properties", "signalReversed"));
+
+        // The needle sweeps symmetrically about straight up, in an opaque colour.
+        SkinDescription needle;
+        ASSERT_TRUE (needle.LoadTree (readTree (dataOf (findResource (resources, displaySkins[3].id)))));
+        EXPECT_EQ ((int) needle.GetProperty ("needle", "needle", "startDegrees"), PanelLayout::needleStartDegrees);
+        EXPECT_EQ ((int) needle.GetProperty ("needle", "needle", "endDegrees"), PanelLayout::needleEndDegrees);
+        EXPECT_EQ ((int) needle.GetProperty ("needle", "needle", "borderSize"), PanelLayout::needleBorder);
+        const auto colour = needle.GetProperty ("needle", "needle", "color").toString();
+        EXPECT_EQ (colour.length(), 8);
+        EXPECT_TRUE (colour.startsWith ("FF")) << colour;
+    }
+
     // The switch has exactly four positions and lies horizontally.
     SkinDescription waveform;
     ASSERT_TRUE (waveform.LoadTree (readTree (dataOf (findResource (resources, DemoResources::darkSwitchSkinId)))));
@@ -530,6 +626,23 @@ TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
         { "toggle", "toggle-light", DemoResources::lightToggleSkinId },
     };
 
+    const std::tuple<const char*, const char*, const char*> displaySkins[] = {
+        { "led", "led-dark", DemoResources::darkLedSkinId },
+        { "led", "led-light", DemoResources::lightLedSkinId },
+        { "digital-counter", "counter-dark", DemoResources::darkCounterSkinId },
+        { "digital-counter", "counter-light", DemoResources::lightCounterSkinId },
+        { "vert-vumeter", "meter-dark", DemoResources::darkBarMeterSkinId },
+        { "vert-vumeter", "meter-light", DemoResources::lightBarMeterSkinId },
+        { "analog-vumeter", "needle-dark", DemoResources::darkNeedleSkinId },
+        { "analog-vumeter", "needle-light", DemoResources::lightNeedleSkinId },
+        { "image", "logo-dark", DemoResources::logoGifIds[0] },
+        { "image", "logo-light", DemoResources::logoGifIds[1] },
+    };
+
+    for (const auto& [table, name, id] : displaySkins)
+        EXPECT_EQ (juce::Uuid (lookup.getChildWithName (table).getProperty (name).toString()), juce::Uuid (id))
+            << table << " " << name;
+
     for (const auto& [table, name, id] : controlSkins)
         EXPECT_EQ (juce::Uuid (lookup.getChildWithName (table).getProperty (name).toString()), juce::Uuid (id))
             << table << " " << name;
@@ -564,7 +677,31 @@ TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
             EXPECT_TRUE (lookup.getChildWithName (table).hasProperty (skin)) << skin;
     }
 
-    EXPECT_EQ (controlThemes.getNumChildren(), 1 + skinned);
+    // The displays with skins (light, counter, meters) too.
+    int skinnedDisplays = 0;
+
+    for (const auto& display : PanelLayout::displays)
+    {
+        SCOPED_TRACE (display.name);
+        const auto themes = controlThemes.getChildWithName (display.name);
+
+        if (display.skinType == nullptr)
+        {
+            EXPECT_FALSE (themes.isValid());
+            continue;
+        }
+
+        ++skinnedDisplays;
+        ASSERT_TRUE (themes.isValid());
+        EXPECT_EQ (themes.getProperty ("Dark").toString(), display.darkSkin);
+        EXPECT_EQ (themes.getProperty ("Light").toString(), display.lightSkin);
+
+        for (const auto* skin : { display.darkSkin, display.lightSkin })
+            EXPECT_TRUE (lookup.getChildWithName (display.skinType).hasProperty (skin)) << skin;
+    }
+
+    EXPECT_EQ (skinnedDisplays, 4);
+    EXPECT_EQ (controlThemes.getNumChildren(), 1 + skinned + skinnedDisplays);
     EXPECT_EQ (skinned, 17);
 }
 

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -53,8 +54,8 @@ HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor)
 }
 namespace
 {
-// The size of the values of each blob version (1 to 3).
-constexpr int valuesSizes[] = { 0, 32, 40, 56 };
+// The size of the values of each blob version (1 to 4).
+constexpr int valuesSizes[] = { 0, 32, 40, 56, 60 };
 
 juce::MemoryBlock writeSoundBlob (const DemoSound& sound, int version)
 {
@@ -79,11 +80,19 @@ juce::MemoryBlock writeSoundBlob (const DemoSound& sound, int version)
         for (const int value : { sound.octave, sound.voiceMode, sound.filterMode, sound.voiceCount })
             out.writeInt (value);
 
+    if (version >= 4)
+        out.writeInt (sound.waveTable);
+
     return out.getMemoryBlock();
 }
 } // namespace
 
 juce::MemoryBlock soundBlob (const DemoSound& sound)
+{
+    return writeSoundBlob (sound, 4);
+}
+
+juce::MemoryBlock soundBlobVersion3 (const DemoSound& sound)
 {
     return writeSoundBlob (sound, 3);
 }
@@ -118,7 +127,7 @@ bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound)
     const int version = in.readShort();
     const int valuesSize = in.readShort();
 
-    if (version < 1 || version > 3 || valuesSize != valuesSizes[version] || (int) size != 8 + valuesSize)
+    if (version < 1 || version > 4 || valuesSize != valuesSizes[version] || (int) size != 8 + valuesSize)
         return false;
 
     DemoSound read;
@@ -136,6 +145,9 @@ bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound)
     if (version >= 3)
         for (auto* value : { &read.octave, &read.voiceMode, &read.filterMode, &read.voiceCount })
             *value = in.readInt();
+
+    if (version >= 4)
+        read.waveTable = in.readInt();
 
     sound = read;
     return true;
@@ -441,6 +453,224 @@ void PanelRecordingHost::SetLabelEditable (int id, bool, bool onDoubleClick)
 {
     Change (id, [&] (Control& c) { c.editableOnDoubleClick = onDoubleClick; });
 }
+
+void PanelRecordingHost::SetLabelBackgroundColour (int id, int red, int green, int blue, int alpha)
+{
+    Change (id, [&] (Control& c)
+    {
+        c.backgroundColour = (juce::uint32) (alpha & 0xff) << 24 | (juce::uint32) (red & 0xff) << 16
+                           | (juce::uint32) (green & 0xff) << 8 | (juce::uint32) (blue & 0xff);
+    });
+}
+
+void PanelRecordingHost::SetControlMouseForwarding (int id, bool on)
+{
+    Change (id, [&] (Control& c) { c.mouseForwarding = on; });
+}
+
+int PanelRecordingHost::AddDisplay (const char* kind, ModuleControl* control)
+{
+    Control c;
+    c.kind = kind;
+    c.object = control;
+    return Add (c);
+}
+
+void PanelRecordingHost::Record (int id, const char* entry, std::vector<double> numbers, const char* text)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    displayCalls.push_back ({ id, entry, std::move (numbers), text != nullptr ? text : "" });
+}
+
+std::vector<PanelRecordingHost::DisplayCall> PanelRecordingHost::DisplayCalls() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return displayCalls;
+}
+
+int PanelRecordingHost::CountCalls (const char* entry, int id) const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    int count = 0;
+
+    for (const auto& call : displayCalls)
+        if (call.entry == entry && (id < 0 || call.id == id))
+            ++count;
+
+    return count;
+}
+
+int PanelRecordingHost::CreateLED (ModuleControl* control) { return AddDisplay ("led", control); }
+void PanelRecordingHost::FlashLED (int id, int ms) { Record (id, "FlashLED", { (double) ms }); }
+int PanelRecordingHost::CreateAnalogVUMeter (ModuleControl* control) { return AddDisplay ("needleMeter", control); }
+
+int PanelRecordingHost::CreateDigitalCounter (ModuleControl* control, int digits)
+{
+    const int id = AddDisplay ("counter", control);
+    Change (id, [&] (Control& c) { c.digits = digits; });
+    return id;
+}
+
+int PanelRecordingHost::CreateEllipse (ModuleControl* control) { return AddDisplay ("ellipse", control); }
+
+void PanelRecordingHost::SetEllipseFillColour (int id, int r, int g, int b, int a)
+{
+    Record (id, "SetEllipseFillColour", { (double) r, (double) g, (double) b, (double) a });
+}
+
+void PanelRecordingHost::SetEllipseOutlineColour (int id, int r, int g, int b, int a)
+{
+    Record (id, "SetEllipseOutlineColour", { (double) r, (double) g, (double) b, (double) a });
+}
+
+void PanelRecordingHost::SetEllipseOutlineThickness (int id, int thickness)
+{
+    Record (id, "SetEllipseOutlineThickness", { (double) thickness });
+}
+
+int PanelRecordingHost::CreateImage (ModuleControl* control, int isAnimation)
+{
+    const int id = AddDisplay ("image", control);
+    Change (id, [&] (Control& c) { c.isAnimation = isAnimation != 0; });
+    return id;
+}
+
+void PanelRecordingHost::AddImageByName (int id, const char* name)
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        ++addedImages;
+    }
+
+    Record (id, "AddImageByName", {}, name);
+}
+
+void PanelRecordingHost::ClearImages (int id)
+{
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        addedImages = 0;
+    }
+
+    Record (id, "ClearImages", {});
+}
+
+int PanelRecordingHost::GetImageFrameCount (int id)
+{
+    Record (id, "GetImageFrameCount", {});
+    const std::lock_guard<std::mutex> sl (lock);
+    return imageFrameCount >= 0 ? imageFrameCount : 8 * addedImages;
+}
+
+void PanelRecordingHost::SetAnimationDelay (int id, int ms, bool applyNow)
+{
+    Record (id, "SetAnimationDelay", { (double) ms, applyNow ? 1.0 : 0.0 });
+}
+
+void PanelRecordingHost::ResumeAnimation (int id, bool loop) { Record (id, "ResumeAnimation", { loop ? 1.0 : 0.0 }); }
+void PanelRecordingHost::SetAnimationMode (int id, int mode) { Record (id, "SetAnimationMode", { (double) mode }); }
+
+void PanelRecordingHost::StartAnimation (int id, int mode, bool loop, int intervalMs, int startFrame)
+{
+    Record (id, "StartAnimation", { (double) mode, loop ? 1.0 : 0.0, (double) intervalMs, (double) startFrame });
+}
+
+int PanelRecordingHost::CreateLine (ModuleControl* control) { return AddDisplay ("line", control); }
+
+void PanelRecordingHost::SetLineColour (int id, int r, int g, int b, int a)
+{
+    Record (id, "SetLineColour", { (double) r, (double) g, (double) b, (double) a });
+}
+
+void PanelRecordingHost::SetLineThickness (int id, float thickness) { Record (id, "SetLineThickness", { (double) thickness }); }
+
+void PanelRecordingHost::SetLinePoints (int id, int x1, int y1, int x2, int y2)
+{
+    Record (id, "SetLinePoints", { (double) x1, (double) y1, (double) x2, (double) y2 });
+    // A line's bounds follow its points.
+    Change (id, [&] (Control& c)
+    {
+        c.x = std::min (x1, x2);
+        c.y = std::min (y1, y2);
+        c.width = std::abs (x1 - x2);
+        c.height = std::abs (y1 - y2);
+    });
+}
+
+int PanelRecordingHost::CreateRectangle (ModuleControl* control) { return AddDisplay ("rectangle", control); }
+
+void PanelRecordingHost::SetRectangleFillColour (int id, int r, int g, int b, int a)
+{
+    Record (id, "SetRectangleFillColour", { (double) r, (double) g, (double) b, (double) a });
+}
+
+void PanelRecordingHost::SetRectangleOutlineColour (int id, int r, int g, int b, int a)
+{
+    Record (id, "SetRectangleOutlineColour", { (double) r, (double) g, (double) b, (double) a });
+}
+
+void PanelRecordingHost::SetRectangleOutlineThickness (int id, int thickness)
+{
+    Record (id, "SetRectangleOutlineThickness", { (double) thickness });
+}
+
+void PanelRecordingHost::SetRectangleCornerSize (int id, int size) { Record (id, "SetRectangleCornerSize", { (double) size }); }
+
+int PanelRecordingHost::CreateScrollbar (ModuleControl* control, int vertical, int)
+{
+    const int id = AddDisplay ("scrollbar", control);
+    Change (id, [&] (Control& c) { c.vertical = vertical != 0; });
+    return id;
+}
+
+void PanelRecordingHost::SetScrollbarRange (int id, int minimum, int maximum)
+{
+    Change (id, [&] (Control& c) { c.scrollMinimum = minimum; c.scrollMaximum = maximum; });
+}
+
+void PanelRecordingHost::SetScrollbarVisibleSize (int id, int size)
+{
+    Change (id, [&] (Control& c) { c.scrollVisible = size; });
+}
+
+void PanelRecordingHost::SetScrollbarStep (int id, int step) { Record (id, "SetScrollbarStep", { (double) step }); }
+
+void PanelRecordingHost::SetScrollbarStart (int id, int start)
+{
+    Record (id, "SetScrollbarStart", { (double) start });
+    Change (id, [&] (Control& c) { c.scrollStart = start; });
+}
+
+void PanelRecordingHost::SetScrollbarThumbColour (int id, int r, int g, int b, int a)
+{
+    Record (id, "SetScrollbarThumbColour", { (double) r, (double) g, (double) b, (double) a });
+}
+
+void PanelRecordingHost::SetScrollbarBackgroundColour (int id, int r, int g, int b, int a)
+{
+    Record (id, "SetScrollbarBackgroundColour", { (double) r, (double) g, (double) b, (double) a });
+}
+
+void PanelRecordingHost::SetScrollbarCornerSize (int id, double cornerSize)
+{
+    Record (id, "SetScrollbarCornerSize", { cornerSize });
+}
+
+int PanelRecordingHost::CreateVUMeter (ModuleControl* control) { return AddDisplay ("barMeter", control); }
+
+int PanelRecordingHost::CreateCanvas (ModuleCanvasControl* control, int width, int height)
+{
+    const int id = AddDisplay ("canvas", AsModuleControl (control));
+    Change (id, [&] (Control& c)
+    {
+        c.canvas = control;
+        c.width = width;
+        c.height = height;
+    });
+    return id;
+}
+
+void PanelRecordingHost::RepaintCanvas (int id) { Record (id, "RepaintCanvas", {}); }
 
 void PanelRecordingHost::SetOutputSample (int port, double left, double)
 {

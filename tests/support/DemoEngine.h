@@ -43,9 +43,10 @@ struct DemoSound
     int voiceMode = 0;            // 0 poly, 1 mono
     int filterMode = 0;           // 0 low-pass, 1 band-pass, 2 high-pass
     int voiceCount = 16;          // 1 to 16
+    int waveTable = 0;            // 0 the switch's waveform, 1 to 23 a shape of the wave table
 };
 
-/** The demo engine's sound blob as it writes it today (version 3, 64 bytes,
+/** The demo engine's sound blob as it writes it today (version 4, 68 bytes,
     little-endian). */
 juce::MemoryBlock soundBlob (const DemoSound& sound);
 
@@ -53,9 +54,11 @@ juce::MemoryBlock soundBlob (const DemoSound& sound);
     engine's defaults. */
 juce::MemoryBlock soundBlob (int waveform, float cutoff);
 
-/** The blobs older demo engines wrote: version 2 (48 bytes), the sound
-    without octave, voice mode, filter mode and voice count; version 1 (40
-    bytes), also without fine tune and drive. */
+/** The blobs older demo engines wrote: version 3 (64 bytes), the sound
+    without the wave table; version 2 (48 bytes), also without octave, voice
+    mode, filter mode and voice count; version 1 (40 bytes), also without
+    fine tune and drive. */
+juce::MemoryBlock soundBlobVersion3 (const DemoSound& sound);
 juce::MemoryBlock soundBlobVersion2 (const DemoSound& sound);
 juce::MemoryBlock soundBlobVersion1 (const DemoSound& sound);
 
@@ -81,9 +84,11 @@ juce::File writeModuleFileBlock (const juce::File& moduleFile, const juce::Strin
 
 /** A host object that makes every panel control the demo engine asks for,
     as a host with all widgets would, and records what the engine set up:
-    each create entry (knob, slider, switch, button, toggle, label) hands out
-    the next id from 1000 and keeps the control's module object and
-    arguments; the setters the engine uses record their values per control.
+    each create entry (knob, slider, switch, button, toggle, label, and the
+    displays: LED, counter, meters, image, shapes, scrollbar, canvas) hands
+    out the next id from 1000 and keeps the control's module object and
+    arguments; the setters the engine uses record their values per control,
+    the displays' entries as a list of calls (DisplayCalls).
     Everything else is the real host object without an instance core. Value
     calls (entry 19) and label texts (entry 76) may come from other threads:
     all records are taken under a lock. */
@@ -117,6 +122,22 @@ public:
         bool editableOnDoubleClick = false;
         std::string fontName;
         juce::uint32 textColour = 0;  // buttons' and labels' text colour (ARGB)
+        juce::uint32 backgroundColour = 0; // labels (ARGB)
+        bool mouseForwarding = false;
+        int digits = 0;               // counters
+        bool isAnimation = false;     // images
+        ModuleCanvasControl* canvas = nullptr; // canvases: the canvas's own object
+        int scrollStart = 0, scrollMinimum = 0, scrollMaximum = 0, scrollVisible = 0; // scrollbars
+    };
+
+    /** A call of one of the displays' entries (98 to 122, 144 to 165,
+        194 to 197) other than the create entries. */
+    struct DisplayCall
+    {
+        int id;
+        std::string entry;            // the entry's name in OxHost ("FlashLED", ...)
+        std::vector<double> numbers;  // its number arguments, in order
+        std::string text;             // its text argument, if any
     };
 
     struct TextCall
@@ -162,6 +183,56 @@ public:
     void SetLabelNumberEditing (int id, bool on) override;
     void SetLabelNumberRange (int id, int min, int max) override;
     void SetLabelEditable (int id, bool onSingleClick, bool onDoubleClick) override;
+    void SetLabelBackgroundColour (int id, int red, int green, int blue, int alpha) override;
+    void SetControlMouseForwarding (int id, bool on) override;
+
+    int CreateLED (ModuleControl* control) override;
+    void FlashLED (int id, int ms) override;
+    int CreateAnalogVUMeter (ModuleControl* control) override;
+    int CreateDigitalCounter (ModuleControl* control, int digits) override;
+    int CreateEllipse (ModuleControl* control) override;
+    void SetEllipseFillColour (int id, int red, int green, int blue, int alpha) override;
+    void SetEllipseOutlineColour (int id, int red, int green, int blue, int alpha) override;
+    void SetEllipseOutlineThickness (int id, int thickness) override;
+    int CreateImage (ModuleControl* control, int isAnimation) override;
+    void AddImageByName (int id, const char* name) override;
+    void ClearImages (int id) override;
+    int GetImageFrameCount (int id) override;
+    void SetAnimationDelay (int id, int ms, bool applyNow) override;
+    void ResumeAnimation (int id, bool loop) override;
+    void SetAnimationMode (int id, int mode) override;
+    void StartAnimation (int id, int mode, bool loop, int intervalMs, int startFrame) override;
+    int CreateLine (ModuleControl* control) override;
+    void SetLineColour (int id, int red, int green, int blue, int alpha) override;
+    void SetLineThickness (int id, float thickness) override;
+    void SetLinePoints (int id, int x1, int y1, int x2, int y2) override;
+    int CreateRectangle (ModuleControl* control) override;
+    void SetRectangleFillColour (int id, int red, int green, int blue, int alpha) override;
+    void SetRectangleOutlineColour (int id, int red, int green, int blue, int alpha) override;
+    void SetRectangleOutlineThickness (int id, int thickness) override;
+    void SetRectangleCornerSize (int id, int size) override;
+    int CreateScrollbar (ModuleControl* control, int vertical, int autoHide) override;
+    void SetScrollbarRange (int id, int minimum, int maximum) override;
+    void SetScrollbarVisibleSize (int id, int size) override;
+    void SetScrollbarStep (int id, int step) override;
+    void SetScrollbarStart (int id, int start) override;
+    void SetScrollbarThumbColour (int id, int red, int green, int blue, int alpha) override;
+    void SetScrollbarBackgroundColour (int id, int red, int green, int blue, int alpha) override;
+    void SetScrollbarCornerSize (int id, double cornerSize) override;
+    int CreateVUMeter (ModuleControl* control) override;
+    int CreateCanvas (ModuleCanvasControl* control, int width, int height) override;
+    void RepaintCanvas (int id) override;
+
+    /** The displays' calls, in order. */
+    std::vector<DisplayCall> DisplayCalls() const;
+
+    /** How many displays' calls named that entry (and that id, unless -1). */
+    int CountCalls (const char* entry, int id = -1) const;
+
+    /** The frame count entry 116 answers (the frames the image was given
+        since its last clear, unless set; a host whose images lose their
+        frames answers 0). */
+    int imageFrameCount = -1;
 
     /** Entry 2: keeps port 0's left samples (the engine's mono output). */
     void SetOutputSample (int port, double left, double right) override;
@@ -208,7 +279,12 @@ private:
     std::vector<UndoCall> undoCalls;
     std::vector<TextCall> textCalls;
     std::vector<double> output;
+    std::vector<DisplayCall> displayCalls;
+    int addedImages = 0;
     int nextId = 1000;
+
+    int AddDisplay (const char* kind, ModuleControl* control);
+    void Record (int id, const char* entry, std::vector<double> numbers, const char* text = nullptr);
 };
 
 /** Keeps the engine library image the processor's container loaded mapped

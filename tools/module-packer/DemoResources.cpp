@@ -280,6 +280,115 @@ void AddControlSkins (juce::ValueTree& resources)
     }
 }
 
+//==============================================================================
+// The displays: light, counter, meters and the logo.
+
+juce::ValueTree PropertyEntry (const char* name, std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    juce::ValueTree entry { juce::Identifier (name) };
+
+    for (const auto& [key, value] : properties)
+        entry.setProperty (key, value, nullptr);
+
+    return entry;
+}
+
+juce::Result AddDisplaySkins (juce::ValueTree& resources)
+{
+    using namespace PanelLayout;
+
+    struct DisplayTheme
+    {
+        const PanelArt::Theme& theme;
+        const char* name;
+        const char* led;
+        const char* counter;
+        const char* barMeter;
+        const char* needle;
+        int half;
+    };
+
+    const DisplayTheme themes[] = {
+        { PanelArt::GetDarkTheme(), "Dark", darkLedSkinId, darkCounterSkinId, darkBarMeterSkinId, darkNeedleSkinId, 0 },
+        { PanelArt::GetLightTheme(), "Light", lightLedSkinId, lightCounterSkinId, lightBarMeterSkinId, lightNeedleSkinId, 1 }
+    };
+
+    for (const auto& t : themes)
+    {
+        const juce::String suffix = juce::String (" ") + t.name;
+
+        // The light: off, two partly lit levels, on.
+        const auto* led = ledArtIds + 4 * t.half;
+
+        for (int level = 0; level < 4; ++level)
+            AddResource (resources, led[level], 1, TextBytes (PanelArt::LedSvg (t.theme, level)));
+
+        AddResource (resources, t.led, 4,
+                     ToBytes (Skin (t.led, ("Light" + suffix).toRawUTF8(), SizeText (ledArtSize, ledArtSize),
+                                    { Section ("led", { ImageEntry ("normal", led[3]) }),
+                                      Section ("ledOff", { ImageEntry ("normal", led[0]) }),
+                                      Section ("led_1", { ImageEntry ("normal", led[1]) }),
+                                      Section ("led_2", { ImageEntry ("normal", led[2]) }) })));
+
+        // The counter: its back, the unlit cell and the ten digits.
+        const auto* counter = counterArtIds + 12 * t.half;
+        AddResource (resources, counter[0], 1, TextBytes (PanelArt::CounterBackSvg (t.theme)));
+        AddResource (resources, counter[1], 1, TextBytes (PanelArt::CounterDigitSvg (t.theme, -1)));
+
+        auto counterSkin = Skin (t.counter, ("Counter" + suffix).toRawUTF8(), SizeText (counterBackWidth, counterBackHeight),
+                                 { Section ("back", { ImageEntry ("normal", counter[0]) }),
+                                   Section ("numoff", { ImageEntry ("normal", counter[1]) }) });
+        auto counterSections = counterSkin.getChildWithName ("Sections");
+
+        for (int digit = 0; digit < 10; ++digit)
+        {
+            AddResource (resources, counter[2 + digit], 1, TextBytes (PanelArt::CounterDigitSvg (t.theme, digit)));
+            counterSections.appendChild (Section (("num" + juce::String (digit)).toRawUTF8(),
+                                                  { ImageEntry ("normal", counter[2 + digit]) }), nullptr);
+        }
+
+        AddResource (resources, t.counter, 4, ToBytes (counterSkin));
+
+        // The bar meter grows from the bottom.
+        const auto* bar = barMeterArtIds + 2 * t.half;
+        AddResource (resources, bar[0], 1, TextBytes (PanelArt::BarMeterSvg (t.theme, false)));
+        AddResource (resources, bar[1], 1, TextBytes (PanelArt::BarMeterSvg (t.theme, true)));
+        AddResource (resources, t.barMeter, 4,
+                     ToBytes (Skin (t.barMeter, ("Peak Meter" + suffix).toRawUTF8(),
+                                    SizeText (barMeterArtWidth, barMeterArtHeight),
+                                    { Section ("base", { ImageEntry ("normal", bar[0]) }),
+                                      Section ("signal", { ImageEntry ("normal", bar[1]) }),
+                                      Section ("properties", { PropertyEntry ("properties", { { "signalReversed", false } }) }) })));
+
+        // The needle meter: its face, and the needle's sweep and colour.
+        const auto* needle = needleArtIds + t.half;
+        AddResource (resources, needle[0], 1, TextBytes (PanelArt::NeedleFaceSvg (t.theme)));
+        AddResource (resources, t.needle, 4,
+                     ToBytes (Skin (t.needle, ("Level Meter" + suffix).toRawUTF8(), SizeText (needleArtWidth, needleArtHeight),
+                                    { Section ("base", { ImageEntry ("normal", needle[0]) }),
+                                      Section ("needle", { PropertyEntry ("needle", { { "startDegrees", needleStartDegrees },
+                                                                                      { "endDegrees", needleEndDegrees },
+                                                                                      { "color", PanelArt::NeedleColourText (t.theme) },
+                                                                                      { "borderSize", needleBorder } }) }) })));
+
+        // The logo, as an animated GIF.
+        const auto logo = PanelArt::DrawLogo (t.theme);
+        std::vector<GifWriter::Colour> palette;
+
+        for (const auto& colour : logo.palette)
+            palette.push_back ({ colour.getRed(), colour.getGreen(), colour.getBlue() });
+
+        const auto gif = GifWriter::WriteAnimation (logoWidth, logoHeight, palette, logo.frames, 11);
+
+        if (gif.isEmpty())
+            return juce::Result::fail ("Cannot encode the logo as GIF");
+
+        AddResource (resources, logoGifIds[t.half], 1, gif);
+    }
+
+    return juce::Result::ok();
+}
+
 void AddControlLookupTables (juce::ValueTree& resourceLookup)
 {
     using namespace PanelLayout;
@@ -294,7 +403,12 @@ void AddControlLookupTables (juce::ValueTree& resourceLookup)
         { switchSkinType, { { waveformDarkSkin, darkSwitchSkinId }, { waveformLightSkin, lightSwitchSkinId } } },
         { buttonSkinType, { { buttonDarkSkin, darkButtonSkinId }, { buttonLightSkin, lightButtonSkinId } } },
         { toggleSkinType, { { toggleDarkSkin, darkToggleSkinId }, { toggleLightSkin, lightToggleSkinId } } },
-        { ringSkinType, { { ringSkin, ringSkinId }, { centredRingSkin, centredRingSkinId } } }
+        { ringSkinType, { { ringSkin, ringSkinId }, { centredRingSkin, centredRingSkinId } } },
+        { ledSkinType, { { "led-dark", darkLedSkinId }, { "led-light", lightLedSkinId } } },
+        { counterSkinType, { { "counter-dark", darkCounterSkinId }, { "counter-light", lightCounterSkinId } } },
+        { barMeterSkinType, { { "meter-dark", darkBarMeterSkinId }, { "meter-light", lightBarMeterSkinId } } },
+        { needleMeterSkinType, { { "needle-dark", darkNeedleSkinId }, { "needle-light", lightNeedleSkinId } } },
+        { "image", { { logoDarkImage, logoGifIds[0] }, { logoLightImage, logoGifIds[1] } } }
     };
 
     for (const auto& table : tables)
@@ -319,6 +433,17 @@ void AddControlThemes (juce::ValueTree& controlThemes)
         juce::ValueTree skins { juce::Identifier (control.name) };
         skins.setProperty ("Dark", control.darkSkin, nullptr);
         skins.setProperty ("Light", control.lightSkin, nullptr);
+        controlThemes.appendChild (skins, nullptr);
+    }
+
+    for (const auto& display : PanelLayout::displays)
+    {
+        if (display.darkSkin == nullptr)
+            continue;
+
+        juce::ValueTree skins { juce::Identifier (display.name) };
+        skins.setProperty ("Dark", display.darkSkin, nullptr);
+        skins.setProperty ("Light", display.lightSkin, nullptr);
         controlThemes.appendChild (skins, nullptr);
     }
 }
@@ -393,6 +518,9 @@ juce::Result Build (const juce::File& fontFile,
                                   Section ("activity", { ImageEntry ("normal", activityGifId) }) })));
 
     AddControlSkins (resources);
+
+    if (auto displaysResult = AddDisplaySkins (resources); displaysResult.failed())
+        return displaysResult;
 
     // Lookup tables: names to resource ids.
     juce::ValueTree moduleTable ("module");

@@ -21,6 +21,10 @@
       knob, slider, switch, button
       and toggle skins                "skin" trees, per theme      4
       two value ring skins            "skin" trees                 4
+      display art (light, counter,
+      meters)                         SVG, per theme               1
+      their skins                     "skin" trees, per theme      4
+      the logo                        GIF, 8 frames, per theme     1
 
     The panel skins name their background in the section "background" ("back"
     the low layer, "back hi-res" the full one) and again as the image "panel"
@@ -40,6 +44,13 @@
       button        "button" (normal, hover, pushed)
       toggle        "button" (normal, hover: off), "buttonDown" (normal,
                     hover: on)
+      light         "led" (on), "ledOff", "led_1" and "led_2" (partly lit)
+      counter       "back", "numoff", "num0" to "num9"
+      bar meter     "base", "signal"; section "properties" entry
+                    "properties": "signalReversed" (false)
+      needle meter  "base"; section "needle" entry "needle":
+                    "startDegrees", "endDegrees", "color" (AARRGGBB),
+                    "borderSize"
     The labels have no skin: the engine gives them font and colours per
     theme (PanelLayout.h), over the display windows the background draws.
 
@@ -49,10 +60,13 @@
     "knob" ("knob-dark", "knob-light"), "vert-slider" ("slider-dark",
     "slider-light"), "switch" ("waveform-dark", "waveform-light"), "button"
     ("button-dark", "button-light"), "toggle" ("toggle-dark",
-    "toggle-light") and "dial-ring" ("ring", "ring-centred").
+    "toggle-light"), "dial-ring" ("ring", "ring-centred"), "led",
+    "digital-counter", "vert-vumeter" and "analog-vumeter" (each
+    "<kind>-dark", "<kind>-light" as PanelLayout::displays names them), and
+    "image" ("logo-dark", "logo-light" -> the logo's GIFs).
     Themes: "Dark" (the default) and "Light"; "_MODULE_" names each theme's
-    panel skin by its Uuid, and one child per skinned panel control names
-    its skin per theme.
+    panel skin by its Uuid, and one child per skinned panel control or
+    display names its skin per theme.
 */
 namespace DemoResources
 {
@@ -118,6 +132,54 @@ constexpr const char* buttonArtIds[] = {
     "5e1d0a47-3c2b-4f10-9a6e-0000000d0645", "5e1d0a47-3c2b-4f10-9a6e-0000000d0646",
     "5e1d0a47-3c2b-4f10-9a6e-0000000d0647", "5e1d0a47-3c2b-4f10-9a6e-0000000d0648",
     "5e1d0a47-3c2b-4f10-9a6e-0000000d0649", "5e1d0a47-3c2b-4f10-9a6e-0000000d064a"
+};
+
+// The displays' skins.
+constexpr const char* darkLedSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d070d";
+constexpr const char* lightLedSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d070e";
+constexpr const char* darkCounterSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d070f";
+constexpr const char* lightCounterSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0710";
+constexpr const char* darkBarMeterSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0711";
+constexpr const char* lightBarMeterSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0712";
+constexpr const char* darkNeedleSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0713";
+constexpr const char* lightNeedleSkinId = "5e1d0a47-3c2b-4f10-9a6e-0000000d0714";
+
+// The logo's animation (GIF), dark then light.
+constexpr const char* logoGifIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0302", "5e1d0a47-3c2b-4f10-9a6e-0000000d0303"
+};
+
+// The light: off, level 1, level 2, on; dark then light.
+constexpr const char* ledArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0801", "5e1d0a47-3c2b-4f10-9a6e-0000000d0802",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0803", "5e1d0a47-3c2b-4f10-9a6e-0000000d0804",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0805", "5e1d0a47-3c2b-4f10-9a6e-0000000d0806",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0807", "5e1d0a47-3c2b-4f10-9a6e-0000000d0808"
+};
+
+// The counter: back, the unlit cell, the digits 0 to 9; dark then light.
+constexpr const char* counterArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0811", "5e1d0a47-3c2b-4f10-9a6e-0000000d0812",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0813", "5e1d0a47-3c2b-4f10-9a6e-0000000d0814",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0815", "5e1d0a47-3c2b-4f10-9a6e-0000000d0816",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0817", "5e1d0a47-3c2b-4f10-9a6e-0000000d0818",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0819", "5e1d0a47-3c2b-4f10-9a6e-0000000d081a",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d081b", "5e1d0a47-3c2b-4f10-9a6e-0000000d081c",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0821", "5e1d0a47-3c2b-4f10-9a6e-0000000d0822",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0823", "5e1d0a47-3c2b-4f10-9a6e-0000000d0824",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0825", "5e1d0a47-3c2b-4f10-9a6e-0000000d0826",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0827", "5e1d0a47-3c2b-4f10-9a6e-0000000d0828",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0829", "5e1d0a47-3c2b-4f10-9a6e-0000000d082a",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d082b", "5e1d0a47-3c2b-4f10-9a6e-0000000d082c"
+};
+
+// The meters: the bar's base and signal, the needle's face; dark then light.
+constexpr const char* barMeterArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0831", "5e1d0a47-3c2b-4f10-9a6e-0000000d0832",
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0833", "5e1d0a47-3c2b-4f10-9a6e-0000000d0834"
+};
+constexpr const char* needleArtIds[] = {
+    "5e1d0a47-3c2b-4f10-9a6e-0000000d0841", "5e1d0a47-3c2b-4f10-9a6e-0000000d0842"
 };
 
 /** The name under which the embedded font is registered. */

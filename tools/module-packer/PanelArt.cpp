@@ -311,6 +311,44 @@ juce::Image DrawPanel (const Theme& theme, int scale, const juce::Typeface::Ptr&
         g.fillRect (section.box.x + 10, section.box.y + sectionRuleOffset, section.box.width - 20, 1);
     }
 
+    // Over the sections: the displays' windows (the shapes the engine makes
+    // outline them again) and the light's round bezel.
+    for (const auto& box : displayWindows)
+    {
+        const auto window = juce::Rectangle<int> (box.x, box.y, box.width, box.height).toFloat();
+        g.setColour (theme.displayBack);
+        g.fillRoundedRectangle (window, 4.0f);
+        g.setColour (theme.sectionOutline);
+        g.drawRoundedRectangle (window.reduced (0.5f), 4.0f, 1.0f);
+    }
+
+    {
+        const auto bezel = juce::Rectangle<int> (ledWindow.x, ledWindow.y, ledWindow.width, ledWindow.height).toFloat();
+        g.setColour (theme.displayBack);
+        g.fillEllipse (bezel);
+        g.setColour (theme.sectionOutline);
+        g.drawEllipse (bezel.reduced (0.5f), 1.0f);
+    }
+
+    // The logo's middle frame, still: the animation plays over it.
+    for (const auto& display : displays)
+    {
+        if (display.kind != DisplayKind::animation)
+            continue;
+
+        const auto logo = DrawLogo (theme);
+        const auto& frame = logo.frames[(size_t) logoFrames / 2];
+
+        for (int y = 0; y < logoHeight; ++y)
+        {
+            for (int x = 0; x < logoWidth; ++x)
+            {
+                g.setColour (logo.palette[frame[(size_t) (y * logoWidth + x)]]);
+                g.fillRect (display.box.x + x, display.box.y + y, 1, 1);
+            }
+        }
+    }
+
     // The captions, centred under their controls, on their row's line.
     g.setColour (theme.text);
     g.setFont (font (10.0f, 0.1f));
@@ -324,6 +362,21 @@ juce::Image DrawPanel (const Theme& theme, int scale, const juce::Typeface::Ptr&
         g.drawText (control.label, control.box.GetCentreX() - 40, top, 80, labelHeight,
                     juce::Justification::centred, false);
     }
+
+    // The separators the engine draws as lines, drawn here as well.
+    g.setColour (theme.rule);
+
+    for (const auto& display : displays)
+        if (display.kind == DisplayKind::line)
+            g.drawLine ((float) display.box.x, (float) display.box.y, (float) display.box.GetRight(),
+                        (float) display.box.GetBottom(), 1.0f);
+
+    g.setColour (theme.text);
+
+    for (const auto& display : displays)
+        if (display.caption != nullptr)
+            g.drawText (display.caption, display.box.GetCentreX() - 40, display.captionTop, 80, labelHeight,
+                        juce::Justification::centred, false);
 
     return image;
 }
@@ -366,5 +419,230 @@ juce::String ButtonSvg (const Theme& theme, ButtonFace face)
 
     svg << "</svg>\n";
     return svg;
+}
+} // namespace PanelArt
+
+namespace PanelArt
+{
+namespace
+{
+juce::String Hex2 (juce::Colour colour)
+{
+    return "#" + colour.toDisplayString (false);
+}
+
+juce::String Num (double value)
+{
+    return juce::String (value, 2);
+}
+
+juce::String Start (int width, int height)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + juce::String (width) + "\" height=\""
+         + juce::String (height) + "\" viewBox=\"0 0 " + juce::String (width) + " " + juce::String (height) + "\">\n";
+}
+
+// The lit colour of the displays: the accent, brightened.
+juce::Colour Lit (const Theme& theme)
+{
+    return theme.accent.brighter (0.2f);
+}
+} // namespace
+
+juce::String LedSvg (const Theme& theme, int level)
+{
+    constexpr int size = PanelLayout::ledArtSize;
+    const float amount = juce::jlimit (0, 3, level) / 3.0f;
+    const auto off = theme.switchSegment;
+    const auto core = off.interpolatedWith (Lit (theme), amount);
+    const auto rim = off.darker (0.4f).interpolatedWith (theme.accent.darker (0.3f), amount);
+
+    auto svg = Start (size, size);
+    svg << "  <defs>\n"
+           "    <radialGradient id=\"lamp\" cx=\"0.4\" cy=\"0.35\" r=\"0.7\">\n"
+           "      <stop offset=\"0\" stop-color=\"" << Hex2 (core.brighter (0.6f * amount + 0.1f)) << "\"/>\n"
+           "      <stop offset=\"1\" stop-color=\"" << Hex2 (core) << "\"/>\n"
+           "    </radialGradient>\n"
+           "  </defs>\n"
+           "  <circle cx=\"7\" cy=\"7\" r=\"6.5\" fill=\"" << Hex2 (rim) << "\"/>\n"
+           "  <circle cx=\"7\" cy=\"7\" r=\"5.2\" fill=\"url(#lamp)\"/>\n"
+           "  <circle cx=\"5.5\" cy=\"5.2\" r=\"1.4\" fill=\"#ffffff\" fill-opacity=\"" << Num (0.15 + 0.35 * amount) << "\"/>\n"
+           "</svg>\n";
+    return svg;
+}
+
+juce::String CounterBackSvg (const Theme& theme)
+{
+    constexpr int w = PanelLayout::counterBackWidth, h = PanelLayout::counterBackHeight;
+
+    auto svg = Start (w, h);
+    svg << "  <rect x=\"0.5\" y=\"0.5\" width=\"" << (w - 1) << "\" height=\"" << (h - 1) << "\" rx=\"3\" fill=\""
+        << Hex2 (theme.displayBack) << "\" stroke=\"" << Hex2 (theme.sectionOutline) << "\" stroke-width=\"1\"/>\n"
+           "</svg>\n";
+    return svg;
+}
+
+juce::String CounterDigitSvg (const Theme& theme, int digit)
+{
+    constexpr int w = PanelLayout::counterDigitWidth, h = PanelLayout::counterDigitHeight;
+
+    // The segments a, b, c, d, e, f, g (top, top right, bottom right,
+    // bottom, bottom left, top left, middle) as rectangles.
+    struct Segment
+    {
+        double x, y, width, height;
+    };
+
+    static const Segment segments[] = {
+        { 7.0, 1.5, 8.0, 2.0 }, { 15.0, 3.0, 2.0, 6.5 }, { 15.0, 10.5, 2.0, 6.5 }, { 7.0, 16.5, 8.0, 2.0 },
+        { 5.0, 10.5, 2.0, 6.5 }, { 5.0, 3.0, 2.0, 6.5 }, { 7.0, 9.0, 8.0, 2.0 }
+    };
+
+    // Bit n lights segment n.
+    static const int masks[] = { 0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f };
+    const int mask = digit >= 0 && digit <= 9 ? masks[digit] : 0;
+
+    auto svg = Start (w, h);
+
+    for (int i = 0; i < 7; ++i)
+    {
+        const bool on = (mask & (1 << i)) != 0;
+        const auto& s = segments[i];
+        svg << "  <rect x=\"" << Num (s.x) << "\" y=\"" << Num (s.y) << "\" width=\"" << Num (s.width) << "\" height=\""
+            << Num (s.height) << "\" rx=\"1\" fill=\"" << Hex2 (on ? Lit (theme) : theme.switchSegment) << "\"/>\n";
+    }
+
+    svg << "</svg>\n";
+    return svg;
+}
+
+juce::String BarMeterSvg (const Theme& theme, bool lit)
+{
+    constexpr int w = PanelLayout::barMeterArtWidth, h = PanelLayout::barMeterArtHeight;
+    constexpr int count = PanelLayout::barMeterSegments;
+    constexpr double margin = 2.0, step = (h - 2.0 * margin) / count;
+
+    auto svg = Start (w, h);
+
+    if (! lit)
+        svg << "  <rect x=\"0\" y=\"0\" width=\"" << w << "\" height=\"" << h << "\" rx=\"3\" fill=\""
+            << Hex2 (theme.displayBack) << "\"/>\n";
+
+    // From the bottom: green, then the accent, the top two red.
+    for (int i = 0; i < count; ++i)
+    {
+        const double y = h - margin - (i + 1) * step + 0.75;
+        const auto colour = i >= count - 2 ? juce::Colour (0xffe5484d)
+                          : i >= count - 5 ? theme.accent
+                                           : juce::Colour (0xff4cc38a);
+        svg << "  <rect x=\"3\" y=\"" << Num (y) << "\" width=\"" << (w - 6) << "\" height=\"" << Num (step - 1.5)
+            << "\" rx=\"1\" fill=\"" << Hex2 (lit ? colour : theme.switchSegment) << "\"/>\n";
+    }
+
+    svg << "</svg>\n";
+    return svg;
+}
+
+juce::String NeedleFaceSvg (const Theme& theme)
+{
+    constexpr int w = PanelLayout::needleArtWidth, h = PanelLayout::needleArtHeight;
+
+    // The needle turns about a point 0.2 heights below the face, its length
+    // the face's height; the scale lies just inside its tip.
+    const double cx = w / 2, cy = 1.2 * h, radius = h - 10.0;
+
+    const auto at = [&] (double degrees, double r)
+    {
+        const auto a = juce::degreesToRadians (degrees);
+        return juce::Point<double> (cx + r * std::sin (a), cy - r * std::cos (a));
+    };
+
+    auto svg = Start (w, h);
+    svg << "  <rect x=\"0.5\" y=\"0.5\" width=\"" << (w - 1) << "\" height=\"" << (h - 1) << "\" rx=\"4\" fill=\""
+        << Hex2 (theme.displayBack) << "\"/>\n";
+
+    const double start = PanelLayout::needleStartDegrees, end = PanelLayout::needleEndDegrees;
+    const auto from = at (start, radius), to = at (end, radius), red = at (end - 14.0, radius);
+
+    svg << "  <path d=\"M " << Num (from.x) << " " << Num (from.y) << " A " << Num (radius) << " " << Num (radius)
+        << " 0 0 1 " << Num (to.x) << " " << Num (to.y) << "\" fill=\"none\" stroke=\"" << Hex2 (theme.dimText)
+        << "\" stroke-width=\"1.2\"/>\n"
+        << "  <path d=\"M " << Num (red.x) << " " << Num (red.y) << " A " << Num (radius) << " " << Num (radius)
+        << " 0 0 1 " << Num (to.x) << " " << Num (to.y) << "\" fill=\"none\" stroke=\"#e5484d\" stroke-width=\"3\"/>\n";
+
+    for (int i = 0; i <= 10; ++i)
+    {
+        const double degrees = start + (end - start) * i / 10.0;
+        const auto inner = at (degrees, radius - (i % 5 == 0 ? 7.0 : 4.0)), outer = at (degrees, radius);
+        svg << "  <line x1=\"" << Num (inner.x) << "\" y1=\"" << Num (inner.y) << "\" x2=\"" << Num (outer.x)
+            << "\" y2=\"" << Num (outer.y) << "\" stroke=\"" << Hex2 (theme.text) << "\" stroke-width=\"1\"/>\n";
+    }
+
+    svg << "</svg>\n";
+    return svg;
+}
+
+juce::String NeedleColourText (const Theme& theme)
+{
+    return Lit (theme).toDisplayString (true).toUpperCase();
+}
+
+LogoFrames DrawLogo (const Theme& theme)
+{
+    constexpr int w = PanelLayout::logoWidth, h = PanelLayout::logoHeight, count = PanelLayout::logoFrames;
+    constexpr int shades = 16;
+
+    LogoFrames logo;
+
+    // Index 0 the window, then the accent in growing strength.
+    for (int i = 0; i < shades; ++i)
+        logo.palette.push_back (theme.displayBack.interpolatedWith (Lit (theme), (float) i / (shades - 1)));
+
+    for (int frame = 0; frame < count; ++frame)
+    {
+        // The strength of each pixel, drawn in white on black.
+        juce::Image mask (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+
+        {
+            juce::Graphics g (mask);
+            const float swing = 0.25f + 0.7f * (float) frame / (count - 1);
+            const float centre = h / 2.0f, amplitude = swing * (h / 2.0f - 3.0f);
+
+            juce::Path wave;
+
+            for (int x = 0; x <= w; ++x)
+            {
+                // Two cycles of a wave with its octave, fading in and out at the ends.
+                const float t = (float) x / w;
+                const float envelope = std::sin (juce::MathConstants<float>::pi * t);
+                const float value = std::sin (4.0f * juce::MathConstants<float>::pi * t)
+                                  + 0.35f * std::sin (8.0f * juce::MathConstants<float>::pi * t);
+                const float y = centre - amplitude * envelope * value / 1.35f;
+
+                if (x == 0)
+                    wave.startNewSubPath ((float) x, y);
+                else
+                    wave.lineTo ((float) x, y);
+            }
+
+            g.setColour (juce::Colours::white.withAlpha (0.25f));
+            g.fillRect (4, (int) centre, w - 8, 1);
+            g.setColour (juce::Colours::white.withAlpha (0.3f));
+            g.strokePath (wave, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.setColour (juce::Colours::white);
+            g.strokePath (wave, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+        std::vector<juce::uint8> pixels ((size_t) (w * h));
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels[(size_t) (y * w + x)] = (juce::uint8) juce::jlimit (0, shades - 1,
+                                                                           juce::roundToInt (mask.getPixelAt (x, y).getBrightness() * (shades - 1)));
+
+        logo.frames.push_back (std::move (pixels));
+    }
+
+    return logo;
 }
 } // namespace PanelArt

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 /** The demo engine's panel art, drawn here: SVG texts for the controls and
     the panel background as a picture. Everything follows the panel layout
     the engine uses (demo-engine/PanelLayout.h), in one of two themes.
@@ -67,6 +69,36 @@ enum class ButtonFace
 
 /** A button or toggle face in its art box (the text is the widget's). */
 juce::String ButtonSvg (const Theme& theme, ButtonFace face);
+
+/** The MIDI light: off, two partly lit levels (1, 2 of 3) and fully on
+    (level 3), in its art box. */
+juce::String LedSvg (const Theme& theme, int level);
+
+/** The voice counter: its back (the window behind both cells), a cell
+    with nothing lit (digit -1) and the digits 0 to 9 as seven segments. */
+juce::String CounterBackSvg (const Theme& theme);
+juce::String CounterDigitSvg (const Theme& theme, int digit);
+
+/** The bar meter: its base (the unlit segments) and the lit signal. */
+juce::String BarMeterSvg (const Theme& theme, bool lit);
+
+/** The needle meter's face: a scale along the needle's sweep. */
+juce::String NeedleFaceSvg (const Theme& theme);
+
+/** The needle's colour as the meter's skin gives it: eight hexadecimal
+    digits, alpha first. */
+juce::String NeedleColourText (const Theme& theme);
+
+/** The logo's frames: a waveform whose swing grows from frame 0 to the last
+    (the panel plays them back and forth), as palette indices, with the
+    palette (the theme's window colour to its accent). */
+struct LogoFrames
+{
+    std::vector<juce::Colour> palette;
+    std::vector<std::vector<juce::uint8>> frames;
+};
+
+LogoFrames DrawLogo (const Theme& theme);
 
 /** The panel background at scale times the design size: gradient, title,
     framed sections with their titles, the windows of the title bar's
