@@ -1,0 +1,138 @@
+// The standalone program as a person sees and uses it: while the engine
+// plays (a note every 1.5 s), the demo panel's displays move on the screen
+// (the note light, the voice counter, both level meters, the scope and the
+// animated logo), and the wave table's list is scrolled with its scrollbar
+// and a shape picked with the mouse (real pointer events through the test's
+// own X server, sent by xdotool). Everything is read back from outside the
+// program: the pictures on the screen (Xlib) and the sound it sends to the
+// test's own JACK server.
+#include "DemoPanelOnScreen.h"
+#include "SoundBrightness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <vector>
+
+using halden::test::Capture;
+using halden::test::DemoPanelProgram;
+using halden::test::PrivateJackServer;
+using halden::test::TempHome;
+using halden::test::WaitForSteadyPicture;
+using halden::test::X11Capture;
+
+namespace
+{
+// Watched long enough for two of the engine's notes (one every 1.5 s).
+constexpr int watchMs = 3600;
+constexpr int watchStepMs = 60;
+
+// Each recording holds two notes.
+constexpr int recordSeconds = 3;
+
+const PanelLayout::Display& panelDisplay (const char* name)
+{
+    for (const auto& display : PanelLayout::displays)
+        if (std::strcmp (display.name, name) == 0)
+            return display;
+
+    ADD_FAILURE() << "no display " << name << " on the panel";
+    return PanelLayout::displays[0];
+}
+
+/** How many different pictures an area showed among the captures. */
+int countDifferentPictures (const std::vector<X11Capture>& captures)
+{
+    std::vector<const X11Capture*> different;
+
+    for (const auto& c : captures)
+    {
+        bool seen = false;
+
+        for (const auto* d : different)
+            seen = seen || *d == c;
+
+        if (! seen)
+            different.push_back (&c);
+    }
+
+    return (int) different.size();
+}
+} // namespace
+
+//==============================================================================
+TEST (DemoPanelDisplays, TheDisplaysMoveWhileNotesPlayAndAWaveTableShapePickedByHandIsHeard)
+{
+    const TempHome h;
+    DemoPanelProgram program (h);
+    const auto problem = program.Start();
+    ASSERT_TRUE (problem.isEmpty()) << problem << "\n" << program.Describe();
+
+    auto& x11 = program.x11;
+    auto& pointer = program.pointer;
+    const auto describe = [&program] { return program.Describe(); };
+    const auto onScreen = [&program] (const char* name) { return program.panel.ToScreen (panelDisplay (name).box); };
+
+    ASSERT_FALSE (program.WaitForWholePanel().IsEmpty()) << "the panel never showed its art" << describe();
+
+    // The displays that move by themselves while notes play.
+    const char* const moving[] = { "midiLight", "voicesPlaying", "peakMeter", "levelMeter", "scope", "logo" };
+    std::map<juce::String, std::vector<X11Capture>> seen;
+
+    for (int elapsed = 0; elapsed < watchMs; elapsed += watchStepMs)
+    {
+        for (const auto* name : moving)
+            seen[name].push_back (Capture (x11, onScreen (name)));
+
+        juce::Thread::sleep (watchStepMs);
+    }
+
+    for (const auto* name : moving)
+    {
+        ASSERT_FALSE (seen[name].front().IsEmpty()) << name;
+        EXPECT_GE (countDifferentPictures (seen[name]), 2) << name << " never changed on the screen";
+    }
+
+    // The wave table's list: its rows, and its scrollbar dragged to the end.
+    const auto firstRow = panelDisplay ("waveTableRow1").box;
+    const auto lastRow = panelDisplay ("waveTableRow5").box;
+    const auto rows = program.panel.ToScreen (firstRow.x, firstRow.y, firstRow.width, lastRow.GetBottom() - firstRow.y);
+    const auto scrollbar = onScreen ("waveTableScroll");
+    const auto rowsAtStart = Capture (x11, rows);
+    ASSERT_FALSE (rowsAtStart.IsEmpty());
+
+    const auto soundBefore = program.Record (recordSeconds, "before");
+    ASSERT_GT (soundBefore.getNumSamples(), 0) << "jack_rec failed" << describe();
+
+    ASSERT_TRUE (pointer.Drag ({ scrollbar.getCentreX(), scrollbar.getY() + 4 },
+                               { scrollbar.getCentreX(), scrollbar.getBottom() + 40 }, 12));
+    ASSERT_TRUE (pointer.MoveTo (program.away));
+    const auto rowsScrolled = WaitForSteadyPicture (x11, rows, [&] (const X11Capture& c) { return c != rowsAtStart; },
+                                                    DemoPanelProgram::pictureTimeoutMs);
+    ASSERT_FALSE (rowsScrolled.IsEmpty()) << "dragging the scrollbar did not scroll the list" << describe();
+
+    // The last row is now the table's last shape ("Bell Triangle"), much
+    // darker than the saw the engine starts with.
+    const auto lastRowOnScreen = onScreen ("waveTableRow5");
+    ASSERT_TRUE (pointer.Click (lastRowOnScreen.getCentre()));
+    ASSERT_TRUE (pointer.MoveTo (program.away));
+    const auto rowsPicked = WaitForSteadyPicture (x11, rows, [&] (const X11Capture& c) { return c != rowsScrolled; },
+                                                  DemoPanelProgram::pictureTimeoutMs);
+    EXPECT_FALSE (rowsPicked.IsEmpty()) << "the picked row is not marked" << describe();
+
+    const auto soundAfter = program.Record (recordSeconds, "after");
+    ASSERT_GT (soundAfter.getNumSamples(), 0) << "jack_rec failed" << describe();
+
+    const auto before = halden::test::MeasureBrightness (soundBefore, PrivateJackServer::sampleRate);
+    const auto after = halden::test::MeasureBrightness (soundAfter, PrivateJackServer::sampleRate);
+    std::cout << "before: " << before.Describe() << "\nafter: " << after.Describe() << "\n";
+
+    ASSERT_GT (before.soundingFrames, 0) << "nothing sounded before" << describe();
+    ASSERT_GT (after.soundingFrames, 0) << "nothing sounded after picking a shape" << describe();
+    EXPECT_LT (after.centroidHz, before.centroidHz * 0.85)
+        << "the picked shape did not reach the sound: " << before.Describe() << " then " << after.Describe();
+
+    EXPECT_EQ (program.Quit(), std::optional<int> (0)) << describe();
+}
