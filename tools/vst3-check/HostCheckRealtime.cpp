@@ -9,6 +9,8 @@
 // while MIDI is filtered; and JUCE's message-queue lock behind the
 // asynchronous update that GuiManager::NotifyMidiActivity triggers once per
 // burst of MIDI. Locks inside JUCE's VST3 wrapper and host code are listed.
+// The editor is open meanwhile, so the panel's displays that the engine
+// feeds from the audio thread (meters, scope) are shown and drained.
 
 #include "HostCheck.h"
 
@@ -139,6 +141,21 @@ void HostCheck::checkRealtime()
     }
 
     AudioThreadProbe::warmUp();
+
+    // The editor stays open while the blocks are counted, as a user watches
+    // the panel while playing: the meters, the scope and the other displays
+    // the engine feeds from the audio thread are on the screen.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    std::unique_ptr<juce::DocumentWindow> window;
+
+    if (editor != nullptr)
+    {
+        window = std::make_unique<juce::DocumentWindow> ("Halden", juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setVisible (true);
+        pumpMessages (100);
+    }
 
     // Two states to alternate between: with the engine, two different sounds.
     const auto saved = getHostState();
@@ -317,6 +334,13 @@ void HostCheck::checkRealtime()
     }
 
     audioThread.join();
+
+    if (window != nullptr)
+        window->clearContentComponent();
+
+    window.reset();
+    editor.reset();
+
     instance->releaseResources();
     instance->prepareToPlay (sampleRate, blockSize);
 
