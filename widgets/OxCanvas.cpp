@@ -16,7 +16,7 @@ int scaled (int value, int factor) noexcept
 } // namespace
 
 OxCanvas::OxCanvas (OxCore* o, int width, int height)
-    : OxComponent (o, this),
+    : OxForwardingComponent (o),
       creationWidth (width),
       creationHeight (height)
 {
@@ -121,9 +121,3 @@ void OxCanvas::paint (juce::Graphics& g)
     g.drawImage (picture, clip.getX(), clip.getY(), width, height, 0, 0, width, height);
 }
 
-void OxCanvas::mouseMove (const juce::MouseEvent& e)        { ForwardMouseMove (e); }
-void OxCanvas::mouseDrag (const juce::MouseEvent& e)        { ForwardMouseDrag (e); }
-void OxCanvas::mouseExit (const juce::MouseEvent& e)        { ForwardMouseExit (e); }
-void OxCanvas::mouseDown (const juce::MouseEvent& e)        { ForwardMouseDown (e); }
-void OxCanvas::mouseUp (const juce::MouseEvent& e)          { ForwardMouseUp (e); }
-void OxCanvas::mouseDoubleClick (const juce::MouseEvent& e) { ForwardMouseDoubleClick (e); }

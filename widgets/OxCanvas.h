@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/OxComponent.h"
+#include "widgets/OxForwardingComponent.h"
 
 class ModuleCanvasControl;
 struct ModuleImage;
@@ -22,8 +22,7 @@ struct ModuleImage;
     Mouse forwarding is on from the start. Message thread, except Repaint
     and SetPosition (any thread, through the update queue).
 */
-class OxCanvas : public juce::Component,
-                 public OxComponent
+class OxCanvas : public OxForwardingComponent
 {
 public:
     /** Message thread. A canvas of that size at (0, 0); the owner may be null. */
@@ -50,12 +49,6 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override {}
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
 

@@ -71,7 +71,7 @@ void TSCounterSegments::ApplyNow (ThreadSafeBrenmarkComponentManager* queue)
 
 //==============================================================================
 OxDigitalCounter::OxDigitalCounter (OxCore* o)
-    : OxComponent (o, this)
+    : OxForwardingComponent (o)
 {
     backImages.SetOwner (this);
     blankDigitImages.SetOwner (this);
@@ -335,9 +335,3 @@ void OxDigitalCounter::paint (juce::Graphics& g)
     }
 }
 
-void OxDigitalCounter::mouseMove (const juce::MouseEvent& e)        { ForwardMouseMove (e); }
-void OxDigitalCounter::mouseDrag (const juce::MouseEvent& e)        { ForwardMouseDrag (e); }
-void OxDigitalCounter::mouseExit (const juce::MouseEvent& e)        { ForwardMouseExit (e); }
-void OxDigitalCounter::mouseDown (const juce::MouseEvent& e)        { ForwardMouseDown (e); }
-void OxDigitalCounter::mouseUp (const juce::MouseEvent& e)          { ForwardMouseUp (e); }
-void OxDigitalCounter::mouseDoubleClick (const juce::MouseEvent& e) { ForwardMouseDoubleClick (e); }

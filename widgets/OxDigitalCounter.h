@@ -1,7 +1,7 @@
 #pragma once
 
 #include "skin/StateImageSet.h"
-#include "widgets/OxComponent.h"
+#include "widgets/OxForwardingComponent.h"
 #include "widgets/TSUpdaterBase.h"
 
 #include <array>
@@ -73,8 +73,7 @@ private:
 
     Message thread, except where a function says otherwise.
 */
-class OxDigitalCounter : public juce::Component,
-                         public OxComponent,
+class OxDigitalCounter : public OxForwardingComponent,
                          public juce::SettableTooltipClient
 {
 public:
@@ -138,12 +137,6 @@ public:
     // juce::Component
 
     void paint (juce::Graphics&) override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
     friend class TSCounterSegments;

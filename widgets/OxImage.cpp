@@ -6,7 +6,7 @@
 #include "skin/ResourceManager.h"
 
 OxImage::OxImage (OxCore* o, bool animation)
-    : OxComponent (o, this), isAnimation (animation)
+    : OxForwardingComponent (o), isAnimation (animation)
 {
     // Clicks reach what lies beneath until mouse forwarding is switched on.
     UpdateMouseInterception();
@@ -319,9 +319,3 @@ void OxImage::paint (juce::Graphics& g)
         frame->Draw (g, StateImageSet::normalState);
 }
 
-void OxImage::mouseMove (const juce::MouseEvent& e) { ForwardMouseMove (e); }
-void OxImage::mouseDrag (const juce::MouseEvent& e) { ForwardMouseDrag (e); }
-void OxImage::mouseExit (const juce::MouseEvent& e) { ForwardMouseExit (e); }
-void OxImage::mouseDown (const juce::MouseEvent& e) { ForwardMouseDown (e); }
-void OxImage::mouseUp (const juce::MouseEvent& e) { ForwardMouseUp (e); }
-void OxImage::mouseDoubleClick (const juce::MouseEvent& e) { ForwardMouseDoubleClick (e); }

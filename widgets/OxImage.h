@@ -1,7 +1,7 @@
 #pragma once
 
 #include "skin/StateImageSet.h"
-#include "widgets/OxComponent.h"
+#include "widgets/OxForwardingComponent.h"
 
 #include <atomic>
 
@@ -23,8 +23,7 @@
     may read. The host entries bring changes from other threads to the
     message thread.
 */
-class OxImage : public juce::Component,
-                public OxComponent,
+class OxImage : public OxForwardingComponent,
                 public juce::SettableTooltipClient,
                 public juce::Timer
 {
@@ -114,12 +113,6 @@ public:
     void paint (juce::Graphics&) override;
     void timerCallback() override;
 
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
 
 private:

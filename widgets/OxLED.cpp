@@ -84,7 +84,7 @@ juce::uint32 OxLED::Now() noexcept
 }
 
 OxLED::OxLED (OxCore* o)
-    : OxComponent (o, this)
+    : OxForwardingComponent (o)
 {
     onImages.SetOwner (this);
     offImages.SetOwner (this);
@@ -363,13 +363,6 @@ void OxLED::resized()
 {
     updateDrawnGeometry();
 }
-
-void OxLED::mouseMove (const juce::MouseEvent& e)        { ForwardMouseMove (e); }
-void OxLED::mouseDrag (const juce::MouseEvent& e)        { ForwardMouseDrag (e); }
-void OxLED::mouseExit (const juce::MouseEvent& e)        { ForwardMouseExit (e); }
-void OxLED::mouseDown (const juce::MouseEvent& e)        { ForwardMouseDown (e); }
-void OxLED::mouseUp (const juce::MouseEvent& e)          { ForwardMouseUp (e); }
-void OxLED::mouseDoubleClick (const juce::MouseEvent& e) { ForwardMouseDoubleClick (e); }
 
 void OxLED::timerCallback (int timerId)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "skin/StateImageSet.h"
-#include "widgets/OxComponent.h"
+#include "widgets/OxForwardingComponent.h"
 #include "widgets/TSUpdaterBase.h"
 
 #include <memory>
@@ -56,8 +56,7 @@ private:
 
     Message thread, except where a function says otherwise.
 */
-class OxLED : public juce::Component,
-              public OxComponent,
+class OxLED : public OxForwardingComponent,
               public juce::SettableTooltipClient,
               public juce::MultiTimer
 {
@@ -146,12 +145,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
     /** The blink tick (id 1): switches the LED when its toggle time has
         come; a flash's tick turns it off and stops. */

@@ -3,7 +3,7 @@
 #include "core/container/OxContainer.h"
 
 OxMeterBase::OxMeterBase (OxCore* o, const MeterBallistics& initialBallistics)
-    : OxComponent (o, this),
+    : OxForwardingComponent (o),
       ballistics (initialBallistics)
 {
     startTimer (MeterBallistics::tickIntervalMs);
@@ -33,32 +33,3 @@ void OxMeterBase::SetValue (double value, bool updateDisplay, bool, bool)
 }
 
 //==============================================================================
-void OxMeterBase::mouseMove (const juce::MouseEvent& e)
-{
-    ForwardMouseMove (e);
-}
-
-void OxMeterBase::mouseDrag (const juce::MouseEvent& e)
-{
-    ForwardMouseDrag (e);
-}
-
-void OxMeterBase::mouseExit (const juce::MouseEvent& e)
-{
-    ForwardMouseExit (e);
-}
-
-void OxMeterBase::mouseDown (const juce::MouseEvent& e)
-{
-    ForwardMouseDown (e);
-}
-
-void OxMeterBase::mouseUp (const juce::MouseEvent& e)
-{
-    ForwardMouseUp (e);
-}
-
-void OxMeterBase::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    ForwardMouseDoubleClick (e);
-}

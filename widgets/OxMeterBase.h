@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/MeterBallistics.h"
-#include "widgets/OxComponent.h"
+#include "widgets/OxForwardingComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,8 +21,7 @@
     Message thread only, except a SetValue without the display flag (which
     does nothing).
 */
-class OxMeterBase : public juce::Component,
-                    public OxComponent,
+class OxMeterBase : public OxForwardingComponent,
                     public juce::SettableTooltipClient,
                     public juce::Timer
 {
@@ -41,16 +40,6 @@ public:
         not a finite number, or the current target again, is ignored. The
         module is never called. */
     void SetValue (double value, bool updateDisplay, bool notifyModule, bool notifyListeners) override;
-
-    //==============================================================================
-    // juce::Component: handed to the module as the control base does.
-
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
 protected:
     /** Message thread. Starts the timer. */

@@ -23,7 +23,7 @@ float finiteOrZero (float value) noexcept
 
 //==============================================================================
 OxShape::OxShape (OxCore* o)
-    : OxComponent (o, this)
+    : OxForwardingComponent (o)
 {
     // No mouse until the module asks for it (host entry 30).
     UpdateMouseInterception();
@@ -39,13 +39,6 @@ void OxShape::DeleteSelf()
     else
         delete this;
 }
-
-void OxShape::mouseMove (const juce::MouseEvent& e)        { ForwardMouseMove (e); }
-void OxShape::mouseDrag (const juce::MouseEvent& e)        { ForwardMouseDrag (e); }
-void OxShape::mouseExit (const juce::MouseEvent& e)        { ForwardMouseExit (e); }
-void OxShape::mouseDown (const juce::MouseEvent& e)        { ForwardMouseDown (e); }
-void OxShape::mouseUp (const juce::MouseEvent& e)          { ForwardMouseUp (e); }
-void OxShape::mouseDoubleClick (const juce::MouseEvent& e) { ForwardMouseDoubleClick (e); }
 
 //==============================================================================
 OxFilledShape::OxFilledShape (OxCore* o, juce::uint32 fill, juce::uint32 outline)

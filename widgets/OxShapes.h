@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/OxComponent.h"
+#include "widgets/OxForwardingComponent.h"
 
 /** What the three drawn shapes (rectangle, ellipse, line) share: a plain
     component with the control base, no value and no skin.
@@ -14,8 +14,7 @@
 
     Message thread.
 */
-class OxShape : public juce::Component,
-                public OxComponent
+class OxShape : public OxForwardingComponent
 {
 public:
     /** Message thread. The owner may be null (a bare shape). */
@@ -23,13 +22,6 @@ public:
 
     // The control base.
     void DeleteSelf() override;
-
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
 protected:
     static bool IsVisibleColour (juce::uint32 argb) noexcept { return (argb >> 24) != 0; }
