@@ -82,8 +82,11 @@ void ScopeCanvas::SetColours (std::uint32_t background, std::uint32_t grid, std:
     traceColour = traceArgb | 0xff000000u;
 }
 
-void ScopeCanvas::TakeTrace (const ScopeRing& ring) noexcept
+bool ScopeCanvas::TakeTrace (const ScopeRing& ring) noexcept
 {
+    const auto shown = trace;
+    const auto shownScale = scale;
+
     ring.Read (snapshot.data(), (std::uint32_t) snapshot.size());
 
     // The latest rising zero crossing that leaves a whole trace after it.
@@ -109,6 +112,7 @@ void ScopeCanvas::TakeTrace (const ScopeRing& ring) noexcept
 
     // Quiet sounds fill most of the height too; silence stays a flat line.
     scale = 0.9f / std::max (peak, 0.05f);
+    return trace != shown || scale != shownScale;
 }
 
 int ScopeCanvas::TraceY (int x) const noexcept
@@ -565,12 +569,14 @@ void DemoDisplays::Tick (OxHost& host) noexcept
             host.SetControlValue (counter, (double) count, true);
     }
 
-    // The scope moves while blocks run; it stands still otherwise.
+    // The scope moves while blocks bring a changing trace; it stands still
+    // otherwise (no blocks, or silence after silence).
     if (const int canvas = IdOf (Kind::canvas); canvas >= 0 && ring.GetWritten() != lastWritten)
     {
         lastWritten = ring.GetWritten();
-        scope.TakeTrace (ring);
-        host.RepaintCanvas (canvas);
+
+        if (scope.TakeTrace (ring))
+            host.RepaintCanvas (canvas);
     }
 
     // A skin reload empties an animation: its frames come back (a few

@@ -62,8 +62,9 @@ public:
     /** The theme's colours, packed ARGB (opaque). */
     void SetColours (std::uint32_t background, std::uint32_t grid, std::uint32_t trace) noexcept;
 
-    /** Takes the latest trace from the ring. */
-    void TakeTrace (const ScopeRing& ring) noexcept;
+    /** Takes the latest trace from the ring: whether it differs from the
+        one shown (silence after silence needs no repaint). */
+    bool TakeTrace (const ScopeRing& ring) noexcept;
 
     /** Entry 52: the picture of exactly the region (left, top) to (right,
         bottom) of the canvas; parts outside the canvas are background. An

@@ -2273,6 +2273,29 @@ TEST_F (DemoEngineTest, TheDisplaysShowNotesVoicesAndTheOutputLevel)
     EXPECT_EQ (engine.host.LastValue (level), 0.0);
     EXPECT_EQ (engine.host.LastValue (counter), 0.0);
 
+    // The scope: once the ring holds only silence its flat trace is drawn,
+    // and more silence asks for no repaint; sound asks again.
+    const int scope = engine.id ("scope");
+
+    for (int i = 0; i < 4; ++i)
+        engine.module->Process (480, &none, 1);
+
+    engine.module->TimerTick (2);
+    const auto repaintsOfSilence = engine.host.CountCalls ("RepaintCanvas", scope);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        engine.module->Process (480, &none, 1);
+        engine.module->TimerTick (2);
+    }
+
+    EXPECT_EQ (engine.host.CountCalls ("RepaintCanvas", scope), repaintsOfSilence) << "silence after silence repainted";
+
+    engine.module->Process (480, &another, 1);
+    engine.module->TimerTick (2);
+    EXPECT_GT (engine.host.CountCalls ("RepaintCanvas", scope), repaintsOfSilence);
+    engine.module->Message (nullptr, 43, 0.0, 0, 0, 0, nullptr);
+
     // The logo: the theme's GIF through the lookup table "image", played
     // back and forth, looping, at a calm rate.
     const int logo = engine.id ("logo");
