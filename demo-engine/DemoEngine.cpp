@@ -67,6 +67,9 @@ void DemoEngine::Initialise()
     host->ApplyLookupString ("background");
     const int made = buildsPanel ? panel.Build (*host, sound) : PanelLayout::numControls;
 
+    if (buildsPanel)
+        keyboard.Build (*host);
+
     countStart();
 
     const char* product = host->GetProductName();
@@ -92,9 +95,10 @@ void DemoEngine::ShutDown()
         host->StopTimer (timerId);
 
     panel.Forget();
+    keyboard.Forget();
 }
 
-void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void* data)
+void* DemoEngine::Message (ModuleControl*, int code, double, int a, int, int, void* data)
 {
     EngineCalls::RecordCall (entryMessage);
     EngineCalls::Increment (EngineCalls::Get().messageCount);
@@ -127,8 +131,16 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
                                         sizeof (EngineCalls::Get().lastThemeName), theme);
 
                 if (host != nullptr && theme != nullptr)
+                {
                     panel.ApplyTheme (*host, theme);
+                    keyboard.ApplyTheme (*host, theme);
+                }
             }
+            break;
+
+        case messageKeyPlayedOnScreen:
+        case messageKeyReleasedOnScreen:
+            keyboard.KeyFromScreen (a, code == messageKeyPlayedOnScreen);
             break;
 
         case messageReset:
@@ -394,6 +406,11 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
 
     const int factor = std::max (1, oversampling);
     synth.PrepareBlock (parameters.Load(), rate);
+
+    // Keys played on screen sound from the block's start; the notes the
+    // block brings show on the keys.
+    keyboard.PlayKeysFromScreen (synth);
+    keyboard.ShowNotes (*host, midi);
 
     auto event = midi != nullptr ? midi->cbegin() : juce::MidiBufferIterator();
     const auto end = midi != nullptr ? midi->cend() : juce::MidiBufferIterator();

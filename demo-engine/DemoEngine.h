@@ -2,6 +2,7 @@
 
 #include "core/module/ModuleInterface.h"
 #include "demo-engine/AtomicSoundParameters.h"
+#include "demo-engine/DemoKeyboard.h"
 #include "demo-engine/DemoPanel.h"
 #include "demo-engine/DemoSynth.h"
 
@@ -36,6 +37,8 @@ public:
     /** Module messages the engine answers. */
     static constexpr int messageRestoreBegins = 23;
     static constexpr int messageRestoreEnds = 24;
+    static constexpr int messageKeyPlayedOnScreen = 39;
+    static constexpr int messageKeyReleasedOnScreen = 40;
     static constexpr int messageReset = 43;
     static constexpr int messageThemeChanged = 47;
     static constexpr int messageStoreReloaded = 49;
@@ -178,6 +181,7 @@ private:
     std::array<std::uint8_t, SoundParameters::blobSize> savedState {};
 
     DemoPanel panel { *this };
+    DemoKeyboard keyboard;
 
     // Audio thread.
     DemoSynth synth;

@@ -10,7 +10,7 @@ namespace PanelLayout
 {
 /** The panel's design size in pixels. */
 constexpr int width = 796;
-constexpr int height = 308;
+constexpr int height = 404;
 
 struct Box
 {
@@ -162,4 +162,13 @@ constexpr int knobArtSize = 64;
 constexpr int sliderArtWidth = 28, sliderArtHeight = 92, sliderHandleHeight = 16;
 constexpr int switchArtWidth = 128, switchArtHeight = 32;
 constexpr int buttonArtWidth = 64, buttonArtHeight = 24;
+/** The on-screen keyboard under the sections: five octaves from C2 (notes
+    36 to 96), keys drawn from the "keyboard" skins of each theme. */
+constexpr Box keyboardBox { 20, 308, 756, 86 };
+constexpr int keyboardLowestNote = 36, keyboardHighestNote = 96;
+constexpr float keyboardKeyWidth = 21.0f;
+constexpr const char* keyboardName = "keyboard";
+constexpr const char* keyboardSkinType = "keyboard";
+constexpr const char* keyboardDarkSkin = "keyboard-dark";
+constexpr const char* keyboardLightSkin = "keyboard-light";
 } // namespace PanelLayout

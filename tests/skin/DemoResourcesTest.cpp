@@ -18,6 +18,7 @@
 #include "support/TestHelpers.h"
 #include "demo-engine/PanelLayout.h"
 #include "tools/module-packer/DemoResources.h"
+#include "tools/module-packer/KeyboardArt.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,13 @@ TEST_F (DemoResourcesTest, TheRezTreeListsEveryResourceOnceWithItsType)
 
     for (const auto* id : DemoResources::switchArtIds)
         all.push_back ({ id, BrenResource::imageType });
+
+    // The keyboard's key pictures and its two skins.
+    for (const auto* id : KeyboardArt::keyArtIds)
+        all.push_back ({ id, BrenResource::imageType });
+
+    all.push_back ({ KeyboardArt::darkKeyboardSkinId, BrenResource::skinType });
+    all.push_back ({ KeyboardArt::lightKeyboardSkinId, BrenResource::skinType });
 
     EXPECT_EQ ((int) rez.getProperty ("apiVersion"), 8);
     ASSERT_EQ (resources.getNumChildren(), (int) all.size());
@@ -564,7 +572,16 @@ TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
             EXPECT_TRUE (lookup.getChildWithName (table).hasProperty (skin)) << skin;
     }
 
-    EXPECT_EQ (controlThemes.getNumChildren(), 1 + skinned);
+    // The keyboard, which is not one of the panel's controls, names its skins too.
+    const auto keyboardThemes = controlThemes.getChildWithName (PanelLayout::keyboardName);
+    EXPECT_EQ (keyboardThemes.getProperty ("Dark").toString(), PanelLayout::keyboardDarkSkin);
+    EXPECT_EQ (keyboardThemes.getProperty ("Light").toString(), PanelLayout::keyboardLightSkin);
+    EXPECT_EQ (juce::Uuid (lookup.getChildWithName ("keyboard").getProperty (PanelLayout::keyboardDarkSkin).toString()),
+               juce::Uuid (KeyboardArt::darkKeyboardSkinId));
+    EXPECT_EQ (juce::Uuid (lookup.getChildWithName ("keyboard").getProperty (PanelLayout::keyboardLightSkin).toString()),
+               juce::Uuid (KeyboardArt::lightKeyboardSkinId));
+
+    EXPECT_EQ (controlThemes.getNumChildren(), 1 + skinned + 1);
     EXPECT_EQ (skinned, 17);
 }
 

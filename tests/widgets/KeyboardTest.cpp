@@ -12,7 +12,9 @@
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
 #include "keyboard/OxKeyboard.h"
+#include "demo-engine/PanelLayout.h"
 #include "support/AllocationCounter.h"
+#include "support/DemoEngine.h"
 #include "support/NeutralModule.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
@@ -552,4 +554,74 @@ TEST_F (KeyboardTest, TheSettersReachTheKeyboardComponent)
     keyboard->SetDefaultKeyMap();
     EXPECT_EQ (keys.getNumKeyMappings(), 16);
     EXPECT_EQ (keys.GetHighestMappedNote(), 15);
+}
+
+//==============================================================================
+// The demo engine's keyboard, across the real library boundary.
+
+namespace
+{
+class DemoKeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installModuleFile (home, demoModuleFile());
+        processor = makeProcessor();
+        ASSERT_TRUE (processor->GetCore()->HasModule());
+        processor->prepareToPlay (48000.0, blockSize);
+        keyboard = dynamic_cast<OxKeyboard*> (processor->GetCore()->GetContainer()->FindControlByName ("keyboard").get());
+    }
+
+    float blockPeak (const juce::MidiBuffer& events)
+    {
+        buffer.clear();
+        midi = events;
+        processor->processBlock (buffer, midi);
+        return buffer.getMagnitude (0, blockSize);
+    }
+
+    static constexpr int blockSize = 512;
+    TempHome home;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+    OxKeyboard* keyboard = nullptr;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+} // namespace
+
+TEST_F (DemoKeyboardTest, TheDemoPanelHasAFiveOctaveSkinnedKeyboard)
+{
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_EQ (keyboard->GetKeyboard().getRangeStart(), 36);
+    EXPECT_EQ (keyboard->GetKeyboard().getRangeEnd(), 96);
+    EXPECT_TRUE (keyboard->GetKeyboard().IsKeyImageMode()) << "the keys are drawn from the skin's pictures";
+    EXPECT_EQ (keyboard->getBounds(), juce::Rectangle<int> (PanelLayout::keyboardBox.x, PanelLayout::keyboardBox.y,
+                                                            PanelLayout::keyboardBox.width, PanelLayout::keyboardBox.height));
+}
+
+TEST_F (DemoKeyboardTest, AKeyPlayedOnScreenSoundsAndNotesTheEngineReceivesLightTheKeys)
+{
+    ASSERT_NE (keyboard, nullptr);
+    const juce::MidiBuffer none;
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (blockPeak (none), 0.0f) << "silent before any key";
+
+    // A key played on screen: the engine hears it (message 39) and plays it.
+    keyboard->GetState().noteOn (1, 60, 1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return blockPeak (none) > 0.01f; }));
+    keyboard->GetState().noteOff (1, 60, 0.0f);
+    pumpMessagesFor (50);
+
+    // A note from the host lights its key.
+    juce::MidiBuffer fromHost;
+    fromHost.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 90), 0);
+    blockPeak (fromHost);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return keyboard->GetState().isNoteOn (2, 67); }));
+
+    juce::MidiBuffer offFromHost;
+    offFromHost.addEvent (juce::MidiMessage::noteOff (2, 67), 0);
+    blockPeak (offFromHost);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! keyboard->GetState().isNoteOn (2, 67); }));
 }
