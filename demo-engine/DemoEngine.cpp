@@ -79,6 +79,9 @@ void DemoEngine::Initialise()
     if (buildsPanel)
         host->StartTimer (displayTimerId, displayTimerIntervalMs);
 
+    if (buildsPanel)
+        keyboard.Build (*host);
+
     countStart();
 
     const char* product = host->GetProductName();
@@ -115,9 +118,10 @@ void DemoEngine::ShutDown()
 
     panel.Forget();
     displays.Forget();
+    keyboard.Forget();
 }
 
-void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void* data)
+void* DemoEngine::Message (ModuleControl*, int code, double, int a, int, int, void* data)
 {
     EngineCalls::RecordCall (entryMessage);
     EngineCalls::Increment (EngineCalls::Get().messageCount);
@@ -153,8 +157,14 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int, int, int, void
                 {
                     panel.ApplyTheme (*host, theme);
                     displays.ApplyTheme (*host, theme);
+                    keyboard.ApplyTheme (*host, theme);
                 }
             }
+            break;
+
+        case messageKeyPlayedOnScreen:
+        case messageKeyReleasedOnScreen:
+            keyboard.KeyFromScreen (a, code == messageKeyPlayedOnScreen);
             break;
 
         case messageReset:
@@ -448,6 +458,11 @@ void DemoEngine::Process (int numSamples, juce::MidiBuffer* midi, int oversampli
 
     const int factor = std::max (1, oversampling);
     synth.PrepareBlock (parameters.Load(), rate);
+
+    // Keys played on screen sound from the block's start; the notes the
+    // block brings show on the keys.
+    keyboard.PlayKeysFromScreen (synth);
+    keyboard.ShowNotes (*host, midi);
 
     auto event = midi != nullptr ? midi->cbegin() : juce::MidiBufferIterator();
     const auto end = midi != nullptr ? midi->cend() : juce::MidiBufferIterator();

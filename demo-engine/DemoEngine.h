@@ -3,6 +3,7 @@
 #include "core/module/ModuleInterface.h"
 #include "demo-engine/AtomicSoundParameters.h"
 #include "demo-engine/DemoDisplays.h"
+#include "demo-engine/DemoKeyboard.h"
 #include "demo-engine/DemoPanel.h"
 #include "demo-engine/DemoSynth.h"
 
@@ -44,6 +45,8 @@ public:
     /** Module messages the engine answers. */
     static constexpr int messageRestoreBegins = 23;
     static constexpr int messageRestoreEnds = 24;
+    static constexpr int messageKeyPlayedOnScreen = 39;
+    static constexpr int messageKeyReleasedOnScreen = 40;
     static constexpr int messageReset = 43;
     static constexpr int messageThemeChanged = 47;
     static constexpr int messageStoreReloaded = 49;
@@ -192,6 +195,7 @@ private:
 
     DemoPanel panel { *this };
     DemoDisplays displays { *this };
+    DemoKeyboard keyboard;
 
     // Audio thread.
     DemoSynth synth;

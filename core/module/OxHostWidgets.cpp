@@ -1,7 +1,8 @@
 // The host object: the widget blocks (entries 46 to 228; the knob block,
 // 34 to 45, is in OxHostKnob.cpp, the slider block, 58 to 70, in
 // OxHostSlider.cpp, the switch block, 71 to 74, in OxHostSwitch.cpp, the
-// label block, 75 to 97, in OxHostLabel.cpp).
+// label block, 75 to 97, in OxHostLabel.cpp, the keyboard entries, 123 to 143,
+// 201 and 202, in OxHostKeyboard.cpp).
 //
 // The widgets arrive one block at a time. Until a block's controls exist no id
 // names one of them, so each entry answers as for an unknown id: create
@@ -27,29 +28,7 @@ constexpr int noControl = -1;
 
 // Image and animation (111-122): OxHostImage.cpp
 
-// On-screen keyboard (123-143; also 201-202)
-int OxHost::CreateKeyboard (ModuleControl*, int) { return noControl; }                               // 123
-void OxHost::SetKeyboardColours (int, juce::uint32, juce::uint32, juce::uint32, juce::uint32, juce::uint32,
-                                 juce::uint32, juce::uint32, juce::uint32, juce::uint32, juce::uint32) {} // 124
-void OxHost::SetKeyboardKeySizes (int, float, float, float) {}                                       // 125
-void OxHost::SetKeyboardNoteRange (int, int, int) {}                                                 // 126
-void OxHost::SetKeyboardScrollButtonsVisible (int, bool) {}                                          // 127
-void OxHost::SetKeyboardScrollButtonWidth (int, int) {}                                              // 128
-void OxHost::SetKeyboardVelocity (int, float, bool) {}                                               // 129
-void OxHost::SetKeyboardMidiChannel (int, int) {}                                                    // 130
-bool OxHost::IsKeyboardNoteOn (int, int, int) { return false; }                                      // 131
-void OxHost::KeyboardNoteOn (int, int, int, float) {}                                                // 132
-void OxHost::KeyboardNoteOff (int, int, int, float) {}                                               // 133
-void OxHost::KeyboardAllNotesOff (int, int) {}                                                       // 134
-void OxHost::SetKeyboardKeyLabel (int, int, const char*) {}                                          // 135
-void OxHost::RemoveKeyboardKeyLabel (int, int) {}                                                    // 136
-void OxHost::ClearKeyboardKeyLabels (int) {}                                                         // 137
-void OxHost::SetKeyboardKeyMapping (int, int, int) {}                                                // 138
-void OxHost::RemoveKeyboardKeyMapping (int, int) {}                                                  // 139
-void OxHost::SetKeyboardKeyMapOctave (int, int) {}                                                   // 140
-void OxHost::SetKeyboardShowKeyLetters (int, bool) {}                                                // 141
-void OxHost::SetKeyboardMiddleCOctave (int, int) {}                                                  // 142
-int OxHost::GetKeyboardMiddleCOctave (int) { return 0; }                                             // 143
+// On-screen keyboard (123-143): OxHostKeyboard.cpp
 
 // Line (144-152) and rectangle (153-157): OxHostShapes.cpp
 
@@ -94,9 +73,7 @@ int OxHost::CreateJack (ModuleControl*, int) { return noControl; }              
 void OxHost::AddJackToMultiJack (int, int) {}                                                        // 199
 int OxHost::CreateMultiJack (ModuleControl*, int) { return noControl; }                              // 200
 
-// On-screen keyboard, continued (201-202)
-void OxHost::SetKeyboardOrientation (int, int) {}                                                    // 201
-void OxHost::FeedKeyboardMidi (int, const juce::MidiBuffer*) {}                                      // 202
+// On-screen keyboard, continued (201-202): OxHostKeyboard.cpp
 
 // Response curve (203-228); getters give the defaults for a missing curve
 int OxHost::CreateCurveControl (ModuleControl*) { return noControl; }                                // 203

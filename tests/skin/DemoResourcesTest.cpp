@@ -18,6 +18,7 @@
 #include "support/TestHelpers.h"
 #include "demo-engine/PanelLayout.h"
 #include "tools/module-packer/DemoResources.h"
+#include "tools/module-packer/KeyboardArt.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,13 @@ TEST_F (DemoResourcesTest, TheRezTreeListsEveryResourceOnceWithItsType)
                              std::vector<const char*> (std::begin (DemoResources::logoGifIds), std::end (DemoResources::logoGifIds)) })
         for (const auto* id : ids)
             all.push_back ({ id, BrenResource::imageType });
+
+    // The keyboard's key pictures and its two skins.
+    for (const auto* id : KeyboardArt::keyArtIds)
+        all.push_back ({ id, BrenResource::imageType });
+
+    all.push_back ({ KeyboardArt::darkKeyboardSkinId, BrenResource::skinType });
+    all.push_back ({ KeyboardArt::lightKeyboardSkinId, BrenResource::skinType });
 
     EXPECT_EQ ((int) rez.getProperty ("apiVersion"), 8);
     ASSERT_EQ (resources.getNumChildren(), (int) all.size());
@@ -701,7 +709,18 @@ TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
     }
 
     EXPECT_EQ (skinnedDisplays, 4);
-    EXPECT_EQ (controlThemes.getNumChildren(), 1 + skinned + skinnedDisplays);
+
+    // The keyboard, which is not one of the panel's controls, names its skins too.
+    const auto keyboardThemes = controlThemes.getChildWithName (PanelLayout::keyboardName);
+    EXPECT_EQ (keyboardThemes.getProperty ("Dark").toString(), PanelLayout::keyboardDarkSkin);
+    EXPECT_EQ (keyboardThemes.getProperty ("Light").toString(), PanelLayout::keyboardLightSkin);
+    EXPECT_EQ (juce::Uuid (lookup.getChildWithName ("keyboard").getProperty (PanelLayout::keyboardDarkSkin).toString()),
+               juce::Uuid (KeyboardArt::darkKeyboardSkinId));
+    EXPECT_EQ (juce::Uuid (lookup.getChildWithName ("keyboard").getProperty (PanelLayout::keyboardLightSkin).toString()),
+               juce::Uuid (KeyboardArt::lightKeyboardSkinId));
+
+
+    EXPECT_EQ (controlThemes.getNumChildren(), 1 + skinned + skinnedDisplays + 1);
     EXPECT_EQ (skinned, 17);
 }
 

@@ -1,6 +1,7 @@
 #include "DemoResources.h"
 
 #include "GifWriter.h"
+#include "KeyboardArt.h"
 #include "PanelArt.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -548,6 +549,7 @@ juce::Result Build (const juce::File& fontFile,
     juce::ValueTree controlThemes ("controlThemes");
     controlThemes.appendChild (panelThemes, nullptr);
     AddControlThemes (controlThemes);
+    KeyboardArt::Add (resources, resourceLookup, controlThemes);
 
     info.appendChild (themeNames, nullptr);
     info.appendChild (controlThemes, nullptr);

@@ -1,0 +1,261 @@
+#include "keyboard/OxKeyboard.h"
+
+#include "core/module/ModuleInterface.h"
+#include "core/OxCore.h"
+#include "core/OxMidiMessageListener.h"
+
+namespace
+{
+enum ModuleMessageCode
+{
+    keyPlayedOnScreen = 39,
+    keyReleasedOnScreen = 40,
+    queuedNoteOnApplied = 41,
+    queuedNoteOffApplied = 42
+};
+
+constexpr int drainIntervalMs = 20;
+
+juce::uint8 velocityByte (float velocity) noexcept
+{
+    return (juce::uint8) juce::jlimit (0, 127, juce::roundToInt (velocity * 127.0f));
+}
+} // namespace
+
+OxKeyboard::OxKeyboard (OxCore* ownerCore, int orientation)
+    : OxComponent (ownerCore, this)
+{
+    pending.ensureStorageAllocated (queueCapacity);
+    draining.ensureStorageAllocated (queueCapacity);
+
+    keyboard = std::make_unique<MyKeyboardComponent> (state, orientation);
+    setWantsKeyboardFocus (false);
+    addAndMakeVisible (*keyboard);
+
+    // A module keyboard has no computer keys until the module maps some.
+    keyboard->clearKeyMappings();
+    keyboard->SetOwner (this);
+    drainTimer.startTimer (drainIntervalMs);
+}
+
+OxKeyboard::~OxKeyboard()
+{
+    drainTimer.stopTimer();
+    keyboard->SetOwner (nullptr);
+    state.removeListener (keyboard.get());
+    keyboard.reset();
+}
+
+//==============================================================================
+juce::Range<int> OxKeyboard::LimitNoteRange (int lowest, int highest) noexcept
+{
+    lowest = juce::jlimit (0, 127, lowest);
+    highest = juce::jlimit (0, 127, highest);
+
+    if (highest <= lowest)
+        highest = lowest + 1;
+
+    if (highest > 127)
+        return { 126, 127 };
+
+    return { lowest, highest };
+}
+
+void OxKeyboard::SetNoteRange (int lowest, int highest)
+{
+    const auto range = LimitNoteRange (lowest, highest);
+    lowestNote = range.getStart();
+    highestNote = range.getEnd();
+    keyboard->setAvailableRange (range.getStart(), range.getEnd());
+}
+
+void OxKeyboard::SetColours (const juce::uint32 colours[10])
+{
+    using K = MyMidiKeyboardComponent;
+    const int ids[] = { K::whiteNoteColourId, K::blackNoteColourId, K::keySeparatorLineColourId,
+                        K::mouseOverKeyOverlayColourId, K::keyDownOverlayColourId, K::textLabelColourId };
+
+    for (int i = 0; i < 6; ++i)
+        keyboard->setColour (ids[i], juce::Colour (colours[i]));
+
+    keyboard->blackKeyTextColour = juce::Colour (colours[6]);
+    keyboard->setColour (K::upDownButtonBackgroundColourId, juce::Colour (colours[7]));
+    keyboard->setColour (K::upDownButtonArrowColourId, juce::Colour (colours[8]));
+    keyboard->setColour (K::shadowColourId, juce::Colour (colours[9]));
+    repaint();
+    keyboard->repaint();
+}
+
+void OxKeyboard::SetDefaultKeyMap()
+{
+    const char keys[] = "awsedftgyhujkolp";
+
+    for (int offset = 0; offset < 16; ++offset)
+        keyboard->SetKeyMapping (juce::KeyPress (keys[offset], 0, 0), offset);
+}
+
+//==============================================================================
+void OxKeyboard::queue (const QueuedEvent& queued)
+{
+    {
+        const juce::ScopedLock sl (*this);
+
+        if (pending.size() >= queueCapacity)
+            return;
+
+        pending.add (queued);
+    }
+
+    // Off the message thread the drain timer picks the note up.
+    if (IsMessageThread())
+        triggerAsyncUpdate();
+}
+
+void OxKeyboard::QueueNoteOn (int channel, int note, float velocity)
+{
+    queue ({ { true, channel, note, velocity }, false });
+}
+
+void OxKeyboard::QueueNoteOff (int channel, int note, float velocity)
+{
+    queue ({ { false, channel, note, velocity }, false });
+}
+
+void OxKeyboard::QueueMidiBuffer (const juce::MidiBuffer& buffer)
+{
+    const int lowest = lowestNote.load();
+    const int highest = highestNote.load();
+
+    for (const auto metadata : buffer)
+    {
+        if (metadata.numBytes < 3)
+            continue;
+
+        const auto* data = metadata.data;
+        const int kind = data[0] & 0xf0;
+        const int channel = (data[0] & 0x0f) + 1;
+        const int note = data[1] & 0x7f;
+        const int velocity = data[2] & 0x7f;
+
+        if ((kind != 0x80 && kind != 0x90) || note < lowest || note > highest)
+            continue;
+
+        if (kind == 0x90 && velocity > 0)
+            QueueNoteOn (channel, note, (float) velocity / 127.0f);
+        else
+            QueueNoteOff (channel, note, (float) velocity / 127.0f);
+    }
+}
+
+void OxKeyboard::handleAsyncUpdate()
+{
+    OxComponent::handleAsyncUpdate();
+    DrainQueues();
+}
+
+void OxKeyboard::DrainQueues()
+{
+    jassert (IsMessageThread());
+
+    // Applying a note may queue more on this thread: loop until none is left.
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (*this);
+
+            if (pending.isEmpty())
+                return;
+
+            pending.swapWith (draining);
+        }
+
+        for (const auto& queued : draining)
+        {
+            const auto& event = queued.event;
+
+            if (queued.isReport)
+            {
+                sendModuleMessage (event.isNoteOn ? keyPlayedOnScreen : keyReleasedOnScreen, event.note, 0, 0);
+            }
+            else if (event.isNoteOn)
+            {
+                applyingQueuedNoteOn = true;
+                state.noteOn (event.channel, event.note, event.velocity);
+                applyingQueuedNoteOn = false;
+                sendModuleMessage (queuedNoteOnApplied, event.note, velocityByte (event.velocity), event.channel);
+            }
+            else
+            {
+                applyingQueuedNoteOff = true;
+                state.noteOff (event.channel, event.note, event.velocity);
+                applyingQueuedNoteOff = false;
+                sendModuleMessage (queuedNoteOffApplied, event.note, velocityByte (event.velocity), event.channel);
+            }
+        }
+
+        draining.clearQuick();
+    }
+}
+
+void OxKeyboard::sendModuleMessage (int code, int a, int b, int c)
+{
+    if (owner == nullptr)
+        return;
+
+    auto* control = GetModuleControl();
+    owner->CallModule ([&] (OxModule& module) { module.Message (control, code, 0.0, a, b, c, nullptr); });
+}
+
+//==============================================================================
+void OxKeyboard::KeyboardNoteOn (MyMidiKeyboardState*, int channel, int note, float velocity)
+{
+    // Notes the drain applies are reported by message 41 only.
+    if (applyingQueuedNoteOn && IsMessageThread())
+    {
+        applyingQueuedNoteOn = false;
+        return;
+    }
+
+    if (auto* sink = midiOutSink.load())
+        sink->HandleMidiMessage (juce::MidiMessage (0x90 | ((channel - 1) & 0x0f), note & 0x7f,
+                                                    MyKeyboardComponent::NoteOnVelocityByte (velocity)));
+
+    report (true, channel, note, velocity);
+}
+
+void OxKeyboard::KeyboardNoteOff (MyMidiKeyboardState*, int channel, int note, float velocity)
+{
+    if (applyingQueuedNoteOff && IsMessageThread())
+    {
+        applyingQueuedNoteOff = false;
+        return;
+    }
+
+    if (auto* sink = midiOutSink.load())
+        sink->HandleMidiMessage (juce::MidiMessage (0x80 | ((channel - 1) & 0x0f), note & 0x7f, velocityByte (velocity)));
+
+    report (false, channel, note, velocity);
+}
+
+void OxKeyboard::report (bool isNoteOn, int channel, int note, float velocity)
+{
+    // Sent from the message loop, outside the note state's lock.
+    queue ({ { isNoteOn, channel, note, velocity }, true });
+}
+
+//==============================================================================
+void OxKeyboard::LoadImages (SkinDescription& skin)
+{
+    keyboard->LoadSkin (skin);
+}
+
+void OxKeyboard::SetNormalizedValue (double proportion, bool, bool, bool)
+{
+    state.allNotesOff (0);
+    QueueNoteOn (1, (int) (proportion * 127.0), 1.0f);
+}
+
+void OxKeyboard::resized()
+{
+    keyboard->setBounds (getLocalBounds());
+}

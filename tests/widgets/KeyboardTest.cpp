@@ -1,0 +1,627 @@
+// The on-screen keyboard widget and its host entries (123 to 143, 201, 202):
+// creation, the note range rule, notes the module queues (from any thread)
+// lighting the keys and coming back as module messages, keys played with
+// the mouse reported to the module and, with the processor as MIDI-out sink,
+// reaching the audio thread as MIDI without heap work there.
+//
+// Keyboards are made through the host object of a real processor with a
+// module object made here that records its messages and the MIDI of every
+// block it processes.
+
+#include "core/container/OxContainer.h"
+#include "core/module/OxHost.h"
+#include "core/OxCore.h"
+#include "keyboard/OxKeyboard.h"
+#include "demo-engine/PanelLayout.h"
+#include "support/AllocationCounter.h"
+#include "support/DemoEngine.h"
+#include "support/NeutralModule.h"
+#include "support/ProcessorFactory.h"
+#include "support/TempHome.h"
+#include "support/TestControl.h"
+#include "support/TestHelpers.h"
+#include "support/WidgetTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace halden::test;
+
+namespace
+{
+/** Records its messages (code and integers) and, without heap work, the MIDI
+    of every block it processes. */
+class RecordingModule : public NeutralModule
+{
+public:
+    struct MessageCall
+    {
+        ModuleControl* control;
+        int code, a, b, c;
+    };
+
+    void* Message (ModuleControl* control, int code, double, int a, int b, int c, void*) override
+    {
+        // Only the keyboard's messages.
+        if (code < 39 || code > 42)
+            return nullptr;
+
+        {
+            const juce::ScopedLock sl (lock);
+            messages.push_back ({ control, code, a, b, c });
+        }
+
+        if (onMessage)
+            onMessage (code);
+
+        return nullptr;
+    }
+
+    void Process (int, juce::MidiBuffer* midi, int) override
+    {
+        if (midi == nullptr)
+            return;
+
+        for (const auto metadata : *midi)
+        {
+            const int index = midiCount.load();
+
+            if (index < (int) midiEvents.size() && metadata.numBytes == 3)
+            {
+                midiEvents[(size_t) index] = { metadata.data[0], metadata.data[1], metadata.data[2] };
+                midiCount = index + 1;
+            }
+        }
+    }
+
+    std::vector<MessageCall> Messages() const
+    {
+        const juce::ScopedLock sl (lock);
+        return messages;
+    }
+
+    std::vector<int> Codes() const
+    {
+        std::vector<int> codes;
+
+        for (const auto& m : Messages())
+            codes.push_back (m.code);
+
+        return codes;
+    }
+
+    void Clear()
+    {
+        const juce::ScopedLock sl (lock);
+        messages.clear();
+        midiCount = 0;
+    }
+
+    std::function<void (int)> onMessage;
+    std::array<std::array<juce::uint8, 3>, 256> midiEvents {};
+    std::atomic<int> midiCount { 0 };
+
+private:
+    juce::CriticalSection lock;
+    std::vector<MessageCall> messages;
+};
+
+class KeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = makeProcessor();
+        core = processor->GetCore();
+        ASSERT_TRUE (core->CreateHost (8));
+        host = core->GetHost();
+        container = core->GetContainer();
+        core->module = &module;
+        processor->prepareToPlay (48000.0, blockSize);
+    }
+
+    void TearDown() override
+    {
+        core->module = nullptr;
+    }
+
+    OxKeyboard* make (int orientation = 0)
+    {
+        const int id = host->CreateKeyboard (&control, orientation);
+        auto* keyboard = dynamic_cast<OxKeyboard*> (container->FindControlById (id).get());
+
+        if (keyboard != nullptr)
+            keyboard->setBounds (0, 0, 300, 100);
+
+        return keyboard;
+    }
+
+    /** One block on this thread; the MIDI the module saw is recorded. */
+    void runBlock()
+    {
+        buffer.clear();
+        midi.clear();
+        processor->processBlock (buffer, midi);
+    }
+
+    static constexpr int blockSize = 256;
+    TempHome home;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+    OxCore* core = nullptr;
+    OxHost* host = nullptr;
+    OxContainer* container = nullptr;
+    RecordingModule module;
+    RecordingModuleControl control { "keys", "Keys" };
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+/** Runs the call on a thread of its own and waits up to 5 s for it: true when
+    it returned. A call that stays blocked is left to finish by itself later
+    (the thread is detached), so a lock held too long fails the test instead
+    of hanging it. */
+template <typename Function>
+bool returnsFromAnotherThread (Function call)
+{
+    auto done = std::make_shared<juce::WaitableEvent>();
+    std::thread ([done, call] { call(); done->signal(); }).detach();
+    return done->wait (5000);
+}
+
+constexpr int keyPlayed = 39, keyReleased = 40, queuedOnApplied = 41, queuedOffApplied = 42;
+} // namespace
+
+TEST_F (KeyboardTest, CreatingAKeyboardRegistersItNamedByItsControlObject)
+{
+    auto* keyboard = make (2);
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_EQ (keyboard->GetName(), "keys");
+    EXPECT_EQ (keyboard->GetDisplayName(), "Keys");
+    EXPECT_EQ (keyboard->GetModuleControl(), &control);
+    EXPECT_EQ (keyboard->GetSkinType(), "keyboard");
+    EXPECT_TRUE (keyboard->isVisible());
+    EXPECT_EQ (keyboard->getParentComponent(), container);
+    EXPECT_EQ (keyboard->GetKeyboard().getOrientation(), 2);
+    EXPECT_EQ (keyboard->GetKeyboard().getBounds(), keyboard->getLocalBounds());
+    EXPECT_EQ (keyboard->GetKeyboard().getNumKeyMappings(), 0) << "no computer keys until the module maps some";
+    EXPECT_FALSE (keyboard->getWantsKeyboardFocus());
+    EXPECT_TRUE (keyboard->GetKeyboard().getWantsKeyboardFocus());
+
+    EXPECT_EQ (host->CreateKeyboard (nullptr, 0), -1);
+}
+
+TEST_F (KeyboardTest, EntriesOnAnIdThatNamesNoKeyboardDoNothing)
+{
+    auto other = std::make_unique<TestControl> (core);
+    const int otherId = other->GetId();
+    container->AddControl (other.get());
+
+    for (int id : { otherId, 999999 })
+    {
+        host->KeyboardNoteOn (id, 1, 60, 1.0f);
+        host->KeyboardAllNotesOff (id, 0);
+        host->FeedKeyboardMidi (id, &midi);
+        host->SetKeyboardNoteRange (id, 10, 20);
+        EXPECT_FALSE (host->IsKeyboardNoteOn (id, 1, 60));
+        EXPECT_EQ (host->GetKeyboardMiddleCOctave (id), 0);
+    }
+
+    container->RemoveControl (other.get());
+}
+
+TEST_F (KeyboardTest, TheNoteRangeRule)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+
+    const struct Case { int lowest, highest, wantLow, wantHigh; } cases[] = {
+        { 0, 127, 0, 127 }, { 60, 60, 60, 61 }, { 127, 127, 126, 127 }, { -5, 200, 0, 127 },
+        { 70, 50, 70, 71 }, { 36, 96, 36, 96 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.lowest) + ".." + std::to_string (c.highest));
+        host->SetKeyboardNoteRange (keyboard->GetId(), c.lowest, c.highest);
+        EXPECT_EQ (keyboard->GetLowestIncomingNote(), c.wantLow);
+        EXPECT_EQ (keyboard->GetHighestIncomingNote(), c.wantHigh);
+        EXPECT_EQ (keyboard->GetKeyboard().getRangeStart(), c.wantLow);
+        EXPECT_EQ (keyboard->GetKeyboard().getRangeEnd(), c.wantHigh);
+    }
+}
+
+TEST_F (KeyboardTest, FedMidiQueuesOnlyNotesInRangeAndVelocityZeroIsANoteOff)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+    host->SetKeyboardNoteRange (id, 36, 96);
+
+    juce::MidiBuffer fed;
+    fed.addEvent (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100), 0);  // below the range
+    fed.addEvent (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100), 1);
+    fed.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 2);         // not a note
+    fed.addEvent (juce::MidiMessage::noteOn (3, 62, (juce::uint8) 90), 3);
+    fed.addEvent (juce::MidiMessage::noteOn (3, 62, (juce::uint8) 0), 4);    // velocity 0: note-off
+    host->FeedKeyboardMidi (id, &fed);
+    host->FeedKeyboardMidi (id, nullptr);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Messages().size() >= 3; }));
+    const auto messages = module.Messages();
+    ASSERT_EQ (messages.size(), 3u);
+    EXPECT_EQ (messages[0].code, queuedOnApplied);
+    EXPECT_EQ (messages[0].a, 60);
+    EXPECT_EQ (messages[0].b, 100);
+    EXPECT_EQ (messages[0].c, 3);
+    EXPECT_EQ (messages[0].control, &control);
+    EXPECT_EQ (messages[1].code, queuedOnApplied);
+    EXPECT_EQ (messages[2].code, queuedOffApplied);
+    EXPECT_EQ (messages[2].a, 62);
+    EXPECT_TRUE (host->IsKeyboardNoteOn (id, 3, 60));
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 3, 62));
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 1, 30));
+}
+
+TEST_F (KeyboardTest, ModuleNotesFromAnotherThreadLightTheKeysAndAreNotPlayedBack)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    keyboard->SetMidiOutSink (processor.get());
+    const int id = keyboard->GetId();
+    host->SetKeyboardNoteRange (id, 48, 71);
+    host->SetKeyboardScrollButtonsVisible (id, false);
+
+    // Key-down overlay opaque red, everything else plain.
+    host->SetKeyboardColours (id, 0xffffffff, 0xff000000, 0x00000000, 0x00000000, 0xffff0000,
+                              0xff000000, 0xffffffff, 0xff808080, 0xff000000, 0x00000000);
+
+    std::thread moduleThread ([&] { host->KeyboardNoteOn (id, 2, 60, 0.5f); });
+    moduleThread.join();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host->IsKeyboardNoteOn (id, 2, 60); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! module.Messages().empty(); }));
+    EXPECT_EQ (module.Codes(), (std::vector<int> { queuedOnApplied })) << "no key-played message";
+
+    runBlock();
+    EXPECT_EQ (module.midiCount.load(), 0) << "a module note is not sent back as MIDI";
+
+    // The key shows pressed once the keyboard's timer has seen the change.
+    pumpMessagesFor (120);
+    const auto keyArea = keyboard->GetKeyboard().getRectangleForKey (60);
+    const auto snapshot = keyboard->GetKeyboard().createComponentSnapshot (keyboard->GetKeyboard().getLocalBounds());
+    const auto pixel = snapshot.getPixelAt ((int) keyArea.getCentreX(), (int) keyArea.getBottom() - 20);
+    // Red key-down overlay under the half-transparent orange of a held note; white when up.
+    EXPECT_GT (pixel.getRed(), 200);
+    EXPECT_LT (pixel.getGreen(), 120) << "the key is drawn down";
+    EXPECT_LT (pixel.getBlue(), 60);
+
+    host->KeyboardAllNotesOff (id, 0);
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 2, 60));
+}
+
+TEST_F (KeyboardTest, ClickingAModuleKeyboardReportsToTheModuleOnlyAndNothingToTheProcessor)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+    host->SetKeyboardNoteRange (id, 48, 71);
+    host->SetKeyboardScrollButtonsVisible (id, false);
+
+    FakeMouse mouse (keyboard->GetKeyboard());
+    keyboard->GetKeyboard().setVisible (true);
+    container->setBounds (0, 0, 400, 200);
+    container->setVisible (true);
+    container->addToDesktop (0);
+
+    mouse.press ({ 22.0f, 90.0f });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Messages().size() == 1; }));
+    mouse.release ({ 22.0f, 90.0f });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Messages().size() == 2; }));
+    container->removeFromDesktop();
+
+    const auto messages = module.Messages();
+    EXPECT_EQ (messages[0].code, keyPlayed);
+    EXPECT_EQ (messages[0].a, 50);
+    EXPECT_EQ (messages[1].code, keyReleased);
+    EXPECT_EQ (messages[1].a, 50);
+
+    runBlock();
+    EXPECT_EQ (module.midiCount.load(), 0);
+}
+
+TEST_F (KeyboardTest, MousePressesReachTheAudioThreadAsMidiWithoutHeapWork)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    keyboard->SetMidiOutSink (processor.get());
+    const int id = keyboard->GetId();
+    host->SetKeyboardNoteRange (id, 48, 71);
+    host->SetKeyboardScrollButtonsVisible (id, false);
+    container->setBounds (0, 0, 400, 200);
+    container->setVisible (true);
+    container->addToDesktop (0);
+
+    FakeMouse mouse (keyboard->GetKeyboard());
+    midi.ensureSize (4096);
+
+    // The audio thread: a block whenever asked, counting its heap work after a warm-up.
+    std::atomic<int> blocksWanted { 0 }, blocksDone { 0 };
+    std::atomic<long> heapCalls { 0 };
+    std::atomic<bool> stop { false };
+    std::thread audioThread ([&]
+    {
+        int done = 0;
+
+        while (! stop)
+        {
+            if (done >= blocksWanted.load())
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
+            ScopedAllocationCount count;
+            buffer.clear();
+            midi.clear();
+            processor->processBlock (buffer, midi);
+
+            if (done >= 10)
+                heapCalls += count.allocations() + count.frees();
+
+            blocksDone = ++done;
+        }
+    });
+
+    const auto blocks = [&] (int n)
+    {
+        blocksWanted += n;
+        const int target = blocksWanted.load();
+        return pumpMessagesUntil ([&] { return blocksDone.load() >= target; });
+    };
+
+    ASSERT_TRUE (blocks (10));
+
+    // Pressed at the very back edge of the key: the mouse-position factor is 0,
+    // yet the note-on carries velocity 1, not 0 (which would be a note-off).
+    for (int round = 0; round < 20; ++round)
+    {
+        mouse.press ({ 22.0f, 0.0f });
+        ASSERT_TRUE (blocks (2));
+        mouse.release ({ 22.0f, 0.0f });
+        ASSERT_TRUE (blocks (2));
+    }
+
+    mouse.press ({ 22.0f, 90.0f });
+    ASSERT_TRUE (blocks (2));
+    mouse.release ({ 22.0f, 90.0f });
+    ASSERT_TRUE (blocks (2));
+
+    stop = true;
+    audioThread.join();
+    container->removeFromDesktop();
+
+    ASSERT_EQ (module.midiCount.load(), 42);
+
+    for (int i = 0; i < 40; i += 2)
+    {
+        EXPECT_EQ (module.midiEvents[(size_t) i][0], 0x90);
+        EXPECT_EQ (module.midiEvents[(size_t) i][1], 50);
+        EXPECT_EQ (module.midiEvents[(size_t) i][2], 1) << "a note-on's velocity is at least 1";
+        EXPECT_EQ (module.midiEvents[(size_t) i + 1][0], 0x80);
+        EXPECT_EQ (module.midiEvents[(size_t) i + 1][1], 50);
+    }
+
+    EXPECT_EQ (module.midiEvents[40][0], 0x90);
+    EXPECT_EQ (module.midiEvents[40][2], 114) << "pressed 90 of 100 pixels down the key: 0.9 of full velocity";
+    EXPECT_EQ (module.midiEvents[41][0], 0x80);
+
+    if (ScopedAllocationCount::isAvailable())
+    {
+        EXPECT_EQ (heapCalls.load(), 0) << "the audio thread made heap calls";
+    }
+}
+
+TEST_F (KeyboardTest, TheDrainCallsTheModuleOutsideTheKeyboardsLock)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+
+    // While told of an applied note, the module queues another from its own
+    // thread and waits for that call to return.
+    std::atomic<bool> queuedFromOtherThread { false };
+    module.onMessage = [&] (int code)
+    {
+        if (code != queuedOnApplied || queuedFromOtherThread)
+            return;
+
+        auto* h = host;
+        queuedFromOtherThread = returnsFromAnotherThread ([h, id] { h->KeyboardNoteOff (id, 1, 60, 0.0f); });
+    };
+
+    host->KeyboardNoteOn (id, 1, 60, 1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Codes().size() >= 2; }, 15000));
+    module.onMessage = nullptr;
+    pumpMessagesFor (100);
+
+    EXPECT_TRUE (queuedFromOtherThread.load()) << "the other thread waited for the keyboard's lock";
+    EXPECT_EQ (module.Codes(), (std::vector<int> { queuedOnApplied, queuedOffApplied }));
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 1, 60));
+}
+
+TEST_F (KeyboardTest, KeyReportsReachTheModuleOutsideTheNoteStatesLock)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+
+    // Told of a played key, the module releases notes from its own thread
+    // (as its audio thread may, holding the module lock) and waits.
+    std::atomic<bool> releasedFromOtherThread { false };
+    module.onMessage = [&] (int code)
+    {
+        if (code != keyPlayed)
+            return;
+
+        auto* h = host;
+        releasedFromOtherThread = returnsFromAnotherThread ([h, id] { h->KeyboardAllNotesOff (id, 0); });
+    };
+
+    keyboard->GetState().noteOn (1, 64, 1.0f); // as a key played on screen
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! module.Messages().empty(); }, 15000));
+    module.onMessage = nullptr;
+    pumpMessagesFor (100);
+
+    EXPECT_TRUE (releasedFromOtherThread.load()) << "the other thread waited for the note state's lock";
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 1, 64));
+}
+
+TEST_F (KeyboardTest, SettingTheValueReleasesEverythingThenPlaysTheNoteOfThatValue)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+    keyboard->GetState().noteOn (5, 40, 1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Codes() == std::vector<int> { keyPlayed }; }));
+    module.Clear();
+
+    keyboard->SetNormalizedValue (0.5, true, false, false);
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 5, 40));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host->IsKeyboardNoteOn (id, 1, 63); }));
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Codes().size() >= 2; }));
+    const auto messages = module.Messages();
+    EXPECT_EQ (messages.front().code, keyReleased) << "note 40 was a key played on screen";
+    EXPECT_EQ (messages.back().code, queuedOnApplied);
+    EXPECT_EQ (messages.back().a, 63);
+    EXPECT_EQ (messages.back().b, 127);
+    EXPECT_EQ (messages.back().c, 1);
+}
+
+TEST_F (KeyboardTest, TheSettersReachTheKeyboardComponent)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+    auto& keys = keyboard->GetKeyboard();
+
+    host->SetKeyboardKeySizes (id, 20.0f, 0.5f, 0.6f);
+    EXPECT_FLOAT_EQ (keys.getKeyWidth(), 20.0f);
+    EXPECT_FLOAT_EQ (keys.getBlackNoteWidthProportion(), 0.5f);
+    EXPECT_FLOAT_EQ (keys.getBlackNoteLengthProportion(), 0.6f);
+
+    host->SetKeyboardScrollButtonWidth (id, 20);
+    EXPECT_EQ (keys.getScrollButtonWidth(), 20);
+    host->SetKeyboardVelocity (id, 1.5f, false);
+    EXPECT_FLOAT_EQ (keys.getVelocity(), 1.0f);
+    EXPECT_FALSE (keys.getUsesMousePositionForVelocity());
+    host->SetKeyboardMidiChannel (id, 4);
+    EXPECT_EQ (keys.getMidiChannel(), 4);
+
+    host->SetKeyboardKeyLabel (id, 60, "Kick");
+    EXPECT_EQ (keys.GetKeyLabel (60), "Kick");
+    host->RemoveKeyboardKeyLabel (id, 60);
+    EXPECT_EQ (keys.GetKeyLabel (60), "");
+    host->SetKeyboardKeyLabel (id, 61, "Snare");
+    host->ClearKeyboardKeyLabels (id);
+    EXPECT_EQ (keys.GetKeyLabel (61), "");
+
+    host->SetKeyboardKeyMapping (id, 'a', 0);
+    EXPECT_TRUE (keys.keyPressed (juce::KeyPress ('a', 0, 0)));
+    EXPECT_TRUE (keys.keyPressed (juce::KeyPress ('A', 0, 0)));
+    host->RemoveKeyboardKeyMapping (id, 0);
+    EXPECT_FALSE (keys.keyPressed (juce::KeyPress ('a', 0, 0)));
+    host->SetKeyboardKeyMapOctave (id, 4);
+    EXPECT_EQ (keys.getKeyPressBaseOctave(), 4);
+    host->SetKeyboardShowKeyLetters (id, true);
+    EXPECT_TRUE (keys.showKeyLetters);
+
+    host->SetKeyboardMiddleCOctave (id, 4);
+    EXPECT_EQ (host->GetKeyboardMiddleCOctave (id), 4);
+
+    const struct Case { int given, taken; } orientations[] = { { 1, 1 }, { 2, 2 }, { 0, 0 }, { 7, 0 }, { -1, 0 } };
+
+    for (const auto& c : orientations)
+    {
+        host->SetKeyboardOrientation (id, c.given);
+        EXPECT_EQ (keys.getOrientation(), c.taken) << c.given;
+    }
+
+    keyboard->SetDefaultKeyMap();
+    EXPECT_EQ (keys.getNumKeyMappings(), 16);
+    EXPECT_EQ (keys.GetHighestMappedNote(), 15);
+}
+
+//==============================================================================
+// The demo engine's keyboard, across the real library boundary.
+
+namespace
+{
+class DemoKeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installModuleFile (home, demoModuleFile());
+        processor = makeProcessor();
+        ASSERT_TRUE (processor->GetCore()->HasModule());
+        processor->prepareToPlay (48000.0, blockSize);
+        keyboard = dynamic_cast<OxKeyboard*> (processor->GetCore()->GetContainer()->FindControlByName ("keyboard").get());
+    }
+
+    float blockPeak (const juce::MidiBuffer& events)
+    {
+        buffer.clear();
+        midi = events;
+        processor->processBlock (buffer, midi);
+        return buffer.getMagnitude (0, blockSize);
+    }
+
+    static constexpr int blockSize = 512;
+    TempHome home;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+    OxKeyboard* keyboard = nullptr;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+} // namespace
+
+TEST_F (DemoKeyboardTest, TheDemoPanelHasAFiveOctaveSkinnedKeyboard)
+{
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_EQ (keyboard->GetKeyboard().getRangeStart(), 36);
+    EXPECT_EQ (keyboard->GetKeyboard().getRangeEnd(), 96);
+    EXPECT_TRUE (keyboard->GetKeyboard().IsKeyImageMode()) << "the keys are drawn from the skin's pictures";
+    EXPECT_EQ (keyboard->getBounds(), juce::Rectangle<int> (PanelLayout::keyboardBox.x, PanelLayout::keyboardBox.y,
+                                                            PanelLayout::keyboardBox.width, PanelLayout::keyboardBox.height));
+}
+
+TEST_F (DemoKeyboardTest, AKeyPlayedOnScreenSoundsAndNotesTheEngineReceivesLightTheKeys)
+{
+    ASSERT_NE (keyboard, nullptr);
+    const juce::MidiBuffer none;
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (blockPeak (none), 0.0f) << "silent before any key";
+
+    // A key played on screen: the engine hears it (message 39) and plays it.
+    keyboard->GetState().noteOn (1, 60, 1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return blockPeak (none) > 0.01f; }));
+    keyboard->GetState().noteOff (1, 60, 0.0f);
+    pumpMessagesFor (50);
+
+    // A note from the host lights its key.
+    juce::MidiBuffer fromHost;
+    fromHost.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 90), 0);
+    blockPeak (fromHost);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return keyboard->GetState().isNoteOn (2, 67); }));
+
+    juce::MidiBuffer offFromHost;
+    offFromHost.addEvent (juce::MidiMessage::noteOff (2, 67), 0);
+    blockPeak (offFromHost);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! keyboard->GetState().isNoteOn (2, 67); }));
+}
