@@ -169,7 +169,7 @@ constexpr int sliderArtWidth = 28, sliderArtHeight = 92, sliderHandleHeight = 16
 constexpr int switchArtWidth = 128, switchArtHeight = 32;
 constexpr int buttonArtWidth = 64, buttonArtHeight = 24;
 
-//=======================================================================
+//==============================================================================
 // The displays of the bottom row: what the engine shows rather than what the
 // user sets. Shapes frame them (made first, so they lie beneath); the panel
 // background draws the same windows, so the panel looks the same without
@@ -275,7 +275,7 @@ constexpr int needleArtWidth = 86, needleArtHeight = 70;
 
 /** The needle's sweep (degrees clockwise from straight up) and width. */
 constexpr int needleStartDegrees = -35, needleEndDegrees = 35, needleBorder = 2;
-=======
+
 /** The on-screen keyboard under the sections: five octaves from C2 (notes
     36 to 96), keys drawn from the "keyboard" skins of each theme. */
 constexpr Box keyboardBox { 20, 448, 756, 86 };
