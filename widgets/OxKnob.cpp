@@ -6,6 +6,7 @@
 #include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
+#include "widgets/SharedValueSource.h"
 #include "widgets/ValueWidget.h"
 
 #include <cmath>
@@ -37,6 +38,9 @@ OxKnob::OxKnob (OxCore* o)
 
     setLookAndFeel (this);
     addListener (this);
+
+    // A host saving the panel state on its own thread reads the value there.
+    SharedValueSource::Share (getValueObject());
 
     // Ctrl alone swaps to velocity mode; without it a drag is absolute
     // relative to where it started.
@@ -276,7 +280,7 @@ void OxKnob::RestoreState (const juce::ValueTree& state)
 
 void OxKnob::SaveState (juce::ValueTree& state)
 {
-    ValueWidget::SaveValueState (*this, state, getValue());
+    ValueWidget::SaveValueState (*this, state, SharedValueSource::Read (getValueObject()));
 }
 
 void OxKnob::CollectUsedResources (juce::Array<BrenResource*>& used)

@@ -4,6 +4,7 @@
 #include "core/module/ModuleInterface.h"
 #include "core/OxPrefs.h"
 #include "skin/ResourceManager.h"
+#include "widgets/SharedValueSource.h"
 
 #include <cstring>
 
@@ -21,6 +22,9 @@ OxLabel::OxLabel (OxCore* o)
     setMinimumHorizontalScale (0.0f);
     applyFont();
     addListener (this);
+
+    // A host saving the panel state on its own thread reads the text there.
+    SharedValueSource::Share (getTextValue());
     UpdateMouseInterception();
 }
 
@@ -202,7 +206,7 @@ void OxLabel::RestoreState (const juce::ValueTree& state)
 void OxLabel::SaveState (juce::ValueTree& state)
 {
     if (SavesState() && GetName().isNotEmpty())
-        state.setProperty (juce::Identifier (GetName()), getText(), nullptr);
+        state.setProperty (juce::Identifier (GetName()), SharedValueSource::Read (getTextValue()).toString(), nullptr);
 }
 
 bool OxLabel::AcceptsMouse()

@@ -7,6 +7,7 @@
 #include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
+#include "widgets/SharedValueSource.h"
 #include "widgets/ValueWidget.h"
 
 #include <cmath>
@@ -40,6 +41,9 @@ OxSlider::OxSlider (OxCore* o, bool vertical)
     setLookAndFeel (this);
     addListener (this);
     setRange (0.0, 1.0, 0.0);
+
+    // A host saving the panel state on its own thread reads the value there.
+    SharedValueSource::Share (getValueObject());
 
     // Ctrl alone swaps to velocity mode.
     setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::ctrlModifier);
@@ -358,7 +362,7 @@ void OxSlider::RestoreState (const juce::ValueTree& state)
 
 void OxSlider::SaveState (juce::ValueTree& state)
 {
-    ValueWidget::SaveValueState (*this, state, getValue());
+    ValueWidget::SaveValueState (*this, state, SharedValueSource::Read (getValueObject()));
 }
 
 void OxSlider::LoadImages (SkinDescription& skin)

@@ -5,6 +5,7 @@
 #include "core/OxUtils.h"
 #include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
+#include "widgets/SharedValueSource.h"
 #include "widgets/ValueWidget.h"
 
 #include <cmath>
@@ -35,6 +36,9 @@ OxSwitch::OxSwitch (OxCore* o)
     setMouseDragSensitivity (pixelsAtSpeedOne);
     setRange (0.0, provisionalMaximum, 1.0);
     setBufferedToImage (true);
+
+    // A host saving the panel state on its own thread reads the value there.
+    SharedValueSource::Share (getValueObject());
 }
 
 OxSwitch::~OxSwitch()
@@ -111,7 +115,7 @@ void OxSwitch::RestoreState (const juce::ValueTree& state)
 void OxSwitch::SaveState (juce::ValueTree& state)
 {
     if (GetName().isNotEmpty())
-        state.setProperty (juce::Identifier (GetName()), getValue(), nullptr);
+        state.setProperty (juce::Identifier (GetName()), (double) SharedValueSource::Read (getValueObject()), nullptr);
 }
 
 void OxSwitch::LoadImages (SkinDescription& skin)

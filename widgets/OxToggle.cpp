@@ -4,6 +4,7 @@
 #include "core/module/ModuleInterface.h"
 #include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
+#include "widgets/SharedValueSource.h"
 #include "widgets/ValueWidget.h"
 
 namespace
@@ -25,6 +26,9 @@ OxToggle::OxToggle (OxCore* o, int radioGroup)
 
     setClickingTogglesState (true);
     setTriggeredOnMouseDown (true);
+
+    // A host saving the panel state on its own thread reads the state there.
+    SharedValueSource::Share (getToggleStateValue());
 
     if (radioGroup > 0)
         setRadioGroupId (radioGroup, juce::dontSendNotification);
@@ -137,7 +141,7 @@ void OxToggle::paintButton (juce::Graphics& g, bool highlighted, bool down)
 void OxToggle::SaveState (juce::ValueTree& state)
 {
     if (GetName().isNotEmpty())
-        state.setProperty (juce::Identifier (GetName()), getToggleState(), nullptr);
+        state.setProperty (juce::Identifier (GetName()), (bool) SharedValueSource::Read (getToggleStateValue()), nullptr);
 }
 
 void OxToggle::RestoreState (const juce::ValueTree& state)

@@ -141,7 +141,9 @@ juce::MouseWheelDetails FineWheel (const juce::MouseWheelDetails& wheel, const j
 double SnapHalfUp (double value, double min, double upper, double interval) noexcept;
 
 /** Writes the value into the state tree under the control's name; nothing
-    for a control without a name. Message thread. */
+    for a control without a name. The thread the state is saved on (a host's
+    own thread too: the widgets hand over the value their shared value
+    source holds, never the component's). */
 void SaveValueState (OxComponent& control, juce::ValueTree& state, double value);
 
 /** When the state tree has a property named after the control: the control's

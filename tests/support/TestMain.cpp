@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #include <sanitizer/lsan_interface.h>
+#endif
+
 int main (int argc, char** argv)
 {
     halden::test::TempHome::installProcessHome();
@@ -21,5 +25,16 @@ int main (int argc, char** argv)
     // Before JUCE connects to the display, so tests can open desktop windows.
     halden::test::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juceInit;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+
+   #if defined(__SANITIZE_ADDRESS__)
+    // The leak check runs now, while JUCE still holds the display, instead of
+    // at exit: closing the display unloads Mesa's OpenGL driver (the OpenGL
+    // tests load it), whose own allocations would then be reported without a
+    // library or function to tell them by. Everything the tests made and
+    // dropped is unreachable already.
+    __lsan_do_leak_check();
+   #endif
+
+    return result;
 }

@@ -40,10 +40,14 @@ set(HALDEN_SANITIZER_ENVIRONMENT "")
 set(HALDEN_SANITIZE_MODULE_OPTIONS "")
 
 if(HALDEN_SANITIZE STREQUAL "address")
+    # Undefined behaviour does not recover: it ends the program at once. Only
+    # JUCE's own module units recover (halden_sanitizer_juce_sources), so
+    # that ubsan.supp can list a fault inside JUCE; there halt_on_error=1
+    # ends the program at every report the file does not list.
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
     set(HALDEN_SANITIZER_ENVIRONMENT
-        "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_init_order=1"
+        "ASAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/asan.supp:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:strict_init_order=1"
         "LSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/ubsan.supp:print_stacktrace=1:halt_on_error=1")
     # A module reaches the host object only through its table of entries:
@@ -58,6 +62,35 @@ elseif(HALDEN_SANITIZE STREQUAL "thread")
     set(HALDEN_SANITIZER_ENVIRONMENT
         "TSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1:print_suppressions=0")
 endif()
+
+# halden_sanitizer_juce_sources(): in an address build, JUCE's module units
+# (<modules>/juce_<module>/juce_<module>*.cpp, in every folder whose targets
+# compile them) are compiled so that undefined behaviour recovers: a check
+# that cannot recover ends the program even when ubsan.supp lists it, and the
+# file may list faults inside JUCE. UBSAN_OPTIONS keeps halt_on_error=1, so
+# any report it does not list still ends the program. The product's own code
+# (and its copy of JUCE's VST3 wrapper) never recovers. Call it once, after
+# every folder has been added.
+function(halden_sanitizer_juce_sources)
+    if(NOT HALDEN_SANITIZE STREQUAL "address")
+        return()
+    endif()
+
+    get_target_property(modules_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+    file(GLOB juce_units "${modules_path}/juce_*/juce_*.cpp")
+
+    set(folders "${CMAKE_SOURCE_DIR}")
+    set(pending "${CMAKE_SOURCE_DIR}")
+    while(pending)
+        list(POP_FRONT pending folder)
+        get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${children})
+        list(APPEND pending ${children})
+    endwhile()
+
+    set_source_files_properties(${juce_units} DIRECTORY ${folders}
+        PROPERTIES COMPILE_OPTIONS -fsanitize-recover=undefined)
+endfunction()
 
 # halden_sanitizer_test_environment([discovered test list variables...]):
 # in a sanitizer build, gives every test of the calling directory the
