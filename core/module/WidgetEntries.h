@@ -63,9 +63,10 @@ void ChangeWidget (OxCore* core, int id, Function change)
     });
 }
 
-/** Any thread. The answer of read (widget) when the id names a control of
-    that kind, with the registry lock held so the control cannot go meanwhile;
-    otherwise the fallback. */
+/** Any thread, without waiting or allocating (so also the module's audio
+    thread): the answer of read (widget) when the id names a control of that
+    kind, which cannot go while read runs; otherwise the fallback. read must
+    be short and must not add or delete controls. */
 template <typename Widget, typename Result, typename Function>
 Result ReadWidget (OxCore* core, int id, Result fallback, Function read)
 {
@@ -74,13 +75,15 @@ Result ReadWidget (OxCore* core, int id, Result fallback, Function read)
     if (container == nullptr)
         return fallback;
 
-    const juce::ScopedLock sl (*container);
-    const auto control = container->FindControlById (id);
+    auto result = fallback;
 
-    if (auto* widget = dynamic_cast<Widget*> (control.get()))
-        return read (*widget);
+    container->WithControlById (id, [&result, &read] (OxComponent& control)
+    {
+        if (auto* widget = dynamic_cast<Widget*> (&control))
+            result = read (*widget);
+    });
 
-    return fallback;
+    return result;
 }
 
 /** Any thread. ReadWidget for a number that may come out of a range without

@@ -303,6 +303,29 @@ TEST_F (KeyboardTest, ModuleNotesFromAnotherThreadLightTheKeysAndAreNotPlayedBac
     EXPECT_FALSE (host->IsKeyboardNoteOn (id, 2, 60));
 }
 
+TEST_F (KeyboardTest, TheEntriesAModuleCallsFromItsAudioThreadNeverWaitForTheContainersLock)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+    juce::MidiBuffer notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+
+    // The message thread holds the container's lock (as while it saves or
+    // changes the panel); the module's audio thread must not wait for it.
+    const juce::ScopedLock heldByTheMessageThread (*container);
+
+    EXPECT_TRUE (returnsFromAnotherThread ([this, id, notes]
+    {
+        host->FeedKeyboardMidi (id, &notes);
+        host->IsKeyboardNoteOn (id, 1, 60);
+        host->KeyboardNoteOn (id, 1, 62, 0.5f);
+        host->KeyboardNoteOff (id, 1, 62, 0.0f);
+        host->KeyboardAllNotesOff (id, 1);
+        host->GetKeyboardMiddleCOctave (id);
+    })) << "an entry waited for the container's lock";
+}
+
 TEST_F (KeyboardTest, ClickingAModuleKeyboardReportsToTheModuleOnlyAndNothingToTheProcessor)
 {
     auto* keyboard = make();

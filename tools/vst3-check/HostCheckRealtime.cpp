@@ -6,7 +6,8 @@
 // fail it unless they are the ones the product's design names for the audio
 // path: in the processor's block the host object's transport lock, the
 // pending-MIDI lock and the processor lock; the controller mappings' lock
-// while MIDI is filtered; and JUCE's message-queue lock behind the
+// while MIDI is filtered; a module keyboard's note queue (notes the engine
+// receives light its keys); and JUCE's message-queue lock behind the
 // asynchronous update that GuiManager::NotifyMidiActivity triggers once per
 // burst of MIDI. Locks inside JUCE's VST3 wrapper and host code are listed.
 // The editor is open meanwhile, so the panel's displays that the engine
@@ -42,6 +43,10 @@ const char* const allowedLockers[] = {
     // which the message thread holds only to swap its lists. Named by its
     // file: an inlined template's frame may carry its name unqualified.
     "(ThreadSafeBrenmarkComponentManager.h:",
+    // A module keyboard's note queue: the audio thread appends a note under
+    // its lock (room is made ahead), the message thread holds it only to
+    // swap the queue out.
+    "OxKeyboard::queue",
 };
 
 bool isProductSource (const juce::String& file)
