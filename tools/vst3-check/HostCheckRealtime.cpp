@@ -49,8 +49,17 @@ const char* const allowedLockers[] = {
     "OxKeyboard::queue",
 };
 
-bool isProductSource (const juce::String& file)
+bool isProductSource (const juce::String& recorded)
 {
+    if (recorded.isEmpty())
+        return false;
+
+    // Paths as the debug information records them, which may run through the
+    // build folder ("build/../widgets/...") or, from a compiler cache, be
+    // relative to it: normalised before they are compared.
+    const auto file = (juce::File::isAbsolutePath (recorded) ? juce::File (recorded)
+                                                             : juce::File (HALDEN_BUILD_DIR).getChildFile (recorded)).getFullPathName();
+
     // Files generated into the build folder (which may lie inside the source
     // tree) are JUCE's: the plug-in's copy of JUCE's VST3 wrapper.
     return file.startsWith (HALDEN_SOURCE_DIR "/") && ! file.startsWith (HALDEN_BUILD_DIR "/")
@@ -402,9 +411,17 @@ void HostCheck::checkRealtime()
             record.product = true;
             record.allowed = false;
 
-            for (auto* allowed : allowedLockers)
-                if (place (*product).contains (allowed))
-                    record.allowed = true;
+            // The frames from the lock up to the product's own frame (an
+            // inlined template of the product may sit between them).
+            for (const auto& frame : frames)
+            {
+                for (auto* allowed : allowedLockers)
+                    if (place (frame).contains (allowed))
+                        record.allowed = true;
+
+                if (&frame == product)
+                    break;
+            }
         }
 
         if (! record.allowed)
