@@ -450,6 +450,7 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
 {
     constexpr bool floatBlock = std::is_same_v<Sample, float>;
     auto* host = core != nullptr ? core->GetHost() : nullptr;
+    const OxComponent::ScopedAudioBlock audioBlock;
 
     // Without a module nothing writes the output: silence. Notes the user
     // interface queued for a module that has gone are not kept for the next.

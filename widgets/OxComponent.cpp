@@ -844,8 +844,19 @@ float OxComponent::GetEditorScale() const
     return containerScale * shellScale;
 }
 
+namespace
+{
+thread_local int audioBlocksInProgress = 0;
+} // namespace
+
+OxComponent::ScopedAudioBlock::ScopedAudioBlock() noexcept { ++audioBlocksInProgress; }
+OxComponent::ScopedAudioBlock::~ScopedAudioBlock() noexcept { --audioBlocksInProgress; }
+
 bool OxComponent::IsMessageThread() noexcept
 {
+    if (audioBlocksInProgress > 0)
+        return false;
+
     // Asked on the audio thread for every automation change (AutoParameter),
     // so without the mutex JUCE 7's isThisTheMessageThread takes. The id
     // changes only when JUCE adopts another thread as its message thread (the

@@ -253,6 +253,21 @@ public:
         or holds the message manager's lock (and so may touch components). */
     static bool IsMessageThread() noexcept;
 
+    /** Marks the calling thread as running an audio block while it lives
+        (nests): IsMessageThread answers false there at once, without reading
+        JUCE's message-thread id, which another thread may be changing
+        meanwhile (the Linux VST3 wrapper adopts a new message thread when a
+        host attaches an editor). */
+    class ScopedAudioBlock
+    {
+    public:
+        ScopedAudioBlock() noexcept;
+        ~ScopedAudioBlock() noexcept;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (ScopedAudioBlock)
+    };
+
     //==============================================================================
     // What the image sets shown by this control ask of it. Message thread, or
     // the OpenGL render thread while it holds the message manager's lock.
