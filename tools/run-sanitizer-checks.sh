@@ -67,7 +67,7 @@ for sanitizer in address thread; do
              -DHALDEN_SANITIZE="$sanitizer" -DHALDEN_BUILD_TESTS=ON \
        && cmake --build "$build" --parallel "$jobs"; then
         built=$SECONDS
-        (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+        (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
              ctest --output-on-failure -j "$jobs" "${ctest_options[@]}")
         result=$?
         line="$sanitizer: build $((built - start)) s, tests $((SECONDS - built)) s, result $result"
