@@ -7,6 +7,7 @@
 // Images are made through the host object of a real processor and bound to
 // a module control object that records what reaches it.
 
+#include "support/SkinFixtures.h"
 #include "core/container/OxContainer.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
@@ -29,6 +30,9 @@ using namespace halden::test;
 
 namespace
 {
+using halden::test::resource;
+using halden::test::imageSection;
+
 const juce::Colour colours[] = { juce::Colour (0xffff0000), juce::Colour (0xff00ff00), juce::Colour (0xff0000ff),
                                  juce::Colour (0xffffff00) };
 
@@ -69,26 +73,6 @@ juce::MemoryBlock solidGif (const std::vector<int>& colourIndices, bool smallFir
         spec.frames.push_back (gifSolidFrame (0, 0, 40, 40, index));
 
     return writeGif (spec);
-}
-
-juce::ValueTree resource (const juce::Uuid& id, int type, const juce::MemoryBlock& data)
-{
-    juce::ValueTree child ("resource");
-    child.setProperty ("id", id.toString(), nullptr);
-    child.setProperty ("type", type, nullptr);
-    child.setProperty ("data", data, nullptr);
-    return child;
-}
-
-juce::ValueTree imageSection (const juce::String& name, const juce::Uuid& image)
-{
-    juce::ValueTree entry ("normal");
-    entry.setProperty ("ID", image.toDashedString(), nullptr);
-    entry.setProperty ("Type", "image", nullptr);
-
-    juce::ValueTree section (name);
-    section.appendChild (entry, nullptr);
-    return section;
 }
 
 juce::ValueTree skinWith (const std::vector<std::pair<juce::String, juce::Uuid>>& images)

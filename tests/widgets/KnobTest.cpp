@@ -6,6 +6,7 @@
 // module control object that records what reaches it; mouse events are
 // delivered to the knob's own handlers as JUCE's mouse source would.
 
+#include "support/SkinFixtures.h"
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
 #include "core/module/OxHost.h"
@@ -31,6 +32,10 @@ using namespace halden::test;
 
 namespace
 {
+using halden::test::toBinary;
+using halden::test::resource;
+using halden::test::imageSection;
+
 const juce::ModifierKeys leftButton = FakeMouse::leftButton;
 const juce::Point<float> centre (50.0f, 50.0f);
 
@@ -56,33 +61,6 @@ juce::MemoryBlock solidPng (int size, juce::Colour colour)
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
-}
-
-juce::MemoryBlock toBinary (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-juce::ValueTree resource (const juce::Uuid& id, int type, const juce::MemoryBlock& data)
-{
-    juce::ValueTree child ("resource");
-    child.setProperty ("id", id.toString(), nullptr);
-    child.setProperty ("type", type, nullptr);
-    child.setProperty ("data", data, nullptr);
-    return child;
-}
-
-juce::ValueTree imageSection (const juce::String& name, const juce::Uuid& image)
-{
-    juce::ValueTree entry ("normal");
-    entry.setProperty ("ID", image.toDashedString(), nullptr);
-    entry.setProperty ("Type", "image", nullptr);
-
-    juce::ValueTree section (name);
-    section.appendChild (entry, nullptr);
-    return section;
 }
 
 juce::ValueTree skinTree (const juce::Uuid& id, std::initializer_list<std::pair<const char*, juce::Uuid>> images,

@@ -8,6 +8,7 @@
 // time. Repaints are recorded by a cached-image stand-in, which JUCE hands
 // every repainted area of the component (already cut to its bounds).
 
+#include "support/SkinFixtures.h"
 #include "core/container/OxContainer.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
@@ -37,6 +38,10 @@ using namespace halden::test;
 
 namespace
 {
+using halden::test::toBinary;
+using halden::test::resource;
+using halden::test::imageSection;
+
 const juce::Uuid barSkinId ("5e7e0000000000000000000000000001");
 const juce::Uuid reversedBarSkinId ("5e7e0000000000000000000000000002");
 const juce::Uuid needleSkinId ("5e7e0000000000000000000000000003");
@@ -60,33 +65,6 @@ juce::MemoryBlock solidPng (int width, int height, juce::Colour colour)
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
-}
-
-juce::MemoryBlock toBinary (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-juce::ValueTree resource (const juce::Uuid& id, int type, const juce::MemoryBlock& data)
-{
-    juce::ValueTree child ("resource");
-    child.setProperty ("id", id.toString(), nullptr);
-    child.setProperty ("type", type, nullptr);
-    child.setProperty ("data", data, nullptr);
-    return child;
-}
-
-juce::ValueTree imageSection (const juce::String& name, const juce::Uuid& image)
-{
-    juce::ValueTree entry ("normal");
-    entry.setProperty ("ID", image.toDashedString(), nullptr);
-    entry.setProperty ("Type", "image", nullptr);
-
-    juce::ValueTree section (name);
-    section.appendChild (entry, nullptr);
-    return section;
 }
 
 // A section with one entry of the same name that carries the properties.

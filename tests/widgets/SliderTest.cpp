@@ -7,6 +7,7 @@
 // a module control object that records what reaches it; mouse events are
 // delivered to the slider's own handlers as JUCE's mouse source would.
 
+#include "support/SkinFixtures.h"
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
 #include "core/module/OxHost.h"
@@ -37,6 +38,8 @@ using namespace halden::test;
 
 namespace
 {
+using halden::test::resource;
+
 const juce::ModifierKeys leftButton = FakeMouse::leftButton;
 
 // A vertical slider is 40 x 300 pixels, a horizontal one 300 x 40. JUCE's
@@ -71,15 +74,6 @@ juce::MemoryBlock solidPng (int width, int height, juce::Colour colour)
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
-}
-
-juce::ValueTree resource (const juce::Uuid& id, int type, const juce::MemoryBlock& data)
-{
-    juce::ValueTree child ("resource");
-    child.setProperty ("id", id.toString(), nullptr);
-    child.setProperty ("type", type, nullptr);
-    child.setProperty ("data", data, nullptr);
-    return child;
 }
 
 bool isColour (juce::Colour pixel, juce::Colour expected)

@@ -7,6 +7,7 @@
 // a module control object that records what reaches it; mouse events are
 // delivered to the switch's own handlers as JUCE's mouse source would.
 
+#include "support/SkinFixtures.h"
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
 #include "core/module/OxHost.h"
@@ -32,6 +33,9 @@ using namespace halden::test;
 
 namespace
 {
+using halden::test::resource;
+using halden::test::imageSection;
+
 const juce::ModifierKeys leftButton = FakeMouse::leftButton;
 const juce::Point<float> centre (30.0f, 30.0f);
 
@@ -60,26 +64,6 @@ juce::MemoryBlock solidPng (int size, juce::Colour colour)
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
-}
-
-juce::ValueTree resource (const juce::Uuid& id, int type, const juce::MemoryBlock& data)
-{
-    juce::ValueTree child ("resource");
-    child.setProperty ("id", id.toString(), nullptr);
-    child.setProperty ("type", type, nullptr);
-    child.setProperty ("data", data, nullptr);
-    return child;
-}
-
-juce::ValueTree imageSection (const juce::String& name, const juce::Uuid& image)
-{
-    juce::ValueTree entry ("normal");
-    entry.setProperty ("ID", image.toDashedString(), nullptr);
-    entry.setProperty ("Type", "image", nullptr);
-
-    juce::ValueTree section (name);
-    section.appendChild (entry, nullptr);
-    return section;
 }
 
 /** A switch skin whose sections "state0", "state1", ... show the given
