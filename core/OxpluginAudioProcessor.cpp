@@ -146,12 +146,13 @@ bool OxpluginAudioProcessor::Init()
     {
         prefs->Load();
 
-        if (auto* presetDB = PresetDB::GetInstance())
+        if (auto presetDB = PresetDB::GetInstance())
         {
-            presetDB->UseUserPresetFolder (prefs->GetUserPresetFolder());
-            presetDB->Load();
-            presetDB->startThread();
-            presetDB->started = true;
+            // An empty setting keeps the default folder.
+            if (const auto stored = prefs->GetUserPresetFolder(); stored.isNotEmpty())
+                presetDB->SetUserPresetFolder (stored);
+
+            presetDB->Start();
         }
 
         auto* internet = OxInternet::GetInstance();

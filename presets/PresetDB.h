@@ -1,48 +1,308 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "presets/PresetInfo.h"
 
-/** The process-wide preset database with its "Preset Scanner" thread.
+#include <juce_events/juce_events.h>
+#include <juce_data_structures/juce_data_structures.h>
 
-    Created by the first preset manager and deleted when the last one goes
-    (a user count). So far it keeps the user preset folder and runs the
-    scanner thread idle; collections, favourites, recents and scanning come
-    with the preset subsystem.
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+/** One collection of the preset database, copied by value.
+
+    presetTree ("Collection_PresetTree") holds one child per category (its
+    type is the category folder's name), and each category one child per
+    preset (its type is the file name without extension) with the
+    properties, in this order: "id", "presetType", "optionalKeywords",
+    "displayName", "preset_File_Version", "location", "file_date",
+    "isfactorypreset" and, on a deleted factory preset only, "bFakeDeleted".
+    A juce::ValueTree copy shares its tree: a record handed out by
+    PresetDB::GetCollection holds a tree of its own.
 */
-class PresetDB : public juce::Thread
+struct PresetCollection
+{
+    juce::ValueTree presetTree;
+    juce::String folderName;        // collectionName made a legal file name: the folder in both preset folders
+    juce::String collectionName;    // "Collection_Name"
+    juce::String dbFile;            // full path of the collection's ".presetdb" file
+    juce::String collectionID;      // "Collection_ID": 32 lower-case hex digits
+    bool bDirty = true;             // changed since it was loaded
+};
+
+/** One entry of the recents: a preset id and when it was last used
+    (milliseconds since 1970-01-01 00:00 UTC). */
+struct RecentPresetEntry
+{
+    juce::String presetID;
+    juce::int64 timeUsed = 0;
+};
+
+/** The process-wide preset database: which preset files exist, grouped into
+    collections of categories, cached in one ".presetdb" file per collection
+    in the user preset folder, with the favourites and the recents
+    ("Favorites-And-Recents.xml"). The "Preset Scanner" thread keeps it in
+    step with the factory and user preset folders.
+
+    Threads: the message thread (every editor), the scanner thread and the
+    online worker thread (collection imports through GetInstance) use it.
+    The collections, their trees, the favourites and the recents are read
+    and changed only under GetLock() (a recursive lock, so a caller may hold
+    it across several calls for a consistent view); every public function
+    takes it itself. No one holds it while reading or writing files. Two
+    Save calls never write at once. Records handed out are copies.
+
+    Paths: a preset file lies at preset folder + collection folder + "/" +
+    category folder + "/" + name + ".haldenpreset"; both preset folders end
+    with a separator. Every path built from a name (collection, category,
+    preset) is checked to lie inside its preset folder, and "", ".", ".."
+    and names made only of dots or blanks are refused as names.
+
+    Every file written (".presetdb", "Favorites-And-Recents.xml") goes to a
+    temporary file in the same folder and is renamed into place; every file
+    read goes through the bounded reader with the caps below, and a damaged
+    file is reported in the log and skipped.
+*/
+class PresetDB : public juce::Thread,
+                 public juce::ActionBroadcaster
 {
 public:
-    /** The database, or null while no preset manager exists. Message thread. */
-    static PresetDB* GetInstance() noexcept;
+    // Largest files read (larger ones are reported and skipped).
+    static constexpr juce::int64 maxPresetFileBytes = (juce::int64) 32 << 20;
+    static constexpr juce::int64 maxCollectionFileBytes = (juce::int64) 64 << 20;
+    static constexpr juce::int64 maxFavoritesFileBytes = (juce::int64) 4 << 20;
+    static constexpr int maxRecents = 20;
 
-    /** A preset manager starts using the database (created on first use). */
-    static PresetDB* AddUser();
-
-    /** A preset manager stops using it; the last one stops the scanner and deletes it. */
-    static void ReleaseUser();
-
-    /** Reads the collections and the favourites and recents. */
-    void Load();
-
-    /** Validates and sets the user preset folder and writes it to the settings at once. */
-    void SetUserPresetFolder (const juce::String& path);
-
-    /** The same as SetUserPresetFolder; an empty path keeps the default folder. */
-    void UseUserPresetFolder (const juce::String& path);
-
-    juce::File GetUserPresetFolder() const;
-
-    /** Set by the processor after it started the scanner. */
-    std::atomic<bool> started { false };
-
-    void run() override;
-
-private:
     PresetDB();
     ~PresetDB() override;
 
-    juce::File userPresetFolder;
-    juce::WaitableEvent wakeUp;
+    //==============================================================================
+    // The instance.
+
+    /** The live database or null. Any thread: the reference keeps it alive
+        while the caller uses it, even if the last editor closes meanwhile. */
+    static std::shared_ptr<PresetDB> GetInstance();
+
+    /** A preset manager starts using the database: creates it when none
+        exists, adds the listener for its action messages, then AddReference.
+        Message thread. */
+    static std::shared_ptr<PresetDB> Acquire (juce::ActionListener* listener);
+
+    /** A preset manager stops using it: removes the listener, then
+        ReleaseReference; at zero references the database is saved and the
+        process-wide pointer cleared (the object goes with the last shared
+        reference). Message thread. */
+    static void Release (juce::ActionListener* listener);
+
+    /** With users already and no scan running, sends "pdb_update_everything";
+        then counts one more user. */
+    void AddReference();
+
+    /** Counts one user less; at zero saves everything (Save (true)). */
+    void ReleaseReference();
+
+    int GetReferenceCount() const noexcept { return refCount.load(); }
+
+    /** Load, then start the scanner, then marks the database loaded. Run once
+        by the first processor instance, after SetUserPresetFolder. */
+    void Start();
+
+    bool IsLoaded() const noexcept { return bLoaded.load(); }
+
+    //==============================================================================
+    // Files.
+
+    /** Reads every "*.presetdb" directly in the user preset folder (a file
+        that cannot be read, is no "Collection" tree, lacks the tree child or
+        has an empty "Collection_Name" is reported and deleted), then the
+        favourites and recents, then makes sure "User Presets" exists. True
+        when a collection file was read. */
+    bool Load();
+
+    /** With saveCollections writes every collection's file; always writes
+        "Favorites-And-Recents.xml". True when a collection file was written. */
+    bool Save (bool saveCollections);
+
+    //==============================================================================
+    // Folders and paths.
+
+    /** Sets the user preset folder: refuses "" and the factory preset folder
+        or any folder inside it (case ignored, logged); accepts only a folder
+        (a path naming a file is refused); a folder that does not exist gives
+        the default folder. Stores the result as "UserPresetFolder" (ending
+        with "/") and asks for a scan once the database is loaded. True when
+        accepted. */
+    bool SetUserPresetFolder (juce::String path);
+
+    /** <user product data folder>/Presets/ */
+    juce::String GetDefaultPresetFolder() const;
+
+    /** <product data folder, machine-wide in shared mode>/Factory Presets/ */
+    juce::String GetFactoryPresetFolder() const;
+
+    /** The user preset folder (the default when none is set); ends with "/". */
+    juce::String GetUserPresetFolder() const;
+
+    /** The folder three levels up from the file exists and is named exactly
+        "Factory Presets". */
+    bool IsFactoryPresetFile (const juce::String& path) const;
+
+    /** The factory twin (same collection, category and file names below the
+        factory preset folder, letter case ignored) exists as a file. */
+    bool HasFactoryOriginal (const juce::String& path) const;
+
+    /** The factory twin's path when it exists as a file, else "". */
+    juce::String MapToFactory (const juce::String& path) const;
+
+    /** The user twin's path (existence not checked). */
+    juce::String MapToUserFolder (const juce::String& path) const;
+
+    /** A file or folder of that name exists in the factory preset folder. */
+    bool FactoryCollectionExists (const juce::String& collectionFolderName) const;
+
+    /** The file lies inside the user preset folder at any depth. */
+    bool IsInUserFolder (const juce::String& path) const;
+
+    /** The category's folder in the user preset folder; "" for an index out of range. */
+    juce::String GetCategoryFolder (int collection, int category) const;
+
+    /** False for "", ".", "..", names made only of dots or blanks, and names
+        with a path separator: such a name is never used for a collection,
+        category or preset. */
+    static bool IsUsableName (const juce::String& name);
+
+    /** The preset extension with and without its dot ("haldenpreset"). */
+    juce::String GetPresetSuffix() const { return presetSuffix; }
+    juce::String GetPresetExtension() const { return presetExtension; }
+
+    //==============================================================================
+    // Collections.
+
+    /** Index of the collection whose folderName is the legal file name of
+        name; otherwise a new one (with its folder in the user preset folder).
+        -1 for a name that is not usable. */
+    int GetOrAddCollection (const juce::String& name);
+
+    /** Index of the collection whose collectionName is name; otherwise a new one. */
+    int GetOrAddCollectionByName (const juce::String& name);
+
+    /** Removes the collection and deletes its ".presetdb" file. */
+    void RemoveCollection (const juce::String& name);
+
+    /** Removes the factory presets of a collection (before an import of new
+        factory files), and categories left empty. */
+    void ForgetFactoryPresets (const juce::String& name);
+
+    /** Asks for a scan: one more pass when one runs, else starts the scanner
+        once the database is loaded. */
+    void Rescan();
+
+    /** A copy of the record, its tree copied too; a default record for an
+        index out of range. */
+    PresetCollection GetCollection (int index) const;
+
+    /** Stores a record back at its index (ignored out of range). */
+    void SetCollection (int index, const PresetCollection& collection);
+
+    //==============================================================================
+    // Lookups (-1 or "" or 0 for anything out of range).
+
+    int GetNumCollections() const;
+    juce::String GetCollectionName (int collection) const;
+    int FindCollection (const juce::String& name) const;
+    int GetNumCategories (int collection) const;
+    juce::String GetCategoryName (int collection, int category) const;
+    int FindCategory (int collection, const juce::String& name, bool create);
+    int GetNumPresetsInCategory (int collection, int category) const;
+    int GetNumPresetsInCollection (int collection) const;
+    int FindPresetIndexByID (int collection, int category, const juce::String& id) const;
+    int FindPresetIndexByName (int collection, int category, const juce::String& name) const;
+    bool FindPresetByID (const juce::String& id, PresetInfo& info) const;
+    bool FillPresetInfo (int collection, int category, int preset, PresetInfo& info) const;
+
+    /** Writes a saved preset's record into its node (created with its
+        collection and category when missing); updates the record's flags. */
+    void AddOrUpdatePreset (PresetInfo& info);
+
+    //==============================================================================
+    // Favourites and recents.
+
+    bool IsFavorite (const juce::String& id) const;
+    void SetFavorite (const juce::String& id, bool on);
+    int GetNumFavorites() const;
+    bool GetFavoriteInfo (int index, PresetInfo& info) const;
+    void AddToRecents (const juce::String& id, bool notify);
+    int GetNumRecents() const;
+    bool GetRecentInfo (int index, PresetInfo& info) const;
+
+    /** Copies of the lists (tests, the browser). */
+    juce::StringArray GetFavorites() const;
+    juce::Array<RecentPresetEntry> GetRecents() const;
+
+    //==============================================================================
+    // Time texts ("file_date", "timeUsed"): local time as yyyymmddThhmmss.mmm
+    // followed by "Z" or the offset as +hhmm; independent of the locale.
+    static juce::String TimeToText (juce::Time time);
+    /** Reads that form, and the ISO 8601 form with dividers; time zero when it does not parse. */
+    static juce::Time TextToTime (const juce::String& text);
+
+    /** A new preset or collection id: 32 lower-case hex digits. */
+    static juce::String NewId();
+
+    //==============================================================================
+    // The scanner (PresetScanner.cpp).
+
+    /** The thread's body: passes until no rescan is pending, then Save (true). */
+    void run() override;
+
+    /** One pass over the folders (partial when foldersToScan holds any). */
+    void ScanAll();
+
+    /** Brings a copy of one collection folder's tree up to date; true when it changed. */
+    bool ScanFolder (const juce::File& folder, PresetCollection& collection, bool isFactory);
+
+    /** Removes nodes of vanished user presets and empty categories; true when a preset node went. */
+    bool PruneCollection (PresetCollection& collection);
+
+    /** The file's "presetName", else its name without extension. */
+    juce::String ReadPresetDisplayName (const juce::File& file) const;
+
+    /** Queues a collection folder for a partial pass. */
+    void AddFolderToScan (const juce::String& folder);
+
+    /** Asks the scanner to stop and waits for it (never kills it); false when
+        it was still running after timeoutMs (it stops at its next check). */
+    bool StopScanner (int timeoutMs);
+
+    /** Starts the scanner when it is not running. */
+    void StartScanner();
+
+    /** The lock of the collections, trees, favourites and recents. */
+    const juce::CriticalSection& GetLock() const noexcept { return dbLock; }
+
+private:
+    bool readFavoritesAndRecents();
+    bool writeFavoritesAndRecents();
+    juce::File favoritesFile() const;
+    int addCollectionRecord (const juce::String& name, const juce::String& legalName, bool logFolderFailure);
+
+    mutable juce::CriticalSection dbLock;   // the data below, unless noted
+    juce::CriticalSection saveLock;         // one Save at a time
+
+    juce::Array<RecentPresetEntry> recentPresets;   // newest first
+    juce::StringArray favorites;
+    juce::StringArray skipFolders;                  // "__Module_Presets__"
+    juce::Array<PresetCollection> collections;
+    std::atomic<bool> bRescanRequested { false };
+    std::atomic<bool> bLoaded { false };
+    juce::String userPresetFolder;                  // ends with "/"
+    juce::StringArray foldersToScan;
+    std::atomic<int> refCount { 0 };
+    juce::String presetSuffix;                      // ".haldenpreset"
+    juce::String presetExtension;                   // "haldenpreset"
+
+    static std::mutex instanceMutex;
+    static std::shared_ptr<PresetDB> instance;
 
     JUCE_DECLARE_NON_COPYABLE (PresetDB)
 };

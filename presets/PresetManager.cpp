@@ -48,7 +48,7 @@ void PresetSearchHeader::resized()
 PresetManager::PresetManager (OxCore& c)
     : core (c)
 {
-    PresetDB::AddUser();
+    PresetDB::Acquire (nullptr);
 
     typeLabel.setName ("typeLabel");
     effectButton.setName ("Effect");
@@ -63,7 +63,7 @@ PresetManager::PresetManager (OxCore& c)
 
 PresetManager::~PresetManager()
 {
-    PresetDB::ReleaseUser();
+    PresetDB::Release (nullptr);
 }
 
 juce::String PresetManager::GetPresetDisplayName (int index) const
@@ -156,9 +156,9 @@ bool PresetManager::IsInsidePresetFolders (const juce::String& path)
         return false;
 
     auto* prefs = OxPrefs::getInstance();
-    const auto userFolder = PresetDB::GetInstance() != nullptr
-                          ? PresetDB::GetInstance()->GetUserPresetFolder()
-                          : juce::File (prefs->GetProductDataFolder ("User Presets", false));
+    const auto database = PresetDB::GetInstance();
+    const juce::File userFolder (database != nullptr ? database->GetUserPresetFolder()
+                                                     : prefs->GetProductDataFolder ("Presets", false));
     const juce::File factoryFolder (prefs->GetProductDataFolder ("Factory Presets", prefs->IsSharedMachineMode()));
 
     return isInsideFolder (resolved, userFolder) || isInsideFolder (resolved, factoryFolder);

@@ -32,7 +32,7 @@ TEST_F (PresetLocationTest, RestoredLocationIsWritableOnlyInsideThePresetFolders
     auto* presets = processor->GetCore()->GetPresetManager();
     ASSERT_NE (presets, nullptr);
 
-    const auto userFolder = PresetDB::GetInstance()->GetUserPresetFolder();
+    const juce::File userFolder (PresetDB::GetInstance()->GetUserPresetFolder());
     const juce::File factoryFolder (OxPrefs::getInstance()->GetProductDataFolder ("Factory Presets", false));
     userFolder.getChildFile ("Bass").createDirectory();
     factoryFolder.createDirectory();
