@@ -115,7 +115,6 @@ int PresetDB::GetOrAddCollection (const juce::String&) { return -1; }
 int PresetDB::GetOrAddCollectionByName (const juce::String&) { return -1; }
 void PresetDB::RemoveCollection (const juce::String&) {}
 void PresetDB::ForgetFactoryPresets (const juce::String&) {}
-void PresetDB::Rescan() {}
 PresetCollection PresetDB::GetCollection (int) const { return {}; }
 void PresetDB::SetCollection (int, const PresetCollection&) {}
 int PresetDB::GetNumCollections() const { return 0; }

@@ -7,6 +7,7 @@ void PresetDB::run()
     juce::Logger::writeToLog ("Scanning presets from folder : " + GetUserPresetFolder());
 }
 
+void PresetDB::Rescan() {}
 void PresetDB::ScanAll() {}
 bool PresetDB::ScanFolder (const juce::File&, PresetCollection&, bool) { return false; }
 bool PresetDB::PruneCollection (PresetCollection&) { return false; }
