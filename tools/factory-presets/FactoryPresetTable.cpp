@@ -66,22 +66,22 @@ const std::vector<PresetRow> rows = {
     { "Slow Strings", "Pad", instrument, "slow warm ensemble strings",
       { { "waveform", saw }, { "fineTune", -9 }, { "cutoff", 2400 }, { "resonance", 0.12 },
         { "attack", 1.4 }, { "decay", 1.8 }, { "sustain", 0.8 }, { "release", 2.6 },
-        { "volume", 0.55 } } },
+        { "volume", 0.7 } } },
 
     { "Crystal Pad", "Pad", instrument, "shimmer crystal airy bright",
       { { "waveTable", bellTriangle }, { "cutoff", 5200 }, { "resonance", 0.15 },
         { "attack", 0.9 }, { "decay", 2.5 }, { "sustain", 0.6 }, { "release", 3.5 },
-        { "volume", 0.6 } } },
+        { "volume", 0.7 } } },
 
     { "Choir Pad", "Pad", instrument, "vocal choir formant aah warm",
       { { "waveTable", formantA }, { "fineTune", 4 }, { "cutoff", 3200 }, { "resonance", 0.2 },
         { "attack", 1.1 }, { "decay", 1.2 }, { "sustain", 0.9 }, { "release", 2.8 },
-        { "volume", 0.6 } } },
+        { "volume", 0.75 } } },
 
     { "Air Pad", "Pad", instrument, "thin airy high-pass ambient",
-      { { "waveform", saw }, { "octave", 1 }, { "filterMode", highPass }, { "cutoff", 900 },
+      { { "waveform", saw }, { "octave", 1 }, { "filterMode", highPass }, { "cutoff", 600 },
         { "resonance", 0.25 }, { "attack", 2.2 }, { "decay", 2.0 }, { "sustain", 0.9 },
-        { "release", 4.0 }, { "volume", 0.5 } } },
+        { "release", 4.0 }, { "volume", 0.8 } } },
 
     //--------------------------------------------------------------------------
     // Keys: fast attacks, decaying or organ-steady.
