@@ -84,6 +84,16 @@ juce::ValueTree readPreset (const juce::File& file)
     return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
 }
 
+size_t numCategories()
+{
+    std::set<juce::String> categories;
+
+    for (const auto& row : FactoryPresets::GetRows())
+        categories.insert (row.category);
+
+    return categories.size();
+}
+
 juce::File presetFileOf (const PresetRow& row)
 {
     return FactoryPresets::GetPresetFile (builtPresets(), row);
@@ -513,7 +523,8 @@ TEST (FactoryPresetWriter, WritesTheSameBytesEveryRunWithoutADisplay)
     ASSERT_EQ (two.status, 0) << two.output;
 
     const auto contents = contentsOf (first);
-    EXPECT_EQ (contents.size(), FactoryPresets::GetRows().size() + 5) << "the files, the collection and four categories";
+    EXPECT_EQ (contents.size(), FactoryPresets::GetRows().size() + numCategories() + 1)
+        << "the files, their categories and the collection";
     EXPECT_TRUE (contents == contentsOf (second));
     EXPECT_TRUE (contents == contentsOf (builtPresets())) << "the build's collection is the same";
 
@@ -610,7 +621,7 @@ TEST (InstallDemoContent, InstallsTheCollectionAndTheModuleIntoAnEmptyProductFol
     ASSERT_EQ (run.status, 0) << run.output;
 
     EXPECT_TRUE (contentsOf (target.collection()) == contentsOf (builtCollection()));
-    EXPECT_EQ (contentsOf (target.collection()).size(), FactoryPresets::GetRows().size() + 4);
+    EXPECT_EQ (contentsOf (target.collection()).size(), FactoryPresets::GetRows().size() + numCategories());
     EXPECT_EQ (target.factory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
         << "the collection and nothing else, no temporary copy either";
     EXPECT_EQ (bytesOf (target.module()), bytesOf (halden::test::demoModuleFile()));
