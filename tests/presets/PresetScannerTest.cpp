@@ -260,7 +260,8 @@ TEST_F (PresetScannerTest, ADamagedFileIsLoggedSkippedAndKept)
     for (const auto& c : cases)
     {
         const auto file = folder.getChildFile (juce::String (c.name) + "." + extension);
-        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_TRUE (file.create());
+        ASSERT_TRUE (c.bytes.isEmpty() || file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         file.setLastModificationTime (old);
     }
 
