@@ -319,8 +319,7 @@ PresetDB::~PresetDB()
 {
     // The scanner checks the request between files and ends with a save of
     // its own; it is waited for, never killed, so no file is cut short.
-    signalThreadShouldExit();
-    waitForThreadToExit (-1);
+    StopScanner (-1);
 }
 
 void PresetDB::AddReference()

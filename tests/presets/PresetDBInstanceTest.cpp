@@ -104,4 +104,61 @@ TEST_F (PresetDBInstance, OtherThreadsMayUseItWhileTheLastEditorCloses)
         halden::test::pumpMessagesFor (1);
     }
 }
+
+TEST_F (PresetDBInstance, SavesAndChangesFromSeveralThreadsLeaveCompleteFiles)
+{
+    auto db = makeDB();
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 };
+
+    std::thread saver ([&]
+    {
+        while (! stop.load())
+        {
+            db->Save (true);
+            ++saves;
+        }
+    });
+
+    std::thread favourites ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+            db->SetFavorite (juce::String (i % 7), i % 2 == 0);
+    });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        PresetInfo info;
+        info.collection = i % 2 == 0 ? "Even" : "Odd";
+        info.category = "Cat" + juce::String (i % 5);
+        info.name = info.displayName = "P" + juce::String (i);
+        info.location = userFolder.getFullPathName() + "/" + info.collection + "/" + info.category + "/" + info.name + ".haldenpreset";
+        db->AddOrUpdatePreset (info);
+
+        PresetInfo found;
+        EXPECT_TRUE (db->FindPresetByID (info.presetID, found));
+        db->GetCollection (i % 2).presetTree.createXml();
+    }
+
+    while (saves.load() < 3)
+        std::this_thread::yield();
+
+    stop = true;
+    saver.join();
+    favourites.join();
+    halden::test::pumpMessagesFor (10);
+
+    ASSERT_TRUE (db->Save (true));
+    auto reader = makeDB();
+    reader->Load();
+
+    for (const auto* name : { "Even", "Odd" })
+    {
+        SCOPED_TRACE (name);
+        const int index = reader->FindCollection (name);
+        ASSERT_GE (index, 0);
+        EXPECT_EQ (reader->GetNumPresetsInCollection (index), 150);
+        EXPECT_TRUE (reader->GetCollection (index).presetTree.isEquivalentTo (db->GetCollection (db->FindCollection (name)).presetTree));
+    }
+}
 } // namespace
