@@ -29,6 +29,7 @@
 
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <random>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -279,6 +280,65 @@ TEST_F (PresetFileTest, AWrittenFileReadBackRestoresItsPropertiesMpeAndMappingsB
     juce::Array<ControlMapping> expected;
     expected.add (mapping ("drive", true, 1), mapping ("cutoff", false, 74));
     EXPECT_EQ (mappings->GetMappings(), expected);
+}
+
+TEST_F (PresetFileTest, UnusableMpeEntriesAndMappingsInAFileAreLoggedAndSkipped)
+{
+    auto tree = writtenTree ({});
+    auto mpe = tree.getChildWithName ("mpe");
+    mpe.setProperty ("pitchBendRange", 100000, nullptr);
+    auto controls = mpe.getChildWithName ("controls");
+
+    const auto entry = [&controls] (const juce::var& control, const char* key, const juce::var& value)
+    {
+        juce::ValueTree e ("a_" + juce::String (controls.getNumChildren()));
+        e.setProperty ("control", control, nullptr);
+        e.setProperty ("dimension", 1, nullptr);
+        e.setProperty (key, value, nullptr);
+        controls.appendChild (e, nullptr);
+    };
+
+    entry ("cutoff", "curve", 0.5);                                        // kept
+    entry ("no such control", "curve", 0.5);
+    entry ("", "curve", 0.5);
+    entry ("resonance", "min", std::numeric_limits<double>::quiet_NaN());
+    entry ("drive", "amount", "a text");
+
+    auto mappings = tree.getChildWithName ("mappings");
+
+    const auto child = [&mappings] (const juce::var& control, const char* key, const juce::var& value)
+    {
+        juce::ValueTree c ("c_" + juce::String (mappings.getNumChildren()));
+        c.setProperty ("control", control, nullptr);
+        c.setProperty ("number", 10, nullptr);
+        c.setProperty (key, value, nullptr);
+        mappings.appendChild (c, nullptr);
+    };
+
+    child ("cutoff", "channel", 16);                                       // kept
+    child ("", "channel", 1);
+    child ("cutoff", "channel", 17);
+    child ("cutoff", "type", 9);
+    child ("cutoff", "number", 128);
+    child ("cutoff", "min", -0.5);
+    child ("cutoff", "max", std::numeric_limits<double>::infinity());
+    child ("cutoff", "channel", "one");
+    mappings.appendChild (juce::ValueTree ("other"), nullptr);            // not a mapping
+
+    halden::test::LogCapture log;
+    ASSERT_TRUE (presets->LoadPreset (tree, false));
+
+    EXPECT_EQ (core->GetMPEManager()->GetPitchBendRange(), MPEManager::maxPitchBendRange);
+    EXPECT_EQ (core->GetMPEManager()->GetNumAssignments(), 1);
+    EXPECT_NE (core->GetContainer()->FindControlByName ("cutoff")->GetMPEAssignment(), nullptr);
+    EXPECT_TRUE (log.contains ("MPE assignment skipped: 'no such control'")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("MPE assignment skipped: 'resonance'"));
+    EXPECT_TRUE (log.contains ("MPE assignment skipped: 'drive'"));
+
+    const auto kept = core->GetControlMappingManager()->GetMappings();
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].channel, 16);
+    EXPECT_TRUE (log.contains ("ReadMappings: skipped 7 unusable mapping(s)")) << log.lines.joinIntoString ("\n");
 }
 
 //==============================================================================
