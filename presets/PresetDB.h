@@ -304,5 +304,14 @@ private:
     static std::mutex instanceMutex;
     static std::shared_ptr<PresetDB> instance;
 
+    //==============================================================================
+    // The scanner's own state (PresetScanner.cpp).
+    juce::CriticalSection scannerLock;  // orders Rescan and StartScanner against the end of a run
+    bool scannerFinishing = false;      // under scannerLock: run has made its last check and is ending
+    int filesBeingWritten = 0;          // scanner thread: files skipped in this run because they were being written
+
+    bool scanCollectionFolder (const juce::File& folder, int index, bool isFactory);
+    void startScannerThread();
+
     JUCE_DECLARE_NON_COPYABLE (PresetDB)
 };

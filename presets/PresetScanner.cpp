@@ -1,27 +1,666 @@
 #include "presets/PresetDB.h"
 
-// Interim bodies: the scanner proper replaces them.
+#include "core/SafeFileIO.h"
+#include "core/formats/SafeValueTreeReader.h"
 
+#include <cstdlib>
+#include <vector>
+
+#include <sys/stat.h>
+
+// The "Preset Scanner" thread: brings the collections' trees in line with the
+// preset files in the factory and user preset folders.
+//
+// Locking: the collections and their trees are touched only under dbLock, and
+// only briefly: a pass copies a collection's record, brings the copy up to
+// date without the lock (listing folders, reading files), and stores it back
+// under the lock, unless the record was changed meanwhile, in which case the
+// folder is scanned again on a fresh copy. scannerLock orders the end of a
+// run against Rescan and StartScanner, so a scan asked for while a run ends
+// is never lost.
+
+namespace
+{
+// A file that does not read as a preset but was modified this recently (an
+// empty one, or one cut short) is taken to be still being written: it is
+// skipped, kept, and tried again once it has settled.
+constexpr juce::int64 settleMs = 3000;
+
+// How long the thread waits before it looks again at files that were being
+// written (a Rescan wakes it earlier).
+constexpr int retryDelayMs = (int) settleMs + 500;
+
+// How often a collection folder is scanned again on a fresh copy when its
+// record changed while the copy was being brought up to date.
+constexpr int maxStoreAttempts = 3;
+
+const juce::Identifier collectionTreeType ("Collection_PresetTree");
+const juce::Identifier presetRootType ("main");
+
+namespace Prop
+{
+const juce::Identifier id ("id");
+const juce::Identifier presetType ("presetType");
+const juce::Identifier optionalKeywords ("optionalKeywords");
+const juce::Identifier displayName ("displayName");
+const juce::Identifier presetFileVersion ("preset_File_Version");
+const juce::Identifier location ("location");
+const juce::Identifier fileDate ("file_date");
+const juce::Identifier isFactoryPreset ("isfactorypreset");
+const juce::Identifier fakeDeleted ("bFakeDeleted");
+const juce::Identifier presetName ("presetName");
+} // namespace Prop
+
+enum class ReadOutcome
+{
+    preset,        // a preset tree
+    vanished,      // the file is gone (deleted or renamed after the listing)
+    beingWritten,  // does not read as a preset, but is empty or freshly modified
+    damaged        // does not read as a preset
+};
+
+struct PresetRead
+{
+    ReadOutcome outcome = ReadOutcome::damaged;
+    juce::ValueTree tree;
+    juce::String reason;
+};
+
+bool isSettling (juce::int64 modifiedMs)
+{
+    return std::abs (juce::Time::currentTimeMillis() - modifiedMs) < settleMs;
+}
+
+/** Reads a preset file: capped, through the bounded reader, root "main". */
+PresetRead readPresetFile (const juce::File& file)
+{
+    PresetRead read;
+    juce::MemoryBlock bytes;
+    const auto result = SafeFileIO::ReadFile (file, PresetDB::maxPresetFileBytes, bytes);
+
+    if (result.wasOk())
+    {
+        auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+
+        if (tree.hasType (presetRootType))
+        {
+            read.outcome = ReadOutcome::preset;
+            read.tree = std::move (tree);
+            return read;
+        }
+
+        read.reason = tree.isValid() ? "not a preset tree" : "not a readable tree";
+    }
+    else
+    {
+        read.reason = result.getErrorMessage();
+    }
+
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        read.outcome = ReadOutcome::vanished;
+        return read;
+    }
+
+    // Only a regular file can still be on its way; anything else (a pipe, a
+    // device) never becomes a preset.
+    read.outcome = S_ISREG (info.st_mode) && isSettling ((juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000)
+                       ? ReadOutcome::beingWritten
+                       : ReadOutcome::damaged;
+    return read;
+}
+
+juce::String displayNameOf (const juce::ValueTree& preset, const juce::File& file)
+{
+    if (preset.isValid() && preset.hasProperty (Prop::presetName))
+        return preset[Prop::presetName].toString();
+
+    return file.getFileNameWithoutExtension();
+}
+
+/** Sees every change made to a collection's live tree while the scanner works
+    on its copy. Its callbacks run on the changing thread, which holds dbLock. */
+struct TreeChangeWatch : juce::ValueTree::Listener
+{
+    bool changed = false;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed = true; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed = true; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed = true; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed = true; }
+    void valueTreeRedirected (juce::ValueTree&) override { changed = true; }
+};
+
+struct ListedFile
+{
+    juce::File file;
+    juce::int64 modifiedMs = 0;
+    juce::int64 size = 0;
+};
+
+/** The direct sub-folders of a folder, hidden ones left out. */
+juce::Array<juce::File> subFolders (const juce::File& folder)
+{
+    juce::Array<juce::File> folders;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
+                                                            juce::File::findDirectories | juce::File::ignoreHiddenFiles))
+        folders.add (entry.getFile());
+
+    return folders;
+}
+} // namespace
+
+//==============================================================================
 void PresetDB::run()
 {
     juce::Logger::writeToLog ("Scanning presets from folder : " + GetUserPresetFolder());
+    filesBeingWritten = 0;
+
+    for (;;)
+    {
+        bRescanRequested = false;
+        filesBeingWritten = 0;
+        ScanAll();
+
+        while (bRescanRequested && ! threadShouldExit())
+        {
+            bRescanRequested = false;
+            ScanAll();
+        }
+
+        Save (true);
+
+        bool retryLater = false;
+
+        {
+            // The last look at the request flag, under the lock Rescan takes:
+            // a request that comes after it finds the run ending and starts
+            // a new one.
+            const juce::ScopedLock sl (scannerLock);
+
+            if (! threadShouldExit() && bRescanRequested)
+                continue;
+
+            if (threadShouldExit() || filesBeingWritten == 0)
+            {
+                scannerFinishing = true;
+                return;
+            }
+
+            retryLater = true;
+        }
+
+        // Files were being written: look at them again once they have
+        // settled, or earlier when a rescan is asked for (notify).
+        if (retryLater)
+        {
+            wait (retryDelayMs);
+
+            if (threadShouldExit())
+            {
+                const juce::ScopedLock sl (scannerLock);
+                scannerFinishing = true;
+                return;
+            }
+        }
+    }
 }
 
-void PresetDB::Rescan() {}
-void PresetDB::ScanAll() {}
-bool PresetDB::ScanFolder (const juce::File&, PresetCollection&, bool) { return false; }
-bool PresetDB::PruneCollection (PresetCollection&) { return false; }
-juce::String PresetDB::ReadPresetDisplayName (const juce::File& file) const { return file.getFileNameWithoutExtension(); }
-void PresetDB::AddFolderToScan (const juce::String&) {}
-
-bool PresetDB::StopScanner (int timeoutMs)
+void PresetDB::Rescan()
 {
-    signalThreadShouldExit();
-    return waitForThreadToExit (timeoutMs);
+    {
+        const juce::ScopedLock sl (scannerLock);
+
+        if (isThreadRunning() && ! scannerFinishing && ! threadShouldExit())
+        {
+            bRescanRequested = true;
+            notify();
+            return;
+        }
+    }
+
+    if (bLoaded)
+        startScannerThread();
 }
 
 void PresetDB::StartScanner()
 {
-    if (! isThreadRunning())
-        startThread();
+    startScannerThread();
+}
+
+void PresetDB::startScannerThread()
+{
+    // A run that is still stopping is waited for first (without any lock it
+    // might need for its last Save); it ends at its next check.
+    for (;;)
+    {
+        bool stopping = false;
+
+        {
+            const juce::ScopedLock sl (scannerLock);
+
+            if (! isThreadRunning())
+            {
+                scannerFinishing = false;
+                startThread();
+                return;
+            }
+
+            if (scannerFinishing)
+            {
+                // Past its last look at anything: only returning remains.
+                waitForThreadToExit (-1);
+                scannerFinishing = false;
+                startThread();
+                return;
+            }
+
+            if (! threadShouldExit())
+                return; // running: nothing to do
+
+            stopping = true;
+        }
+
+        if (stopping)
+            waitForThreadToExit (-1);
+    }
+}
+
+bool PresetDB::StopScanner (int timeoutMs)
+{
+    signalThreadShouldExit();
+    notify();
+    return waitForThreadToExit (timeoutMs);
+}
+
+void PresetDB::AddFolderToScan (const juce::String& folder)
+{
+    // Only collection folders of the two preset folders are scanned.
+    const juce::File collectionFolder (folder);
+    const auto parent = collectionFolder.getParentDirectory();
+
+    if (! IsUsableName (collectionFolder.getFileName())
+        || (parent != juce::File (GetUserPresetFolder()) && parent != juce::File (GetFactoryPresetFolder())))
+    {
+        juce::Logger::writeToLog ("Not a collection folder, not scanned: " + folder);
+        return;
+    }
+
+    const juce::ScopedLock sl (dbLock);
+    foldersToScan.addIfNotAlreadyThere (collectionFolder.getFullPathName());
+}
+
+//==============================================================================
+void PresetDB::ScanAll()
+{
+    juce::StringArray queued;
+
+    {
+        const juce::ScopedLock sl (dbLock);
+        queued = foldersToScan;
+    }
+
+    if (! queued.isEmpty())
+    {
+        // Partial pass: the queued collection folders only.
+        const juce::File factoryRoot (GetFactoryPresetFolder());
+
+        for (int i = queued.size(); --i >= 0;)
+        {
+            if (threadShouldExit())
+                break;
+
+            const juce::File folder (queued[i]);
+            const int index = GetOrAddCollection (folder.getFileName());
+
+            if (index >= 0)
+                scanCollectionFolder (folder, index, folder.isAChildOf (factoryRoot));
+
+            if (! threadShouldExit())
+            {
+                const juce::ScopedLock sl (dbLock);
+                foldersToScan.removeString (queued[i]);
+            }
+        }
+    }
+    else
+    {
+        // Full pass: every collection folder of the factory, then the user
+        // preset folder; collections found in neither go.
+        juce::StringArray scannedNames;
+        juce::StringArray skipped;
+
+        {
+            const juce::ScopedLock sl (dbLock);
+            skipped = skipFolders;
+        }
+
+        for (const bool isFactory : { true, false })
+        {
+            const juce::File root (isFactory ? GetFactoryPresetFolder() : GetUserPresetFolder());
+            const auto folders = subFolders (root);
+            juce::Logger::writeToLog (isFactory ? "Scanning for FACTORY PRESETS" : "Scanning for USER PRESETS");
+
+            for (const auto& folder : folders)
+            {
+                if (threadShouldExit())
+                    break;
+
+                const auto name = folder.getFileName();
+
+                if (skipped.contains (name))
+                    continue;
+
+                juce::Logger::writeToLog ("Scanning for db file = " + folder.getFullPathName());
+                const int index = GetOrAddCollection (name);
+
+                if (index < 0)
+                    continue;
+
+                juce::String folderName, collectionName;
+
+                {
+                    const juce::ScopedLock sl (dbLock);
+
+                    if (! juce::isPositiveAndBelow (index, collections.size()))
+                        continue;
+
+                    folderName = collections.getReference (index).folderName;
+                    collectionName = collections.getReference (index).collectionName;
+                }
+
+                const auto collectionFolder = root.getChildFile (folderName);
+
+                if (collectionFolder.isDirectory())
+                {
+                    scannedNames.addIfNotAlreadyThere (collectionName);
+                    scanCollectionFolder (collectionFolder, index, isFactory);
+                }
+            }
+        }
+
+        if (! threadShouldExit())
+        {
+            const juce::File factoryRoot (GetFactoryPresetFolder());
+            const juce::File userRoot (GetUserPresetFolder());
+            juce::StringArray gone;
+
+            {
+                const juce::ScopedLock sl (dbLock);
+
+                for (int i = collections.size(); --i >= 0;)
+                {
+                    const auto& record = collections.getReference (i);
+
+                    if (scannedNames.contains (record.collectionName))
+                        continue;
+
+                    // A collection made while this pass ran (a preset saved
+                    // into a new collection) has its folder already.
+                    if (record.folderName.isNotEmpty()
+                        && (userRoot.getChildFile (record.folderName).isDirectory()
+                            || factoryRoot.getChildFile (record.folderName).isDirectory()))
+                        continue;
+
+                    gone.add (record.collectionName);
+                }
+            }
+
+            for (const auto& name : gone)
+                RemoveCollection (name);
+        }
+    }
+
+    if (! threadShouldExit())
+        sendActionMessage ("pdb_update_everything");
+}
+
+bool PresetDB::scanCollectionFolder (const juce::File& folder, int index, bool isFactory)
+{
+    for (int attempt = 0; attempt < maxStoreAttempts; ++attempt)
+    {
+        PresetCollection copy;
+        juce::ValueTree live;
+        TreeChangeWatch watch;
+
+        {
+            const juce::ScopedLock sl (dbLock);
+
+            if (! juce::isPositiveAndBelow (index, collections.size()))
+                return false;
+
+            copy = collections.getReference (index);
+            live = copy.presetTree;
+
+            if (! live.isValid())
+                live = collections.getReference (index).presetTree = juce::ValueTree (collectionTreeType);
+
+            copy.presetTree = live.createCopy();
+            live.addListener (&watch);
+        }
+
+        const bool changed = ScanFolder (folder, copy, isFactory);
+
+        {
+            const juce::ScopedLock sl (dbLock);
+            live.removeListener (&watch);
+
+            if (! changed)
+                return false;
+
+            // The record may have moved (a collection removed meanwhile).
+            int at = index;
+
+            if (! juce::isPositiveAndBelow (at, collections.size())
+                || collections.getReference (at).folderName != copy.folderName)
+            {
+                at = -1;
+
+                for (int i = 0; i < collections.size(); ++i)
+                    if (collections.getReference (i).folderName == copy.folderName)
+                        at = i;
+            }
+
+            if (at >= 0 && collections.getReference (at).presetTree == live && ! watch.changed)
+            {
+                auto& record = collections.getReference (at);
+                record.presetTree = copy.presetTree;
+                record.bDirty = true;
+                return true;
+            }
+
+            if (at < 0)
+                return false;
+
+            index = at;
+        }
+    }
+
+    // Changed under the scanner's feet every time: once more on the next pass.
+    bRescanRequested = true;
+    return false;
+}
+
+bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collection, bool isFactory)
+{
+    bool changed = false;
+
+    if (! collection.presetTree.isValid())
+        collection.presetTree = juce::ValueTree (collectionTreeType);
+
+    auto& tree = collection.presetTree;
+    const auto suffix = GetPresetSuffix();
+
+    for (const auto& categoryFolder : subFolders (folder))
+    {
+        if (threadShouldExit())
+            break;
+
+        const auto category = categoryFolder.getFileName();
+
+        if (! IsUsableName (category))
+            continue;
+
+        auto categoryNode = tree.getChildWithName (category);
+
+        if (! categoryNode.isValid())
+        {
+            categoryNode = juce::ValueTree (juce::Identifier (category));
+            tree.appendChild (categoryNode, nullptr);
+        }
+
+        std::vector<ListedFile> files;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (categoryFolder, false, "*" + suffix,
+                                                                juce::File::findFiles | juce::File::ignoreHiddenFiles))
+            files.push_back ({ entry.getFile(), entry.getModificationTime().toMilliseconds(), entry.getFileSize() });
+
+        juce::Logger::writeToLog ("Scan folder " + category + " " + juce::String ((int) files.size()) + " preset(s) found");
+
+        for (const auto& listed : files)
+        {
+            if (threadShouldExit())
+                break;
+
+            const auto& file = listed.file;
+            const auto time = juce::jmax ((juce::int64) 0, listed.modifiedMs);
+            const auto name = file.getFileNameWithoutExtension();
+
+            if (! IsUsableName (name))
+                continue;
+
+            auto node = categoryNode.getChildWithName (name);
+            juce::String id;
+
+            if (node.isValid())
+            {
+                bool reread = false;
+                const bool dateTest = TextToTime (node[Prop::fileDate].toString()).toMilliseconds() < time;
+
+                if (isFactory)
+                {
+                    if ((bool) node[Prop::fakeDeleted])
+                        reread = false;
+                    else if (! (bool) node[Prop::isFactoryPreset])
+                    {
+                        // The user's edited copy takes the factory preset's
+                        // place while it exists, even when the factory file
+                        // is newer; once it is gone the factory file comes back.
+                        const auto location = node[Prop::location].toString();
+                        reread = location.isEmpty() || ! juce::File (location).existsAsFile()
+                                 || IsFactoryPresetFile (location);
+                    }
+                    else
+                        reread = dateTest;
+                }
+                else if ((bool) node[Prop::isFactoryPreset])
+                    reread = IsFactoryPresetFile (node[Prop::location].toString());
+                else
+                    reread = dateTest;
+
+                if (! reread)
+                    continue;
+
+                id = node[Prop::id].toString();
+            }
+
+            const auto read = readPresetFile (file);
+
+            if (read.outcome == ReadOutcome::beingWritten)
+            {
+                // Kept as it is (with its node, if it has one) until it settles.
+                juce::Logger::writeToLog ("Preset being written, tried again later: " + file.getFullPathName());
+                ++filesBeingWritten;
+                continue;
+            }
+
+            if (read.outcome == ReadOutcome::vanished)
+                continue; // its node, if any, goes with the prune below
+
+            if (node.isValid())
+            {
+                categoryNode.removeChild (node, nullptr);
+                changed = true;
+            }
+
+            if (read.outcome == ReadOutcome::damaged)
+            {
+                juce::Logger::writeToLog ("Corrupted preset. Skipping Filename =  " + file.getFullPathName()
+                                          + " (" + read.reason + ")");
+                continue;
+            }
+
+            if (id.isEmpty())
+                id = NewId();
+
+            juce::ValueTree presetNode { juce::Identifier (name) };
+            presetNode.setProperty (Prop::id, id, nullptr);
+            presetNode.setProperty (Prop::presetType, (int) read.tree.getProperty (Prop::presetType, 0), nullptr);
+            presetNode.setProperty (Prop::optionalKeywords, read.tree.getProperty (Prop::optionalKeywords, juce::String()).toString(), nullptr);
+            presetNode.setProperty (Prop::displayName, displayNameOf (read.tree, file), nullptr);
+            presetNode.setProperty (Prop::presetFileVersion, (int) read.tree.getProperty (Prop::presetFileVersion, 0), nullptr);
+            presetNode.setProperty (Prop::location, file.getFullPathName(), nullptr);
+            presetNode.setProperty (Prop::fileDate, TimeToText (juce::Time (time)), nullptr);
+            presetNode.setProperty (Prop::isFactoryPreset, isFactory, nullptr);
+            categoryNode.appendChild (presetNode, nullptr);
+            changed = true;
+        }
+    }
+
+    if (PruneCollection (collection))
+        changed = true;
+
+    return changed;
+}
+
+bool PresetDB::PruneCollection (PresetCollection& collection)
+{
+    auto& tree = collection.presetTree;
+
+    if (! tree.isValid())
+        return false;
+
+    // Factory nodes whose file is gone go too, but not while the whole
+    // factory preset folder is missing (a machine-wide folder not mounted,
+    // say), so that their ids survive until it is back.
+    const bool factoryFolderPresent = juce::File (GetFactoryPresetFolder()).isDirectory();
+    bool changed = false;
+
+    for (int c = tree.getNumChildren(); --c >= 0;)
+    {
+        auto category = tree.getChild (c);
+
+        for (int p = category.getNumChildren(); --p >= 0;)
+        {
+            const auto node = category.getChild (p);
+            const auto location = node[Prop::location].toString();
+            const bool exists = location.isNotEmpty() && juce::File (location).existsAsFile();
+            bool stays;
+
+            if ((bool) node[Prop::isFactoryPreset] || IsFactoryPresetFile (location))
+                stays = exists || ! factoryFolderPresent;
+            else
+                stays = exists && IsInUserFolder (location);
+
+            if (! stays)
+            {
+                category.removeChild (p, nullptr);
+                changed = true;
+            }
+        }
+
+        if (category.getNumChildren() == 0)
+            tree.removeChild (c, nullptr);
+    }
+
+    return changed;
+}
+
+juce::String PresetDB::ReadPresetDisplayName (const juce::File& file) const
+{
+    const auto read = readPresetFile (file);
+    return displayNameOf (read.tree, file);
 }

@@ -5,7 +5,9 @@
 # scale 1, and 50 ms of value updates to the panel over its repaint alone.
 # Then the standalone program's message thread with the panel on the screen
 # of a private X server, idle and while notes play: its share of a core and
-# the panel's frames per second (halden_standalone_bench).
+# the panel's frames per second (halden_standalone_bench). Last the preset
+# scanner against a plain POSIX walk, warm and cold (cold needs root), and the
+# longest message-thread slice it causes (halden_preset_scan_bench).
 #   tools/run-bench.sh [build folder] [-- halden_bench options...]
 # A shorter run of one group: tools/run-bench.sh -- --benchmark_repetitions=5 --benchmark_filter=panel
 set -euo pipefail
@@ -21,7 +23,7 @@ fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DHALDEN_BUILD_BENCH=ON -DHALDEN_BUILD_TESTS=OFF
-cmake --build "$build" --target halden_bench halden_standalone_bench
+cmake --build "$build" --target halden_bench halden_standalone_bench halden_preset_scan_bench
 
 run=("$build/bench/halden_bench" "$@")
 
@@ -42,3 +44,14 @@ fi
 # starts its own): its message thread's share of a core and the panel's
 # frames per second, idle and while the engine plays.
 "$build/bench/halden_standalone_bench"
+
+# The preset scanner against a plain POSIX walk over the same files, and the
+# longest message-thread slice the scanner causes.
+scan=("$build/bench/halden_preset_scan_bench")
+if command -v taskset > /dev/null; then
+    scan=(taskset -c "$cpu" "${scan[@]}")
+fi
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    scan=(xvfb-run -a "${scan[@]}")
+fi
+"${scan[@]}"
