@@ -515,9 +515,8 @@ TEST_F (PresetFileTest, SavingOverAPresetKeepsItsId)
     ASSERT_TRUE (presets->SavePreset (info, true, true));
     const auto firstId = info.presetID;
     PresetInfo found;
-
-    if (! PresetDB::GetInstance()->FindPresetByID (firstId, found))
-        GTEST_SKIP() << "the preset database keeps no records yet";
+    ASSERT_TRUE (PresetDB::GetInstance()->FindPresetByID (firstId, found));
+    EXPECT_EQ (found.location, info.location);
 
     PresetInfo again;
     again.collection = "User Presets";
@@ -782,13 +781,24 @@ TEST_F (PresetFileTest, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFileNeverA
 
     EXPECT_GT (seen[0], 0);
     EXPECT_GT (seen[1], 0);
+    RecordProperty ("killsLeavingTheOldFile", seen[0]);
+    RecordProperty ("killsLeavingTheNewFile", seen[1]);
 
     // The file still loads as a preset.
     EXPECT_TRUE (presets->LoadPresetFile (target.getFullPathName(), false));
 
-    // Killed writes leave their hidden temporary files behind, never a preset.
+    // Killed writes leave their hidden temporary files behind, never a preset;
+    // there are some, so kills did land in the middle of writes.
+    int leftOver = 0;
+
     for (const auto& f : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*"))
+    {
         EXPECT_TRUE (f == target || f.getFileName().startsWithChar ('.')) << f.getFullPathName();
+        leftOver += f != target ? 1 : 0;
+    }
+
+    EXPECT_GT (leftOver, 0);
+    RecordProperty ("killsDuringAWrite", leftOver);
 }
 } // namespace
 
