@@ -78,10 +78,6 @@ void MPEManager::WriteState (juce::ValueTree& tree)
 
     int index = 0;
 
-    // The plug-in state may be written on the host's thread: the assignments
-    // are swapped only under this lock.
-    const juce::ScopedLock sl (lock);
-
     container->ForEachControl ([&] (OxComponent& control)
     {
         const auto* assignment = control.GetMPEAssignment();
@@ -197,10 +193,7 @@ int MPEManager::GetNumAssignments()
     int count = 0;
 
     if (auto* container = core.GetContainer())
-    {
-        const juce::ScopedLock sl (lock);
         container->ForEachControl ([&count] (OxComponent& control) { count += control.GetMPEAssignment() != nullptr ? 1 : 0; });
-    }
 
     return count;
 }

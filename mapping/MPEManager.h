@@ -22,9 +22,9 @@ public:
     /** Any thread (the module's process call included): one channel's MPE
         expression value from the module, given to every control whose MPE
         assignment has that dimension; dimension 3 sets the channel of every
-        assigned control back to 0. Takes the manager's lock (held elsewhere
-        only while assignments are swapped, counted or written) and reads the container's registry
-        without waiting. */
+        assigned control back to 0. Takes the manager's lock (only calls of
+        this function take it) and reads the container's registry without
+        waiting. */
     void ApplyNoteExpression (int dimension, int channel, double value, double bipolarValue, bool force);
 
     /** The value an assignment takes from an expression: the bipolar value
@@ -35,8 +35,7 @@ public:
         the MPE overlay over the control. So far nothing is drawn. */
     void PaintMpeOverlay (juce::Graphics& g, OxComponent* control);
 
-    /** Message thread, or the host's thread for the plug-in state (under the
-        manager's lock): writes the state into a preset's empty "mpe" child:
+    /** Message thread: writes the state into a preset's empty "mpe" child:
         "pitchBendRange" (int), "usesPitchBend" (bool) and a child "controls"
         with one child "a_" + index per assigned control, holding "control"
         (the control's name), "dimension", "relativeMode", "min", "max",
