@@ -133,10 +133,60 @@ void GuiManager::OnPluginLoaded()
     triggerAsyncUpdate();
 }
 
+namespace
+{
+/** At a standalone start: loads the file named by "LastPresetLoadedForStandalone"
+    and, when that worked, makes the stored "last-preset-" record current; the
+    last session's file keeps its unsaved-changes mark. */
+void loadLastStandalonePreset (GuiManager& gui, const OxCore& core)
+{
+    auto* prefs = OxPrefs::getInstance();
+    auto* presetManager = gui.GetPresetManager();
+    const auto path = prefs->LastPresetLoadedForStandalone;
+
+    if (presetManager == nullptr || ! core.HasModule() || path.isEmpty())
+        return;
+
+    if (! presetManager->LoadPresetFile (path, false))
+        return;
+
+    presetManager->SetCurrentPreset (prefs->lastPreset);
+
+    if (juce::File::isAbsolutePath (path) && juce::File (path) == PresetManager::GetLastSessionFile())
+        gui.dirty = true;
+
+    if (auto* toolbar = gui.GetToolbar())
+        toolbar->UpdateItemStates();
+}
+} // namespace
+
 void GuiManager::SaveLastSessionPreset()
 {
-    // Writing "LastSession.preset" comes with the preset subsystem.
+    // Standalone program only: remember the current preset for the next
+    // start; a patch with unsaved changes is kept in "LastSession.preset".
+    auto* prefs = OxPrefs::getInstance();
+
+    if (! IsStandaloneProgram() || ! prefs->LoadLastPresetStandalone || presetManager == nullptr || ! core.HasModule())
+        return;
+
+    const auto info = presetManager->GetCurrentPreset();
+    prefs->lastPreset = info;
+
+    if (! dirty.load())
+    {
+        prefs->LastPresetLoadedForStandalone = info.location;
+        return;
+    }
+
+    const auto lastSession = PresetManager::GetLastSessionFile();
+    lastSession.getParentDirectory().createDirectory();
+    auto session = info;
+    session.location = lastSession.getFullPathName();
+
+    if (presetManager->SavePreset (session, false, false))
+        prefs->LastPresetLoadedForStandalone = session.location;
 }
+
 
 std::function<bool (const juce::String&, const juce::String&)> GuiManager::askOkCancel;
 
@@ -215,12 +265,14 @@ void GuiManager::handleAsyncUpdate()
     if (toolbarRefreshPending.exchange (false) && toolbar != nullptr)
         toolbar->UpdateItemStates();
 
-    // Switching presets, loading the last session and the start-up jobs come
-    // with the preset and editor subsystems; the requests are consumed here.
+    // Switching presets and the start-up jobs come with the preset browser
+    // and editor subsystems; the requests are consumed here.
     if (programChangeRequested.exchange (false))
         ++servedProgramChanges;
 
-    loadLastStandalonePresetRequested = false;
+    if (loadLastStandalonePresetRequested.exchange (false))
+        loadLastStandalonePreset (*this, core);
+
     startupRequested = false;
 
     if (replayRequested.exchange (false))

@@ -22,9 +22,10 @@ public:
     /** Any thread (the module's process call included): one channel's MPE
         expression value from the module, given to every control whose MPE
         assignment has that dimension; dimension 3 sets the channel of every
-        assigned control back to 0. Takes the manager's lock (only calls of
-        this function take it) and reads the container's registry without
-        waiting. */
+        assigned control back to 0. Takes the manager's lock (besides calls
+        of this function, only ReadState and ClearAll take it, while they swap
+        one control's assignment; a save never does) and reads the
+        container's registry without waiting. */
     void ApplyNoteExpression (int dimension, int channel, double value, double bipolarValue, bool force);
 
     /** The value an assignment takes from an expression: the bipolar value

@@ -536,18 +536,34 @@ TEST_F (PresetFileTest, AFactoryPresetIsSavedAsItsUserTwinAndTheFactoryFileIsNot
     juce::MemoryBlock factoryBytes;
     ASSERT_TRUE (factoryFile.loadFileAsData (factoryBytes));
 
+    const auto userTwin = userFolder().getChildFile ("Demo Factory/Bass/Deep.haldenpreset");
+    EXPECT_EQ (presets->GetPresetPath ("Demo Factory", "Bass", "Deep", true), factoryFile.getFullPathName())
+        << "without a user file the factory file is the path";
+    EXPECT_EQ (presets->GetPresetPath ("Demo Factory", "Bass", "Deep", false), userTwin.getFullPathName());
+
     PresetInfo factory;
     factory.collection = "Demo Factory";
     factory.category = "Bass";
     factory.name = "Deep";
     factory.location = factoryFile.getFullPathName();
     ASSERT_TRUE (presets->SavePreset (factory, false, false));
-    EXPECT_EQ (juce::File (factory.location), userFolder().getChildFile ("Demo Factory/Bass/Deep.haldenpreset"));
-    EXPECT_TRUE (juce::File (factory.location).existsAsFile());
+    EXPECT_EQ (juce::File (factory.location), userTwin);
+    EXPECT_TRUE (userTwin.existsAsFile());
     EXPECT_TRUE (factory.bIsEditedFactoryPreset);
     juce::MemoryBlock after;
     ASSERT_TRUE (factoryFile.loadFileAsData (after));
     EXPECT_EQ (after, factoryBytes);
+
+    EXPECT_EQ (presets->GetPresetPath ("Demo Factory", "Bass", "Deep", true), userTwin.getFullPathName());
+    presets->SetCurrentPreset (factory);
+    EXPECT_TRUE (presets->IsEditedFactoryPreset());
+
+    // Loading tells the edited twin from the factory file itself.
+    ASSERT_TRUE (presets->LoadPresetFile (userTwin.getFullPathName(), false));
+    EXPECT_TRUE (presets->GetCurrentPreset().bIsEditedFactoryPreset);
+    ASSERT_TRUE (presets->LoadPresetFile (factoryFile.getFullPathName(), false));
+    EXPECT_FALSE (presets->GetCurrentPreset().bIsEditedFactoryPreset);
+    EXPECT_EQ (presets->GetCurrentPreset().location, factoryFile.getFullPathName());
 }
 
 TEST_F (PresetFileTest, NamesThatLeaveTheirFolderAreRefusedAndNothingIsWritten)
