@@ -4,8 +4,13 @@
 #include "core/formats/SafeValueTreeReader.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The "Preset Scanner" thread: brings the collections' trees in line with the
@@ -66,6 +71,12 @@ struct PresetRead
     juce::String reason;
 };
 
+/** Milliseconds since 1970 of a stat's modification time. */
+juce::int64 modifiedMsOf (const struct stat& info)
+{
+    return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
+}
+
 bool isSettling (juce::int64 modifiedMs)
 {
     return std::abs (juce::Time::currentTimeMillis() - modifiedMs) < settleMs;
@@ -106,7 +117,7 @@ PresetRead readPresetFile (const juce::File& file)
 
     // Only a regular file can still be on its way; anything else (a pipe, a
     // device) never becomes a preset.
-    read.outcome = S_ISREG (info.st_mode) && isSettling ((juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000)
+    read.outcome = S_ISREG (info.st_mode) && isSettling (modifiedMsOf (info))
                        ? ReadOutcome::beingWritten
                        : ReadOutcome::damaged;
     return read;
@@ -140,16 +151,81 @@ struct ListedFile
     juce::int64 size = 0;
 };
 
+/** The entries of a folder that are folders (wantFolders) or regular files
+    whose names end with suffix, links followed, hidden ones (".name") left
+    out, in the order the file system lists them. One stat per file, none per
+    folder the file system types itself. */
+std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, const juce::String& suffix = {})
+{
+    std::vector<ListedFile> listed;
+    const auto path = folder.getFullPathName();
+    DIR* dir = ::opendir (path.toRawUTF8());
+
+    if (dir == nullptr)
+        return listed;
+
+    const int dirFd = ::dirfd (dir);
+    const std::string wanted = suffix.toStdString();
+
+    while (const dirent* entry = ::readdir (dir))
+    {
+        const char* name = entry->d_name;
+
+        if (name[0] == '.')
+            continue;
+
+        if (! wantFolders)
+        {
+            const size_t length = std::strlen (name);
+
+            if (length < wanted.size() || std::memcmp (name + length - wanted.size(), wanted.data(), wanted.size()) != 0)
+                continue;
+        }
+
+        struct stat info {};
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+
+        if (! wantFolders || (entry->d_type != DT_DIR && entry->d_type != DT_REG))
+        {
+            // Files need their time; links and untyped entries their kind.
+            if (::fstatat (dirFd, name, &info, 0) != 0)
+            {
+                // A dangling link or a link loop: no preset, no folder.
+                continue;
+            }
+
+            isFolder = S_ISDIR (info.st_mode);
+            isFile = S_ISREG (info.st_mode);
+        }
+
+        if (wantFolders ? ! isFolder : ! isFile)
+            continue;
+
+        listed.push_back ({ folder.getChildFile (juce::String::fromUTF8 (name)), wantFolders ? 0 : modifiedMsOf (info),
+                            wantFolders ? 0 : (juce::int64) info.st_size });
+    }
+
+    ::closedir (dir);
+    return listed;
+}
+
 /** The direct sub-folders of a folder, hidden ones left out. */
 juce::Array<juce::File> subFolders (const juce::File& folder)
 {
     juce::Array<juce::File> folders;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                            juce::File::findDirectories | juce::File::ignoreHiddenFiles))
-        folders.add (entry.getFile());
+    for (const auto& entry : listFolder (folder, true))
+        folders.add (entry.file);
 
     return folders;
+}
+
+/** The path names a regular file (links followed). */
+bool isRegularFile (const juce::String& path)
+{
+    struct stat info {};
+    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -512,11 +588,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             tree.appendChild (categoryNode, nullptr);
         }
 
-        std::vector<ListedFile> files;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (categoryFolder, false, "*" + suffix,
-                                                                juce::File::findFiles | juce::File::ignoreHiddenFiles))
-            files.push_back ({ entry.getFile(), entry.getModificationTime().toMilliseconds(), entry.getFileSize() });
+        const auto files = listFolder (categoryFolder, false, suffix);
 
         juce::Logger::writeToLog ("Scan folder " + category + " " + juce::String ((int) files.size()) + " preset(s) found");
 
@@ -550,7 +622,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
                         // place while it exists, even when the factory file
                         // is newer; once it is gone the factory file comes back.
                         const auto location = node[Prop::location].toString();
-                        reread = location.isEmpty() || ! juce::File (location).existsAsFile()
+                        reread = ! isRegularFile (location)
                                  || IsFactoryPresetFile (location);
                     }
                     else
@@ -629,6 +701,30 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
     const bool factoryFolderPresent = juce::File (GetFactoryPresetFolder()).isDirectory();
     bool changed = false;
 
+    // Whether a path is a factory preset file, and whether it lies in the
+    // user preset folder, follow from its folder: asked once per folder.
+    struct FolderFacts
+    {
+        bool factory = false;
+        bool inUserFolder = false;
+    };
+
+    std::map<juce::String, FolderFacts> folders;
+
+    const auto factsOf = [&] (const juce::String& location) -> const FolderFacts& {
+        const auto folder = location.upToLastOccurrenceOf ("/", true, false);
+        auto found = folders.find (folder);
+
+        if (found == folders.end())
+        {
+            // Any name stands for the file: only its folder counts.
+            const auto probe = folder + "x";
+            found = folders.emplace (folder, FolderFacts { IsFactoryPresetFile (probe), IsInUserFolder (probe) }).first;
+        }
+
+        return found->second;
+    };
+
     for (int c = tree.getNumChildren(); --c >= 0;)
     {
         auto category = tree.getChild (c);
@@ -637,13 +733,14 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
         {
             const auto node = category.getChild (p);
             const auto location = node[Prop::location].toString();
-            const bool exists = location.isNotEmpty() && juce::File (location).existsAsFile();
+            const bool exists = isRegularFile (location);
+            const auto& facts = factsOf (location);
             bool stays;
 
-            if ((bool) node[Prop::isFactoryPreset] || IsFactoryPresetFile (location))
+            if ((bool) node[Prop::isFactoryPreset] || facts.factory)
                 stays = exists || ! factoryFolderPresent;
             else
-                stays = exists && IsInUserFolder (location);
+                stays = exists && facts.inUserFolder;
 
             if (! stays)
             {
