@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
@@ -221,6 +221,37 @@ juce::Array<juce::File> subFolders (const juce::File& folder)
     return folders;
 }
 
+/** The preset files listed so far in the pass that runs on this thread:
+    PruneCollection takes them as existing without asking the file system
+    again. Only while ScanAll runs; empty otherwise. */
+struct PassListing
+{
+    const PresetDB* db = nullptr;
+    std::unordered_set<juce::String> files;
+};
+
+thread_local PassListing* currentPass = nullptr;
+
+/** Makes the listing of a pass current on this thread for its lifetime. */
+struct ScopedPassListing
+{
+    explicit ScopedPassListing (const PresetDB* db) : previous (currentPass)
+    {
+        listing.db = db;
+        currentPass = &listing;
+    }
+
+    ~ScopedPassListing() { currentPass = previous; }
+
+    PassListing listing;
+    PassListing* previous;
+};
+
+PassListing* passListingOf (const PresetDB* db)
+{
+    return currentPass != nullptr && currentPass->db == db ? currentPass : nullptr;
+}
+
 /** The path names a regular file (links followed). */
 bool isRegularFile (const juce::String& path)
 {
@@ -372,6 +403,7 @@ void PresetDB::AddFolderToScan (const juce::String& folder)
 //==============================================================================
 void PresetDB::ScanAll()
 {
+    const ScopedPassListing passListing (this);
     juce::StringArray queued;
 
     {
@@ -590,6 +622,10 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
 
         const auto files = listFolder (categoryFolder, false, suffix);
 
+        if (auto* pass = passListingOf (this))
+            for (const auto& listed : files)
+                pass->files.insert (listed.file.getFullPathName());
+
         juce::Logger::writeToLog ("Scan folder " + category + " " + juce::String ((int) files.size()) + " preset(s) found");
 
         for (const auto& listed : files)
@@ -709,21 +745,24 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
         bool inUserFolder = false;
     };
 
-    std::map<juce::String, FolderFacts> folders;
+    juce::String lastFolder;
+    FolderFacts lastFacts;
 
     const auto factsOf = [&] (const juce::String& location) -> const FolderFacts& {
-        const auto folder = location.upToLastOccurrenceOf ("/", true, false);
-        auto found = folders.find (folder);
+        const int slash = location.lastIndexOfChar ('/');
 
-        if (found == folders.end())
+        if (lastFolder.isEmpty() || lastFolder.length() != slash + 1 || ! location.startsWith (lastFolder))
         {
             // Any name stands for the file: only its folder counts.
-            const auto probe = folder + "x";
-            found = folders.emplace (folder, FolderFacts { IsFactoryPresetFile (probe), IsInUserFolder (probe) }).first;
+            lastFolder = location.substring (0, slash + 1);
+            const auto probe = lastFolder + "x";
+            lastFacts = { IsFactoryPresetFile (probe), IsInUserFolder (probe) };
         }
 
-        return found->second;
+        return lastFacts;
     };
+
+    const auto* pass = passListingOf (this);
 
     for (int c = tree.getNumChildren(); --c >= 0;)
     {
@@ -733,11 +772,13 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
         {
             const auto node = category.getChild (p);
             const auto location = node[Prop::location].toString();
-            const bool exists = isRegularFile (location);
-            const auto& facts = factsOf (location);
+            const bool exists = location.isNotEmpty()
+                                && ((pass != nullptr && pass->files.count (location) != 0) || isRegularFile (location));
             bool stays;
 
-            if ((bool) node[Prop::isFactoryPreset] || facts.factory)
+            if ((bool) node[Prop::isFactoryPreset])
+                stays = exists || ! factoryFolderPresent;
+            else if (const auto& facts = factsOf (location); facts.factory)
                 stays = exists || ! factoryFolderPresent;
             else
                 stays = exists && facts.inUserFolder;
