@@ -82,7 +82,109 @@ bool isSettling (juce::int64 modifiedMs)
     return std::abs (juce::Time::currentTimeMillis() - modifiedMs) < settleMs;
 }
 
-/** Reads a preset file: capped, through the bounded reader, root "main". */
+/** Walks JUCE's binary tree form without building anything: type name,
+    property count, properties (a name, then a value that starts with its own
+    length), child count, children. Only skips bytes, within the data and
+    within a nesting limit. Gives where the root's properties end, or 0 when
+    the data is cut short or a count or length makes no sense. */
+class TreeShape
+{
+public:
+    TreeShape (const juce::uint8* bytes, size_t numBytes) : data (bytes), size (numBytes) {}
+
+    size_t RootPropertiesEnd()
+    {
+        return skipTree (0) ? rootPropertiesEnd : 0;
+    }
+
+private:
+    bool skipString (bool mustHaveText)
+    {
+        const auto* end = static_cast<const juce::uint8*> (std::memchr (data + at, 0, size - at));
+
+        if (end == nullptr || (mustHaveText && end == data + at))
+            return false;
+
+        at = (size_t) (end - data) + 1;
+        return true;
+    }
+
+    bool readCount (juce::int64& value)
+    {
+        if (at >= size)
+            return false;
+
+        const int sizeByte = data[at++];
+        const int numBytes = sizeByte & 0x7f;
+
+        if (numBytes > 4 || (sizeByte & 0x80) != 0 || size - at < (size_t) numBytes)
+            return false;
+
+        value = 0;
+
+        for (int i = 0; i < numBytes; ++i)
+            value |= (juce::int64) data[at++] << (8 * i);
+
+        return value <= (juce::int64) (size - at);
+    }
+
+    bool skipTree (int depth)
+    {
+        if (depth > SafeValueTreeReader::defaultMaxDepth || ! skipString (true))
+            return false;
+
+        juce::int64 count = 0;
+
+        if (! readCount (count))
+            return false;
+
+        for (juce::int64 i = 0; i < count; ++i)
+        {
+            juce::int64 valueBytes = 0;
+
+            if (! skipString (true) || ! readCount (valueBytes))
+                return false;
+
+            at += (size_t) valueBytes;
+        }
+
+        if (depth == 0)
+            rootPropertiesEnd = at;
+
+        if (! readCount (count))
+            return false;
+
+        for (juce::int64 i = 0; i < count; ++i)
+            if (! skipTree (depth + 1))
+                return false;
+
+        return true;
+    }
+
+    const juce::uint8* data;
+    size_t size;
+    size_t at = 0;
+    size_t rootPropertiesEnd = 0;
+};
+
+/** The root of a preset file with its properties only (the scanner needs
+    no more), once the whole file has the shape of a tree: the bytes up to
+    the end of the root's properties, then a child count of zero, read by
+    the bounded reader. An invalid tree for anything cut short or malformed. */
+juce::ValueTree readRootProperties (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    const auto end = TreeShape (data, bytes.getSize()).RootPropertiesEnd();
+
+    if (end == 0)
+        return {};
+
+    juce::MemoryBlock root (data, end);
+    root.append ("\0", 1);
+    return SafeValueTreeReader::ReadFromData (root.getData(), root.getSize());
+}
+
+/** Reads a preset file: capped, root "main" through the bounded reader. */
 PresetRead readPresetFile (const juce::File& file)
 {
     PresetRead read;
@@ -91,7 +193,7 @@ PresetRead readPresetFile (const juce::File& file)
 
     if (result.wasOk())
     {
-        auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+        auto tree = readRootProperties (bytes);
 
         if (tree.hasType (presetRootType))
         {
