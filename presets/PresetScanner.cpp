@@ -380,7 +380,11 @@ void PresetDB::run()
             ScanAll();
         }
 
-        Save (true);
+        // A stopped run leaves the save to whoever stopped it: shut-down
+        // saves once after the stop, an import or restore restarts the
+        // scanner, whose run ends with a save.
+        if (! threadShouldExit())
+            Save (true);
 
         bool retryLater = false;
 

@@ -321,7 +321,7 @@ TEST_F (PresetScannerTest, RescansAskedForDuringAPassAreNeverLost)
     EXPECT_LE (passes, 2) << "requests during one pass make one more pass, not one each";
 }
 
-TEST_F (PresetScannerTest, StopEndsAPassQuicklyAndStillSaves)
+TEST_F (PresetScannerTest, StopEndsAPassQuicklyAndLeavesTheSaveToTheStopper)
 {
     Database db;
 
@@ -339,7 +339,9 @@ TEST_F (PresetScannerTest, StopEndsAPassQuicklyAndStillSaves)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
 
     EXPECT_TRUE (collectionNames (*db).contains ("Big")) << "a stopped pass removes no collection";
-    EXPECT_TRUE (log.contains ("PresetDB::Save : saveCollections = true"));
+    EXPECT_FALSE (log.contains ("PresetDB::Save : saveCollections = true")) << "shut-down saves once, after the stop";
+    pumpMessagesFor (50);
+    EXPECT_EQ (db.recorder.messages.size(), 1) << "a stopped pass sends no message";
 
     // Started again, it finishes the work.
     db->StartScanner();
