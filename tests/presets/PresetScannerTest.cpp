@@ -6,7 +6,6 @@
 
 #include "PresetScannerTestSupport.h"
 
-#include "support/LogCapture.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +110,7 @@ TEST_F (PresetScannerTest, CollectionsStoredByTheScannerSurviveARestart)
     }
 
     Database second;
-    LogCapture log;
+    ScannerLog log;
     ASSERT_TRUE (second.scan());
     juce::StringArray again;
     for (const auto& [key, node] : nodesOf (*second))
@@ -223,7 +222,7 @@ TEST_F (PresetScannerTest, AnEmptyNewFileIsLookedAtAgainOnceItIsWritten)
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.create());
 
-    LogCapture log;
+    ScannerLog log;
     ASSERT_TRUE (db.pass());
     EXPECT_EQ (nodesOf (*db).count ("User Presets/Lead/Later"), 0u);
     EXPECT_TRUE (file.existsAsFile());
@@ -267,7 +266,7 @@ TEST_F (PresetScannerTest, ADamagedFileIsLoggedSkippedAndKept)
 
     writePreset (db.user(), "User Presets", "Keys", "Good");
 
-    LogCapture log;
+    ScannerLog log;
     ASSERT_TRUE (db.scan());
     const auto nodes = nodesOf (*db);
     EXPECT_EQ (nodes.size(), 1u);
@@ -309,14 +308,12 @@ TEST_F (PresetScannerTest, RescansAskedForDuringAPassAreNeverLost)
     }
 
     // Several requests during one pass make one more pass.
-    LogCapture log;
+    ScannerLog log;
     db->Rescan();
     for (int i = 0; i < 5; ++i)
         db->Rescan();
     ASSERT_TRUE (db.idle());
-    int passes = 0;
-    for (const auto& line : log.lines)
-        passes += line == "Scanning for USER PRESETS" ? 1 : 0;
+    const int passes = log.count ("Scanning for USER PRESETS");
     EXPECT_GE (passes, 1);
     EXPECT_LE (passes, 2) << "requests during one pass make one more pass, not one each";
 }
@@ -331,7 +328,7 @@ TEST_F (PresetScannerTest, StopEndsAPassQuicklyAndLeavesTheSaveToTheStopper)
     ASSERT_TRUE (db.scan());
     ASSERT_TRUE (db.user().getChildFile ("Big").moveFileTo (db.user().getChildFile ("Big2")));
 
-    LogCapture log;
+    ScannerLog log;
     db->Rescan();
     juce::Thread::sleep (5);
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -435,7 +432,7 @@ TEST_F (PresetScannerTest, HostileFolderTreesAreSurvived)
     for (int i = 0; i < 10000; ++i)
         crowded.getChildFile ("P" + juce::String (i) + "." + extension).replaceWithData (crowd.getData(), crowd.getSize());
 
-    LogCapture log;
+    ScannerLog log;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (db.scan (60000));
     const auto firstPassMs = juce::Time::getMillisecondCounterHiRes() - started;
