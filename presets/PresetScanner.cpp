@@ -248,7 +248,8 @@ struct TreeChangeWatch : juce::ValueTree::Listener
 
 struct ListedFile
 {
-    juce::File file;
+    juce::String path;          // full path
+    juce::String stem;          // the name without the suffix looked for
     juce::int64 modifiedMs = 0;
     juce::int64 size = 0;
 };
@@ -261,6 +262,7 @@ std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, 
 {
     std::vector<ListedFile> listed;
     const auto path = folder.getFullPathName();
+    const auto prefix = path.endsWithChar ('/') ? path : path + "/";
     DIR* dir = ::opendir (path.toRawUTF8());
 
     if (dir == nullptr)
@@ -304,7 +306,10 @@ std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, 
         if (wantFolders ? ! isFolder : ! isFile)
             continue;
 
-        listed.push_back ({ folder.getChildFile (juce::String::fromUTF8 (name)), wantFolders ? 0 : modifiedMsOf (info),
+        const auto fileName = juce::String::fromUTF8 (name);
+        listed.push_back ({ prefix + fileName,
+                            wantFolders ? fileName : fileName.dropLastCharacters (suffix.length()),
+                            wantFolders ? 0 : modifiedMsOf (info),
                             wantFolders ? 0 : (juce::int64) info.st_size });
     }
 
@@ -318,7 +323,7 @@ juce::Array<juce::File> subFolders (const juce::File& folder)
     juce::Array<juce::File> folders;
 
     for (const auto& entry : listFolder (folder, true))
-        folders.add (entry.file);
+        folders.add (juce::File (entry.path));
 
     return folders;
 }
@@ -730,7 +735,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
 
         if (auto* pass = passListingOf (this))
             for (const auto& listed : files)
-                pass->files.insert (listed.file.getFullPathName());
+                pass->files.insert (listed.path);
 
         juce::Logger::writeToLog ("Scan folder " + category + " " + juce::String ((int) files.size()) + " preset(s) found");
 
@@ -739,9 +744,8 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             if (threadShouldExit())
                 break;
 
-            const auto& file = listed.file;
             const auto time = juce::jmax ((juce::int64) 0, listed.modifiedMs);
-            const auto name = file.getFileNameWithoutExtension();
+            const auto& name = listed.stem;
 
             if (! IsUsableName (name))
                 continue;
@@ -781,6 +785,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
                 id = node[Prop::id].toString();
             }
 
+            const juce::File file (listed.path);
             const auto read = readPresetFile (file);
 
             if (read.outcome == ReadOutcome::beingWritten)
@@ -816,7 +821,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             presetNode.setProperty (Prop::optionalKeywords, read.tree.getProperty (Prop::optionalKeywords, juce::String()).toString(), nullptr);
             presetNode.setProperty (Prop::displayName, displayNameOf (read.tree, file), nullptr);
             presetNode.setProperty (Prop::presetFileVersion, (int) read.tree.getProperty (Prop::presetFileVersion, 0), nullptr);
-            presetNode.setProperty (Prop::location, file.getFullPathName(), nullptr);
+            presetNode.setProperty (Prop::location, listed.path, nullptr);
             presetNode.setProperty (Prop::fileDate, TimeToText (juce::Time (time)), nullptr);
             presetNode.setProperty (Prop::isFactoryPreset, isFactory, nullptr);
             categoryNode.appendChild (presetNode, nullptr);
