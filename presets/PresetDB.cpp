@@ -11,7 +11,10 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <vector>
+
+#include <sys/stat.h>
 
 // Collection file ("<name>.presetdb", JUCE's binary ValueTree form, one tree):
 //   "Collection" { "Collection_ID", "Collection_Name" }
@@ -74,27 +77,74 @@ bool liesInside (const juce::String& path, const juce::String& folder)
     return file.isAChildOf (root);
 }
 
+/** The names in a folder, listed once and kept while the folder's
+    modification time (nanoseconds) stays the same, so looking up names that
+    differ only in letter case does not list the folder on every call. */
+juce::StringArray namesInFolder (const juce::File& folder)
+{
+    struct Listing
+    {
+        struct timespec modified {};
+        juce::StringArray names;
+    };
+
+    static std::mutex cacheLock;
+    static std::map<juce::String, Listing> cache;
+
+    struct stat info {};
+    const auto path = folder.getFullPathName();
+
+    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return {};
+
+    {
+        const std::lock_guard<std::mutex> lock (cacheLock);
+        const auto found = cache.find (path);
+
+        if (found != cache.end() && found->second.modified.tv_sec == info.st_mtim.tv_sec
+            && found->second.modified.tv_nsec == info.st_mtim.tv_nsec)
+            return found->second.names;
+    }
+
+    Listing listing;
+    listing.modified = info.st_mtim;
+
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        listing.names.add (child.getFileName());
+
+    listing.names.sort (false);
+
+    const std::lock_guard<std::mutex> lock (cacheLock);
+
+    if (cache.size() > 256)
+        cache.clear();
+
+    cache[path] = listing;
+    return listing.names;
+}
+
 /** The existing child of folder named name, taking the exact name first and
     otherwise the first child (in name order) whose name differs only in
     letter case; an invalid File when there is none of the wanted kind. */
 juce::File childIgnoringCase (const juce::File& folder, const juce::String& name, int whatToLookFor)
 {
-    if (folder == juce::File() || ! folder.isDirectory() || ! PresetDB::IsUsableName (name))
+    if (folder == juce::File() || ! PresetDB::IsUsableName (name))
         return {};
 
-    const auto exact = folder.getChildFile (name);
     const bool wantFiles = (whatToLookFor & juce::File::findFiles) != 0;
     const bool wantFolders = (whatToLookFor & juce::File::findDirectories) != 0;
+    const auto isWanted = [&] (const juce::File& file)
+    {
+        return (wantFiles && file.existsAsFile()) || (wantFolders && file.isDirectory());
+    };
 
-    if ((wantFiles && exact.existsAsFile()) || (wantFolders && exact.isDirectory()))
+    if (const auto exact = folder.getChildFile (name); isWanted (exact))
         return exact;
 
-    auto children = folder.findChildFiles (whatToLookFor, false, "*", juce::File::FollowSymlinks::no);
-    children.sort();
-
-    for (const auto& child : children)
-        if (child.getFileName().equalsIgnoreCase (name))
-            return child;
+    for (const auto& other : namesInFolder (folder))
+        if (other.equalsIgnoreCase (name) && PresetDB::IsUsableName (other))
+            if (const auto child = folder.getChildFile (other); isWanted (child))
+                return child;
 
     return {};
 }
