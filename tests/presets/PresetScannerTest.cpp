@@ -120,6 +120,44 @@ TEST_F (PresetScannerTest, CollectionsStoredByTheScannerSurviveARestart)
     EXPECT_TRUE (log.contains ("Scan folder Keys 1 preset(s) found"));
 }
 
+TEST_F (PresetScannerTest, APartialPassScansOnlyTheQueuedFoldersAndRemovesNothing)
+{
+    Database db;
+    writePreset (db.user(), "Mine", "Lead", "Saw");
+    writePreset (db.user(), "Other", "Pad", "Air");
+    ASSERT_TRUE (db.scan());
+
+    // An import put new files into a user and a factory collection; meanwhile
+    // another collection changed and one went away.
+    writePreset (db.user(), "Mine", "Lead", "Square");
+    writePreset (db.factory(), "Imported", "Bass", "Deep");
+    writePreset (db.user(), "Other", "Pad", "Glass");
+    ASSERT_TRUE (db.user().getChildFile ("Other").getChildFile ("Pad").getChildFile ("Air." + extension).deleteFile());
+
+    ScannerLog log;
+    db->AddFolderToScan (db.user().getChildFile ("Mine").getFullPathName());
+    db->AddFolderToScan (db.factory().getChildFile ("Imported").getFullPathName());
+    db->AddFolderToScan (home.getHome().getFullPathName());                              // not a collection folder
+    db->AddFolderToScan (db.user().getChildFile ("Mine").getChildFile ("Lead").getFullPathName());
+    EXPECT_TRUE (log.contains ("Not a collection folder, not scanned: " + home.getHome().getFullPathName()));
+    ASSERT_TRUE (db.scan());
+
+    auto nodes = nodesOf (*db);
+    EXPECT_EQ (nodes.count ("Mine/Lead/Square"), 1u);
+    ASSERT_EQ (nodes.count ("Imported/Bass/Deep"), 1u);
+    EXPECT_TRUE (nodes.at ("Imported/Bass/Deep").isFactory) << "a queued factory folder makes factory nodes";
+    EXPECT_EQ (nodes.count ("Other/Pad/Air"), 1u) << "folders not queued are left as they were";
+    EXPECT_EQ (nodes.count ("Other/Pad/Glass"), 0u);
+    EXPECT_FALSE (log.contains ("Scanning for USER PRESETS"));
+
+    // The queue is empty again: the next pass is a full one.
+    ASSERT_TRUE (db.scan());
+    nodes = nodesOf (*db);
+    EXPECT_EQ (nodes.count ("Other/Pad/Air"), 0u);
+    EXPECT_EQ (nodes.count ("Other/Pad/Glass"), 1u);
+    EXPECT_TRUE (log.contains ("Scanning for USER PRESETS"));
+}
+
 TEST_F (PresetScannerTest, AnEditedFactoryPresetTakesTheFactoryPlaceAndStaysThere)
 {
     Database db;
