@@ -179,8 +179,8 @@ juce::ValueTree readRootProperties (const juce::MemoryBlock& bytes)
     if (end == 0)
         return {};
 
-    juce::MemoryBlock root (data, end);
-    root.append ("\0", 1);
+    juce::MemoryBlock root (end + 1, true);
+    root.copyFrom (data, 0, end);
     return SafeValueTreeReader::ReadFromData (root.getData(), root.getSize());
 }
 
@@ -750,7 +750,8 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             if (! IsUsableName (name))
                 continue;
 
-            auto node = categoryNode.getChildWithName (name);
+            const juce::Identifier type (name);
+            auto node = categoryNode.getChildWithName (type);
             juce::String id;
 
             if (node.isValid())
@@ -815,7 +816,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             if (id.isEmpty())
                 id = NewId();
 
-            juce::ValueTree presetNode { juce::Identifier (name) };
+            juce::ValueTree presetNode { type };
             presetNode.setProperty (Prop::id, id, nullptr);
             presetNode.setProperty (Prop::presetType, (int) read.tree.getProperty (Prop::presetType, 0), nullptr);
             presetNode.setProperty (Prop::optionalKeywords, read.tree.getProperty (Prop::optionalKeywords, juce::String()).toString(), nullptr);
