@@ -1,10 +1,29 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class OxComponent;
 class OxCore;
+
+/** One binding of a control (by name) to a MIDI message or a computer key,
+    copied by value. Global mappings belong to the instance and stay across
+    presets; the others belong to the preset. */
+struct ControlMapping
+{
+    enum Type { controller = 0, note = 1, key = 2 };
+
+    juce::String controlName;
+    bool global = false;
+    int type = controller;
+    int channel = 0;            // 0 any, else 1 to 16
+    int number = 0;             // controller or note number 0 to 127, or the key code
+    double minimum = 0.0;       // the control's normalised range the message spans
+    double maximum = 1.0;
+
+    bool operator== (const ControlMapping& other) const;
+};
 
 /** Per instance: binds controls to MIDI messages and computer keys.
 
@@ -28,6 +47,33 @@ public:
     /** Empties the mapping list under the mapping lock (the audio thread
         reads the list). Message thread. */
     void ClearMappings();
+
+    /** Appends a mapping to the list. Message thread. */
+    void AddMapping (const ControlMapping& mapping);
+
+    /** A copy of the list. Message thread. */
+    juce::Array<ControlMapping> GetMappings() const;
+
+    enum MappingFilter { presetMappingsOnly = 0, globalMappingsOnly = 1, allMappings = 2 };
+
+    /** Appends to a preset's empty "mappings" child one child "c_" + index
+        (the mapping's position in the list, so preset files may show gaps)
+        per mapping that passes the filter, with "control", "global", "type",
+        "channel", "number", "min" and "max". Message thread. */
+    void WriteMappings (juce::ValueTree& tree, int filter);
+
+    /** With removePresetMappings first removes the preset mappings in force;
+        then adds a mapping for every "c_" child. The tree may come from a
+        file: a child without a control name, with a value out of range or
+        not a number is logged and skipped, and at most maxMappings are kept.
+        Message thread. */
+    void ReadMappings (const juce::ValueTree& tree, bool removePresetMappings);
+
+    /** Deletes every mapping that is not global (the preset code passes
+        true). Message thread. */
+    void RemovePresetMappings (bool flag);
+
+    static constexpr int maxMappings = 4096;
 
     /** The listener for computer-key mappings, which the plug-in editor adds
         to itself while it is open. So far it lets every key pass. Message thread. */
@@ -57,7 +103,8 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     OxCore& core;
-    juce::CriticalSection mappingLock;
+    mutable juce::CriticalSection mappingLock;
+    juce::Array<ControlMapping> mappings;   // under mappingLock
     int controlMenuRequests = 0;
     int lastControlMenuControlId = -1;
 

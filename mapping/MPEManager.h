@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class OxComponent;
@@ -7,10 +8,10 @@ class OxCore;
 struct MPEAssignment;
 
 /** Per instance: the MPE state (assignments of MPE dimensions to controls and
-    the pitch-bend range). So far it holds the defaults and hands the module's
-    expression values to the controls, each of which keeps its own copy of its
-    assignment; the assignment list and the module messages come with the MPE
-    subsystem. */
+    the pitch-bend range). Each control keeps its own copy of its assignment;
+    this manager hands the module's expression values to them and writes and
+    reads the whole state as a preset's "mpe" child. The module messages and
+    the assignment editor come with the MPE subsystem. */
 class MPEManager
 {
 public:
@@ -34,14 +35,37 @@ public:
         the MPE overlay over the control. So far nothing is drawn. */
     void PaintMpeOverlay (juce::Graphics& g, OxComponent* control);
 
+    /** Message thread: writes the state into a preset's empty "mpe" child:
+        "pitchBendRange" (int), "usesPitchBend" (bool) and a child "controls"
+        with one child "a_" + index per assigned control, holding "control"
+        (the control's name), "dimension", "relativeMode", "min", "max",
+        "amount", "polarity" and "curve". */
+    void WriteState (juce::ValueTree& tree);
+
+    /** Message thread: replaces the assignments and the pitch-bend settings
+        from an "mpe" tree. The tree may come from a file: an entry naming no
+        control of the panel, or with a value that is not a finite number, is
+        logged and skipped; the range is limited to 1..96. */
+    void ReadState (const juce::ValueTree& tree);
+
+    /** Message thread: removes every assignment and sets the pitch-bend range
+        back to 48 and its use on. The preset code passes withUndo false;
+        assignments are not undoable yet, so no undo step is ever made. */
+    void ClearAll (bool withUndo);
+
+    /** Number of controls with an assignment. Message thread. */
+    int GetNumAssignments();
+
     int GetPitchBendRange() const noexcept { return pitchBendRange; }
     bool IsEnabled() const noexcept { return enabled; }
+
+    static constexpr int maxPitchBendRange = 96;
 
 private:
     OxCore& core;
     juce::CriticalSection lock;
-    int pitchBendRange = defaultPitchBendRange;
-    bool enabled = true;
+    std::atomic<int> pitchBendRange { defaultPitchBendRange };
+    std::atomic<bool> enabled { true };   // "usesPitchBend"
 
     JUCE_DECLARE_NON_COPYABLE (MPEManager)
 };

@@ -6,6 +6,10 @@
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"
 #include "editor/OxToolbar.h"
+#include "core/SafeFileIO.h"
+#include "core/formats/SafeValueTreeReader.h"
+#include "mapping/ControlMappingManager.h"
+#include "mapping/MPEManager.h"
 #include "presets/PresetDB.h"
 
 #include <cstdlib>
@@ -139,6 +143,50 @@ bool isInsideFolder (const juce::String& resolvedFile, const juce::File& folder)
 }
 } // namespace
 
+namespace
+{
+/** A name that can name a collection, category or preset folder or file:
+    not empty, not only dots and blanks, no path separator. */
+bool isUsablePresetName (const juce::String& name)
+{
+    return PresetDB::IsUsableName (name)
+        && name.trim().isNotEmpty()
+        && ! name.containsOnly (". \t")
+        && ! name.containsAnyOf ("/\\");
+}
+
+/** A preset file's name without its extension (".haldenpreset" alone gives ""). */
+juce::String presetNameOf (const juce::File& file)
+{
+    return file.getFileName().upToLastOccurrenceOf (".", false, false);
+}
+
+juce::File userPresetFolder()
+{
+    const auto database = PresetDB::GetInstance();
+    return juce::File (database != nullptr ? database->GetUserPresetFolder()
+                                           : OxPrefs::getInstance()->GetProductDataFolder ("Presets", false));
+}
+
+juce::File factoryPresetFolder()
+{
+    const auto database = PresetDB::GetInstance();
+    auto* prefs = OxPrefs::getInstance();
+    return juce::File (database != nullptr ? database->GetFactoryPresetFolder()
+                                           : prefs->GetProductDataFolder ("Factory Presets", prefs->IsSharedMachineMode()));
+}
+
+/** The same collection, category and file below another preset folder;
+    File() when the file does not lie below the first folder. */
+juce::File twinIn (const juce::File& file, const juce::File& from, const juce::File& to)
+{
+    if (! file.isAChildOf (from))
+        return {};
+
+    return to.getChildFile (file.getRelativePathFrom (from));
+}
+} // namespace
+
 bool PresetManager::IsInsidePresetFolders (const juce::String& path)
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
@@ -196,15 +244,21 @@ bool PresetManager::WritePresetTree (juce::ValueTree& tree, const PresetInfo& in
     if (auto* container = core.GetContainer())
         container->SaveState (panel);
 
-    // The MPE assignments, cables and mappings are written by their
-    // subsystems; until then their children stay empty.
-    tree.appendChild (juce::ValueTree ("mpe"), nullptr);
+    juce::ValueTree mpe ("mpe");
+    tree.appendChild (mpe, nullptr);
 
-    if (OxPrefs::getInstance()->features.cables)
-        tree.appendChild (juce::ValueTree ("cables"), nullptr);
+    if (auto* mpeManager = core.GetMPEManager())
+        mpeManager->WriteState (mpe);
 
-    juce::ignoreUnused (allMappings);
-    tree.appendChild (juce::ValueTree ("mappings"), nullptr);
+    // "cables" goes here once a container has a cable manager; none has one
+    // yet (the product's cables switch is off), so no "cables" child is written.
+
+    juce::ValueTree mappings ("mappings");
+    tree.appendChild (mappings, nullptr);
+
+    if (auto* mappingManager = core.GetControlMappingManager())
+        mappingManager->WriteMappings (mappings, allMappings ? ControlMappingManager::allMappings
+                                                             : ControlMappingManager::presetMappingsOnly);
 
     if (clearModified)
     {
@@ -223,68 +277,395 @@ bool PresetManager::WritePresetTree (juce::ValueTree& tree, const PresetInfo& in
 bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
 {
     juce::Logger::writeToLog ("LoadPreset() ENTER");
-    loading = true;
 
-    // Removing cables and MPE assignments, suspending the value tooltips and
-    // clearing the undo history come with their subsystems.
-    bool result = false;
-
-    if (tree.isValid())
+    // A tree that cannot be applied changes nothing: it is refused before the
+    // MPE state, the mappings or the undo history are cleared.
+    if (! tree.isValid() || ! tree.getChildWithName ("pd").isValid())
     {
-        const int version = (int) tree.getProperty ("preset_File_Version", 0);
-
-        if (version > 0)
-            juce::Logger::writeToLog ("Loading preset with version " + juce::String (version));
-
-        const auto presetName = tree.getProperty ("presetName").toString();
-
-        if (presetName.isNotEmpty())
-            juce::Logger::writeToLog ("Loading preset with name " + presetName);
-
-        const int presetType = (int) tree.getProperty ("presetType", 0);
-        const auto keywords = tree.getProperty ("optionalKeywords", juce::String()).toString();
-
-        if (IsStandaloneProgram() && tree.hasProperty ("standaloneTempo"))
-        {
-            const double tempo = (double) tree.getProperty ("standaloneTempo", core.standaloneTempo.load());
-
-            if (tempo >= 1.0 && tempo <= 450.0)
-                core.SetStandaloneTempo (tempo);
-        }
-
-        {
-            // Category and collection come from the browser once it exists.
-            const juce::ScopedLock sl (presetLock);
-            lastPresetType = presetType;
-            lastKeywords = keywords;
-            currentPreset.name = presetName;
-            currentPreset.displayName = presetName;
-            currentPreset.keywords = keywords;
-            currentPreset.presetType = presetType;
-        }
-
-        if (auto panel = tree.getChildWithName ("pd"); panel.isValid())
-        {
-            if (auto* container = core.GetContainer())
-                container->RestoreState (panel);
-
-            result = true;
-        }
+        juce::Logger::writeToLog (tree.isValid() ? "LoadPreset() refused: the preset has no \"pd\" child"
+                                                 : "LoadPreset() refused: no preset tree");
+        juce::Logger::writeToLog ("LoadPreset() EXIT");
+        return false;
     }
 
-    // The delayed clear of the loading flag comes with the browser.
-    juce::ignoreUnused (delayedClear);
-    loading = false;
+    loading = true;
+    auto* gui = core.GetGuiManager();
 
-    if (auto* gui = core.GetGuiManager())
+    // Removing the cables comes with the cable manager (none exists yet).
+    if (auto* mpeManager = core.GetMPEManager())
+        mpeManager->ClearAll (false);
+
+    if (gui != nullptr)
+        gui->GetUndoManager().clearUndoHistory();
+
+    const int version = (int) tree.getProperty ("preset_File_Version", 0);
+
+    if (version > 0)
+        juce::Logger::writeToLog ("Loading preset with version " + juce::String (version));
+
+    const auto presetName = tree.getProperty ("presetName").toString();
+
+    if (presetName.isNotEmpty())
+        juce::Logger::writeToLog ("Loading preset with name " + presetName);
+
+    const auto typeValue = tree.getProperty ("presetType", 0);
+    const int presetType = typeValue.isInt() || typeValue.isInt64() || typeValue.isBool()
+                               ? (int) juce::jlimit ((juce::int64) -1, (juce::int64) 1000, (juce::int64) typeValue)
+                               : 0;
+    const auto keywords = tree.getProperty ("optionalKeywords", juce::String()).toString();
+
+    // Plug-ins take the tempo from their host; the standalone program applies
+    // a tempo from 1 to 450 beats per minute and ignores any other.
+    if (IsStandaloneProgram() && tree.hasProperty ("standaloneTempo"))
+    {
+        const auto tempoValue = tree.getProperty ("standaloneTempo");
+        const double tempo = tempoValue.isDouble() || tempoValue.isInt() || tempoValue.isInt64()
+                                 ? (double) tempoValue : core.standaloneTempo.load();
+
+        if (tempo >= 1.0 && tempo <= 450.0)
+            core.SetStandaloneTempo (tempo);
+    }
+
+    {
+        // Category and collection come from the browser once it exists;
+        // location, id and the two flags are the caller's.
+        const juce::ScopedLock sl (presetLock);
+        lastPresetType = presetType;
+        lastKeywords = keywords;
+        currentPreset.name = presetName;
+        currentPreset.displayName = presetName;
+        currentPreset.keywords = keywords;
+        currentPreset.presetType = presetType;
+    }
+
+    if (auto* container = core.GetContainer())
+        container->RestoreState (tree.getChildWithName ("pd"));
+
+    if (auto mpe = tree.getChildWithName ("mpe"); mpe.isValid())
+        if (auto* mpeManager = core.GetMPEManager())
+            mpeManager->ReadState (mpe);
+
+    if (auto* mappingManager = core.GetControlMappingManager())
+    {
+        mappingManager->RemovePresetMappings (true);
+
+        if (auto mappings = tree.getChildWithName ("mappings"); mappings.isValid())
+            mappingManager->ReadMappings (mappings, true);
+    }
+
+    if (gui != nullptr && delayedClear)
+    {
+        delayedClearPending = true;
+        triggerAsyncUpdate();
+    }
+    else
+    {
+        loading = false;
+    }
+
+    if (gui != nullptr)
     {
         gui->justLoaded = true;
 
         if (gui->dirty.exchange (false))
             if (auto* toolbar = gui->GetToolbar())
                 toolbar->UpdateItemStates();
+
+        gui->GetUndoManager().clearUndoHistory();
     }
 
     juce::Logger::writeToLog ("LoadPreset() EXIT");
-    return result;
+    return true;
+}
+
+void PresetManager::handleAsyncUpdate()
+{
+    juce::Logger::writeToLog ("LoadPreset() Actually done loading - setting preset to not be dirty");
+
+    if (! delayedClearPending)
+        return;
+
+    delayedClearPending = false;
+    loading = false;
+
+    if (auto* gui = core.GetGuiManager())
+    {
+        gui->justLoaded = false;
+
+        if (gui->dirty.exchange (false))
+            if (auto* toolbar = gui->GetToolbar())
+                toolbar->UpdateItemStates();
+    }
+}
+
+//==============================================================================
+// Preset files: one tree "main" in JUCE's binary ValueTree form, nothing
+// before or after it.
+
+bool PresetManager::WritePresetFile (juce::OutputStream& output, const PresetInfo& info)
+{
+    juce::ValueTree tree ("main");
+    WritePresetTree (tree, info, false, false);
+    tree.writeToStream (output);
+    output.flush();
+    return true;
+}
+
+bool PresetManager::ReadPresetStream (juce::InputStream& input, bool delayedClear)
+{
+    if (loading)
+        return false;
+
+    // Read whole and capped first, so a huge or endless stream cannot run
+    // the reader out of memory.
+    juce::MemoryBlock bytes;
+    const auto total = input.getTotalLength();
+
+    if (total > PresetDB::maxPresetFileBytes)
+    {
+        juce::Logger::writeToLog ("Preset refused: larger than " + juce::String (PresetDB::maxPresetFileBytes) + " bytes");
+        return false;
+    }
+
+    {
+        juce::MemoryOutputStream out (bytes, false);
+
+        if (out.writeFromInputStream (input, PresetDB::maxPresetFileBytes + 1) > PresetDB::maxPresetFileBytes)
+        {
+            juce::Logger::writeToLog ("Preset refused: larger than " + juce::String (PresetDB::maxPresetFileBytes) + " bytes");
+            return false;
+        }
+    }
+
+    const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+
+    if (! tree.isValid())
+    {
+        juce::Logger::writeToLog ("Preset refused: not a readable preset tree");
+        return false;
+    }
+
+    if (! tree.hasType ("main"))
+    {
+        juce::Logger::writeToLog ("Preset refused: its tree is \"" + tree.getType().toString() + "\", not \"main\"");
+        return false;
+    }
+
+    return LoadPreset (tree, delayedClear);
+}
+
+bool PresetManager::LoadPresetFile (const juce::String& path, bool delayedClear)
+{
+    if (loading)
+        return false;
+
+    juce::Logger::writeToLog ("Loading preset file " + path);
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    {
+        juce::Logger::writeToLog ("Preset file refused: not a full path");
+        return false;
+    }
+
+    const juce::File file (path);
+
+    // ".haldenpreset" alone names no preset.
+    if (presetNameOf (file).trim().isEmpty())
+    {
+        juce::Logger::writeToLog ("Preset file refused: the file has no name: " + path);
+        return false;
+    }
+
+    juce::MemoryBlock bytes;
+
+    if (const auto read = SafeFileIO::ReadFile (file, PresetDB::maxPresetFileBytes, bytes); read.failed())
+    {
+        juce::Logger::writeToLog ("Preset file refused: " + read.getErrorMessage());
+        return false;
+    }
+
+    juce::MemoryInputStream input (bytes, false);
+
+    if (! ReadPresetStream (input, delayedClear))
+    {
+        juce::Logger::writeToLog ("Preset file not loaded: " + path);
+        return false;
+    }
+
+    const auto database = PresetDB::GetInstance();
+    const juce::ScopedLock sl (presetLock);
+    currentPreset.location = file.getFullPathName();
+    currentPreset.bIsEditedFactoryPreset = ! file.isAChildOf (factoryPresetFolder())
+                                        && ((database != nullptr && database->HasFactoryOriginal (currentPreset.location))
+                                            || twinIn (file, userPresetFolder(), factoryPresetFolder()).existsAsFile());
+
+    // Selecting the file's row and the change message come with the browser.
+    return true;
+}
+
+juce::Result PresetManager::ReplacePresetFile (const juce::File& file, const juce::ValueTree& tree)
+{
+    return SafeFileIO::ReplaceFile (file, [&tree] (juce::OutputStream& out)
+    {
+        tree.writeToStream (out);
+        out.flush();
+    });
+}
+
+juce::File PresetManager::GetLastSessionFile()
+{
+    return juce::File (OxPrefs::getInstance()->GetProductDataFolder ("Cache", false)).getChildFile ("LastSession.preset");
+}
+
+juce::String PresetManager::GetPresetPath (const juce::String& collection, const juce::String& category,
+                                           const juce::String& name, bool checkFactory) const
+{
+    if (! isUsablePresetName (collection) || ! isUsablePresetName (category) || ! isUsablePresetName (name))
+        return {};
+
+    const auto parts = [&] (const juce::String& folder)
+    {
+        const auto legal = [] (const juce::String& part) { return juce::File::createLegalFileName (part); };
+        return juce::File (folder).getChildFile (legal (collection))
+                                  .getChildFile (legal (category))
+                                  .getChildFile (legal (name) + "." + OxPrefs::getInstance()->presetFileExtension);
+    };
+
+    const auto userFolder = userPresetFolder();
+    const auto user = parts (userFolder.getFullPathName());
+
+    // A name made legal can still be one no folder may hold.
+    if (! user.isAChildOf (userFolder) || ! isUsablePresetName (presetNameOf (user)))
+        return {};
+
+    if (checkFactory && ! user.existsAsFile())
+    {
+        const auto factoryFolder = factoryPresetFolder();
+        const auto factory = parts (factoryFolder.getFullPathName());
+
+        if (factory.existsAsFile() && factory.isAChildOf (factoryFolder))
+            return factory.getFullPathName();
+    }
+
+    return user.getFullPathName();
+}
+
+bool PresetManager::IsEditedFactoryPreset() const
+{
+    const auto info = GetCurrentPreset();
+    const auto database = PresetDB::GetInstance();
+
+    if (info.location.isEmpty() || database == nullptr)
+        return false;
+
+    const auto path = GetPresetPath (info.collection, info.category, info.name, false);
+
+    if (path.isEmpty())
+        return false;
+
+    return database->HasFactoryOriginal (path)
+        || twinIn (juce::File (path), userPresetFolder(), factoryPresetFolder()).existsAsFile();
+}
+
+bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool follow)
+{
+    juce::Logger::writeToLog ("SavePreset() ENTER");
+
+    const auto finish = [] (bool result)
+    {
+        // "saved_preset" goes to the online status strip once the online
+        // client has an action broadcaster.
+        juce::Logger::writeToLog ("SavePreset() EXIT");
+        return result;
+    };
+
+    const auto database = PresetDB::GetInstance();
+    const auto lastSession = GetLastSessionFile();
+    juce::String location = info.location;
+
+    if (location.isEmpty())
+        location = GetPresetPath (info.collection, info.category, info.name, false);
+
+    if (location.isEmpty())
+    {
+        juce::Logger::writeToLog ("SavePreset: refused, the collection, category or name is not usable: \""
+                                  + info.collection + "\" / \"" + info.category + "\" / \"" + info.name + "\"");
+        return finish (false);
+    }
+
+    const bool isLastSession = juce::File::isAbsolutePath (location) && juce::File (location) == lastSession;
+
+    // Nothing in the factory folder is ever overwritten: the user folder gets the twin.
+    if (! isLastSession && juce::File::isAbsolutePath (location))
+    {
+        const auto userTwin = twinIn (juce::File (location), factoryPresetFolder(), userPresetFolder());
+
+        if (userTwin != juce::File())
+            location = userTwin.getFullPathName();
+    }
+
+    if (! isLastSession && (! IsInsidePresetFolders (location) || juce::File (location).isAChildOf (factoryPresetFolder())))
+    {
+        juce::Logger::writeToLog ("SavePreset: refused, the file would lie outside the preset folders: " + location);
+        return finish (false);
+    }
+
+    const juce::File file (location);
+
+    if (! isUsablePresetName (presetNameOf (file)) || file.isDirectory())
+    {
+        juce::Logger::writeToLog ("SavePreset: refused, not a preset file name: " + location);
+        return finish (false);
+    }
+
+    if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+    {
+        juce::Logger::writeToLog ("SavePreset: cannot create the folder: " + made.getErrorMessage());
+        return finish (false);
+    }
+
+    juce::ValueTree tree ("main");
+    WritePresetTree (tree, info, false, false);
+
+    if (const auto written = ReplacePresetFile (file, tree); written.failed())
+    {
+        juce::Logger::writeToLog ("SavePreset: cannot write " + location + ": " + written.getErrorMessage());
+        return finish (false);
+    }
+
+    info.location = file.getFullPathName();
+    info.bIsEditedFactoryPreset = ! isLastSession
+                               && ((database != nullptr && database->HasFactoryOriginal (info.location))
+                                   || twinIn (file, userPresetFolder(), factoryPresetFolder()).existsAsFile());
+
+    if (updateDatabase && database != nullptr)
+    {
+        // A file saved over keeps its id, so favourites and recents keep it;
+        // an id that names another file is not taken over.
+        const int collectionIndex = database->FindCollection (info.collection);
+        const int categoryIndex = collectionIndex >= 0 ? database->FindCategory (collectionIndex, info.category, false) : -1;
+        const int presetIndex = categoryIndex >= 0 ? database->FindPresetIndexByName (collectionIndex, categoryIndex, info.name) : -1;
+        PresetInfo existing;
+
+        if (presetIndex >= 0 && database->FillPresetInfo (collectionIndex, categoryIndex, presetIndex, existing)
+            && existing.presetID.isNotEmpty() && juce::File (existing.location) == file)
+        {
+            info.presetID = existing.presetID;
+        }
+        else if (info.presetID.isEmpty()
+                 || (database->FindPresetByID (info.presetID, existing) && juce::File (existing.location) != file))
+        {
+            info.presetID = PresetDB::NewId();
+        }
+
+        database->AddOrUpdatePreset (info);
+
+        if (follow)
+        {
+            database->AddToRecents (info.presetID, false);
+            SetCurrentPreset (info);
+        }
+    }
+
+    return finish (true);
 }

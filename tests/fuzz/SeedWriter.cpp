@@ -9,6 +9,9 @@
 // one with the demo engine (fresh, and with other sounds set through the
 // engine), each as the plug-in's own bytes and as a VST3 host stores them
 // (with JUCE's trailer, with and without its private tree).
+// <output folder>/preset_file: preset files an instance with the demo engine
+// writes (fresh, with other sounds, with an MPE assignment and mappings),
+// and the same trees without "pd" and under another root.
 // <output folder>/svg, image, bmp: the picture readers' seeds (PictureSeeds.h).
 // <output folder>/gif_frames: animated GIFs made with the tests' GIF writer:
 // global and local colour tables, transparency, interlace, frames smaller
@@ -31,6 +34,11 @@
 #include "core/module/ModuleInterface.h"
 #include "core/module/PeImage.h"
 #include "core/OxCore.h"
+#include "core/container/OxContainer.h"
+#include "mapping/ControlMappingManager.h"
+#include "mapping/MPEAssignment.h"
+#include "presets/PresetManager.h"
+#include "widgets/OxComponent.h"
 #include "support/GifWriter.h"
 #include "support/PeImageBuilder.h"
 #include "support/ProcessorFactory.h"
@@ -309,6 +317,71 @@ void writeStateSeeds (const juce::File& folder, const juce::File& home, const ju
 }
 
 //==============================================================================
+// Preset files
+
+void writePresetSeeds (const juce::File& folder)
+{
+    // The demo engine is installed in the private HOME by now (writeStateSeeds).
+    auto processor = halden::test::makeProcessor();
+    auto* core = processor->GetCore();
+    auto* presets = core->GetPresetManager();
+
+    if (core->module == nullptr || presets == nullptr)
+    {
+        std::fprintf (stderr, "halden_fuzz_seeds: no instance with the demo engine for the preset seeds\n");
+        std::exit (1);
+    }
+
+    const auto presetBytes = [presets] (const juce::String& name, int type, const juce::String& keywords)
+    {
+        PresetInfo info;
+        info.name = name;
+        info.presetType = type;
+        info.keywords = keywords;
+        juce::MemoryOutputStream out;
+        presets->WritePresetFile (out, info);
+        return out.getMemoryBlock();
+    };
+
+    write (folder, "fresh.haldenpreset", presetBytes ("Fresh", 2, ""));
+
+    const auto blob = soundBlob (1, 800.0f, 0.6f, 1.5f);
+    core->module->RestoreState (blob.getData(), (int) blob.getSize());
+    write (folder, "square.haldenpreset", presetBytes ("Square", 2, "bass dark"));
+
+    if (auto cutoff = core->GetContainer()->FindControlByName ("cutoff"))
+    {
+        MPEAssignment assignment;
+        assignment.dimension = 2;
+        assignment.polarity = 1;
+        assignment.curve = 0.5f;
+        cutoff->SetMPEAssignment (&assignment);
+    }
+
+    for (const bool global : { true, false })
+    {
+        ControlMapping mapping;
+        mapping.controlName = global ? "resonance" : "cutoff";
+        mapping.global = global;
+        mapping.channel = 1;
+        mapping.number = global ? 71 : 74;
+        core->GetControlMappingManager()->AddMapping (mapping);
+    }
+
+    const auto full = presetBytes ("Expressive", 1, "mpe mapped");
+    write (folder, "mpe-mappings.haldenpreset", full);
+
+    auto tree = SafeValueTreeReader::ReadFromData (full.getData(), full.getSize());
+    auto other = tree.createCopy();
+    other.removeChild (other.getChildWithName ("pd"), nullptr);
+    write (folder, "no-pd.haldenpreset", bytesOf (other));
+
+    juce::ValueTree patch ("pt");
+    patch.copyPropertiesAndChildrenFrom (tree, nullptr);
+    write (folder, "pt-root.haldenpreset", bytesOf (patch));
+}
+
+//==============================================================================
 // Key/value store files
 
 void writeStoreSeeds (const juce::File& folder)
@@ -529,6 +602,7 @@ int main (int argc, char** argv)
         output.deleteRecursively();
         writeModuleSeeds (output.getChildFile ("module_file"), demoModule, variants);
         writeStateSeeds (output.getChildFile ("state"), home, demoModule);
+        writePresetSeeds (output.getChildFile ("preset_file"));
         writePictureSeeds (output, demoModule);
         writeStoreSeeds (output.getChildFile ("plugin_properties"));
         writeSkinSeeds (output.getChildFile ("skin"), demoModule);

@@ -54,6 +54,14 @@ TEST_F (PresetDBPaths, ClassifiesFactoryEditedAndUserPresets)
         EXPECT_EQ (db->MapToUserFolder (c.path), c.toUser);
     }
 
+    // A twin that appears later is found at once.
+    const auto late = writePreset (userFolder, "Coll", "Cat", "late", "late").getFullPathName();
+    EXPECT_FALSE (db->HasFactoryOriginal (late));
+    const auto lateTwin = writePreset (factoryFolder, "Coll", "Cat", "LATE", "LATE");
+    EXPECT_EQ (db->MapToFactory (late), lateTwin.getFullPathName());
+    ASSERT_TRUE (lateTwin.deleteFile());
+    EXPECT_FALSE (db->HasFactoryOriginal (late));
+
     EXPECT_TRUE (db->FactoryCollectionExists ("Coll"));
     EXPECT_TRUE (db->FactoryCollectionExists ("COLL"));
     EXPECT_FALSE (db->FactoryCollectionExists ("coll-user-only"));

@@ -1,0 +1,78 @@
+// Fuzz target: the bytes of a preset file, read the way a preset is loaded
+// (PresetManager::ReadPresetStream: capped, the bounded reader, the root and
+// "pd" checks, then the panel, MPE and mapping state applied) into one
+// instance with the demo engine installed and loaded. After each input the
+// instance processes a block with a note, which must come out finite.
+
+#include "FuzzProcess.h"
+
+#include "core/OxCore.h"
+#include "presets/PresetManager.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+halden::fuzz::FuzzProcess& process()
+{
+    return halden::fuzz::FuzzProcess::start (halden::fuzz::demoModuleFile());
+}
+
+void processOneBlock (OxpluginAudioProcessor& processor)
+{
+    static juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), 64);
+    static juce::MidiBuffer midi;
+
+    buffer.clear();
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 32);
+    processor.processBlock (buffer, midi);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+            {
+                std::fprintf (stderr, "halden fuzz: non-finite output after this preset\n");
+                std::abort();
+            }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    process();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    static int numRuns = 0;
+    auto& processor = process().getProcessor();
+    auto* presets = processor.GetCore()->GetPresetManager();
+
+    if (presets == nullptr)
+    {
+        std::fprintf (stderr, "halden fuzz: the instance has no preset manager\n");
+        std::abort();
+    }
+
+    juce::MemoryInputStream input (data, size, false);
+    (void) presets->ReadPresetStream (input, false);
+
+    if (presets->IsLoading())
+    {
+        std::fprintf (stderr, "halden fuzz: a load without the delayed clear left the loading flag set\n");
+        std::abort();
+    }
+
+    processOneBlock (processor);
+
+    if (++numRuns % 256 == 0)
+        halden::fuzz::FuzzProcess::pumpMessages (1);
+
+    return 0;
+}
