@@ -377,12 +377,22 @@ const char* verdict (std::optional<double> value, double target)
     return ! value ? "not measured" : (*value <= target ? "met" : "MISSED");
 }
 
-/** The scanner's log lines go to a file, as the product's logger writes them. */
-struct FileLog
+/** The scanner's log lines go to a file, as the product's logger writes
+    them (and not to the console). Any thread. */
+struct FileLog : juce::Logger
 {
-    explicit FileLog (const juce::File& file) : logger (file, "preset scan bench") { juce::Logger::setCurrentLogger (&logger); }
-    ~FileLog() { juce::Logger::setCurrentLogger (nullptr); }
-    juce::FileLogger logger;
+    explicit FileLog (const juce::File& file) : out (file) { juce::Logger::setCurrentLogger (this); }
+    ~FileLog() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        out << juce::Time::getCurrentTime().formatted ("%H:%M:%S ") << message << "\n";
+        out.flush();
+    }
+
+    juce::CriticalSection lock;
+    juce::FileOutputStream out;
 };
 } // namespace
 

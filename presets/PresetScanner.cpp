@@ -4,8 +4,13 @@
 #include "core/formats/SafeValueTreeReader.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The "Preset Scanner" thread: brings the collections' trees in line with the
@@ -66,12 +71,120 @@ struct PresetRead
     juce::String reason;
 };
 
+/** Milliseconds since 1970 of a stat's modification time. */
+juce::int64 modifiedMsOf (const struct stat& info)
+{
+    return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
+}
+
 bool isSettling (juce::int64 modifiedMs)
 {
     return std::abs (juce::Time::currentTimeMillis() - modifiedMs) < settleMs;
 }
 
-/** Reads a preset file: capped, through the bounded reader, root "main". */
+/** Walks JUCE's binary tree form without building anything: type name,
+    property count, properties (a name, then a value that starts with its own
+    length), child count, children. Only skips bytes, within the data and
+    within a nesting limit. Gives where the root's properties end, or 0 when
+    the data is cut short or a count or length makes no sense. */
+class TreeShape
+{
+public:
+    TreeShape (const juce::uint8* bytes, size_t numBytes) : data (bytes), size (numBytes) {}
+
+    size_t RootPropertiesEnd()
+    {
+        return skipTree (0) ? rootPropertiesEnd : 0;
+    }
+
+private:
+    bool skipString (bool mustHaveText)
+    {
+        const auto* end = static_cast<const juce::uint8*> (std::memchr (data + at, 0, size - at));
+
+        if (end == nullptr || (mustHaveText && end == data + at))
+            return false;
+
+        at = (size_t) (end - data) + 1;
+        return true;
+    }
+
+    bool readCount (juce::int64& value)
+    {
+        if (at >= size)
+            return false;
+
+        const int sizeByte = data[at++];
+        const int numBytes = sizeByte & 0x7f;
+
+        if (numBytes > 4 || (sizeByte & 0x80) != 0 || size - at < (size_t) numBytes)
+            return false;
+
+        value = 0;
+
+        for (int i = 0; i < numBytes; ++i)
+            value |= (juce::int64) data[at++] << (8 * i);
+
+        return value <= (juce::int64) (size - at);
+    }
+
+    bool skipTree (int depth)
+    {
+        if (depth > SafeValueTreeReader::defaultMaxDepth || ! skipString (true))
+            return false;
+
+        juce::int64 count = 0;
+
+        if (! readCount (count))
+            return false;
+
+        for (juce::int64 i = 0; i < count; ++i)
+        {
+            juce::int64 valueBytes = 0;
+
+            if (! skipString (true) || ! readCount (valueBytes))
+                return false;
+
+            at += (size_t) valueBytes;
+        }
+
+        if (depth == 0)
+            rootPropertiesEnd = at;
+
+        if (! readCount (count))
+            return false;
+
+        for (juce::int64 i = 0; i < count; ++i)
+            if (! skipTree (depth + 1))
+                return false;
+
+        return true;
+    }
+
+    const juce::uint8* data;
+    size_t size;
+    size_t at = 0;
+    size_t rootPropertiesEnd = 0;
+};
+
+/** The root of a preset file with its properties only (the scanner needs
+    no more), once the whole file has the shape of a tree: the bytes up to
+    the end of the root's properties, then a child count of zero, read by
+    the bounded reader. An invalid tree for anything cut short or malformed. */
+juce::ValueTree readRootProperties (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    const auto end = TreeShape (data, bytes.getSize()).RootPropertiesEnd();
+
+    if (end == 0)
+        return {};
+
+    juce::MemoryBlock root (end + 1, true);
+    root.copyFrom (data, 0, end);
+    return SafeValueTreeReader::ReadFromData (root.getData(), root.getSize());
+}
+
+/** Reads a preset file: capped, root "main" through the bounded reader. */
 PresetRead readPresetFile (const juce::File& file)
 {
     PresetRead read;
@@ -80,7 +193,7 @@ PresetRead readPresetFile (const juce::File& file)
 
     if (result.wasOk())
     {
-        auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+        auto tree = readRootProperties (bytes);
 
         if (tree.hasType (presetRootType))
         {
@@ -106,7 +219,7 @@ PresetRead readPresetFile (const juce::File& file)
 
     // Only a regular file can still be on its way; anything else (a pipe, a
     // device) never becomes a preset.
-    read.outcome = S_ISREG (info.st_mode) && isSettling ((juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000)
+    read.outcome = S_ISREG (info.st_mode) && isSettling (modifiedMsOf (info))
                        ? ReadOutcome::beingWritten
                        : ReadOutcome::damaged;
     return read;
@@ -135,21 +248,122 @@ struct TreeChangeWatch : juce::ValueTree::Listener
 
 struct ListedFile
 {
-    juce::File file;
+    juce::String path;          // full path
+    juce::String stem;          // the name without the suffix looked for
     juce::int64 modifiedMs = 0;
     juce::int64 size = 0;
 };
+
+/** The entries of a folder that are folders (wantFolders) or regular files
+    whose names end with suffix, links followed, hidden ones (".name") left
+    out, in the order the file system lists them. One stat per file, none per
+    folder the file system types itself. */
+std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, const juce::String& suffix = {})
+{
+    std::vector<ListedFile> listed;
+    const auto path = folder.getFullPathName();
+    const auto prefix = path.endsWithChar ('/') ? path : path + "/";
+    DIR* dir = ::opendir (path.toRawUTF8());
+
+    if (dir == nullptr)
+        return listed;
+
+    const int dirFd = ::dirfd (dir);
+    const std::string wanted = suffix.toStdString();
+
+    while (const dirent* entry = ::readdir (dir))
+    {
+        const char* name = entry->d_name;
+
+        if (name[0] == '.')
+            continue;
+
+        if (! wantFolders)
+        {
+            const size_t length = std::strlen (name);
+
+            if (length < wanted.size() || std::memcmp (name + length - wanted.size(), wanted.data(), wanted.size()) != 0)
+                continue;
+        }
+
+        struct stat info {};
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+
+        if (! wantFolders || (entry->d_type != DT_DIR && entry->d_type != DT_REG))
+        {
+            // Files need their time; links and untyped entries their kind.
+            if (::fstatat (dirFd, name, &info, 0) != 0)
+            {
+                // A dangling link or a link loop: no preset, no folder.
+                continue;
+            }
+
+            isFolder = S_ISDIR (info.st_mode);
+            isFile = S_ISREG (info.st_mode);
+        }
+
+        if (wantFolders ? ! isFolder : ! isFile)
+            continue;
+
+        const auto fileName = juce::String::fromUTF8 (name);
+        listed.push_back ({ prefix + fileName,
+                            wantFolders ? fileName : fileName.dropLastCharacters (suffix.length()),
+                            wantFolders ? 0 : modifiedMsOf (info),
+                            wantFolders ? 0 : (juce::int64) info.st_size });
+    }
+
+    ::closedir (dir);
+    return listed;
+}
 
 /** The direct sub-folders of a folder, hidden ones left out. */
 juce::Array<juce::File> subFolders (const juce::File& folder)
 {
     juce::Array<juce::File> folders;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                            juce::File::findDirectories | juce::File::ignoreHiddenFiles))
-        folders.add (entry.getFile());
+    for (const auto& entry : listFolder (folder, true))
+        folders.add (juce::File (entry.path));
 
     return folders;
+}
+
+/** The preset files listed so far in the pass that runs on this thread:
+    PruneCollection takes them as existing without asking the file system
+    again. Only while ScanAll runs; empty otherwise. */
+struct PassListing
+{
+    const PresetDB* db = nullptr;
+    std::unordered_set<juce::String> files;
+};
+
+thread_local PassListing* currentPass = nullptr;
+
+/** Makes the listing of a pass current on this thread for its lifetime. */
+struct ScopedPassListing
+{
+    explicit ScopedPassListing (const PresetDB* db) : previous (currentPass)
+    {
+        listing.db = db;
+        currentPass = &listing;
+    }
+
+    ~ScopedPassListing() { currentPass = previous; }
+
+    PassListing listing;
+    PassListing* previous;
+};
+
+PassListing* passListingOf (const PresetDB* db)
+{
+    return currentPass != nullptr && currentPass->db == db ? currentPass : nullptr;
+}
+
+/** The path names a regular file (links followed). */
+bool isRegularFile (const juce::String& path)
+{
+    struct stat info {};
+    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -171,7 +385,11 @@ void PresetDB::run()
             ScanAll();
         }
 
-        Save (true);
+        // A stopped run leaves the save to whoever stopped it: shut-down
+        // saves once after the stop, an import or restore restarts the
+        // scanner, whose run ends with a save.
+        if (! threadShouldExit())
+            Save (true);
 
         bool retryLater = false;
 
@@ -296,6 +514,7 @@ void PresetDB::AddFolderToScan (const juce::String& folder)
 //==============================================================================
 void PresetDB::ScanAll()
 {
+    const ScopedPassListing passListing (this);
     juce::StringArray queued;
 
     {
@@ -512,11 +731,11 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             tree.appendChild (categoryNode, nullptr);
         }
 
-        std::vector<ListedFile> files;
+        const auto files = listFolder (categoryFolder, false, suffix);
 
-        for (const auto& entry : juce::RangedDirectoryIterator (categoryFolder, false, "*" + suffix,
-                                                                juce::File::findFiles | juce::File::ignoreHiddenFiles))
-            files.push_back ({ entry.getFile(), entry.getModificationTime().toMilliseconds(), entry.getFileSize() });
+        if (auto* pass = passListingOf (this))
+            for (const auto& listed : files)
+                pass->files.insert (listed.path);
 
         juce::Logger::writeToLog ("Scan folder " + category + " " + juce::String ((int) files.size()) + " preset(s) found");
 
@@ -525,14 +744,14 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             if (threadShouldExit())
                 break;
 
-            const auto& file = listed.file;
             const auto time = juce::jmax ((juce::int64) 0, listed.modifiedMs);
-            const auto name = file.getFileNameWithoutExtension();
+            const auto& name = listed.stem;
 
             if (! IsUsableName (name))
                 continue;
 
-            auto node = categoryNode.getChildWithName (name);
+            const juce::Identifier type (name);
+            auto node = categoryNode.getChildWithName (type);
             juce::String id;
 
             if (node.isValid())
@@ -550,7 +769,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
                         // place while it exists, even when the factory file
                         // is newer; once it is gone the factory file comes back.
                         const auto location = node[Prop::location].toString();
-                        reread = location.isEmpty() || ! juce::File (location).existsAsFile()
+                        reread = ! isRegularFile (location)
                                  || IsFactoryPresetFile (location);
                     }
                     else
@@ -567,6 +786,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
                 id = node[Prop::id].toString();
             }
 
+            const juce::File file (listed.path);
             const auto read = readPresetFile (file);
 
             if (read.outcome == ReadOutcome::beingWritten)
@@ -596,13 +816,13 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             if (id.isEmpty())
                 id = NewId();
 
-            juce::ValueTree presetNode { juce::Identifier (name) };
+            juce::ValueTree presetNode { type };
             presetNode.setProperty (Prop::id, id, nullptr);
             presetNode.setProperty (Prop::presetType, (int) read.tree.getProperty (Prop::presetType, 0), nullptr);
             presetNode.setProperty (Prop::optionalKeywords, read.tree.getProperty (Prop::optionalKeywords, juce::String()).toString(), nullptr);
             presetNode.setProperty (Prop::displayName, displayNameOf (read.tree, file), nullptr);
             presetNode.setProperty (Prop::presetFileVersion, (int) read.tree.getProperty (Prop::presetFileVersion, 0), nullptr);
-            presetNode.setProperty (Prop::location, file.getFullPathName(), nullptr);
+            presetNode.setProperty (Prop::location, listed.path, nullptr);
             presetNode.setProperty (Prop::fileDate, TimeToText (juce::Time (time)), nullptr);
             presetNode.setProperty (Prop::isFactoryPreset, isFactory, nullptr);
             categoryNode.appendChild (presetNode, nullptr);
@@ -629,6 +849,33 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
     const bool factoryFolderPresent = juce::File (GetFactoryPresetFolder()).isDirectory();
     bool changed = false;
 
+    // Whether a path is a factory preset file, and whether it lies in the
+    // user preset folder, follow from its folder: asked once per folder.
+    struct FolderFacts
+    {
+        bool factory = false;
+        bool inUserFolder = false;
+    };
+
+    juce::String lastFolder;
+    FolderFacts lastFacts;
+
+    const auto factsOf = [&] (const juce::String& location) -> const FolderFacts& {
+        const int slash = location.lastIndexOfChar ('/');
+
+        if (lastFolder.isEmpty() || lastFolder.length() != slash + 1 || ! location.startsWith (lastFolder))
+        {
+            // Any name stands for the file: only its folder counts.
+            lastFolder = location.substring (0, slash + 1);
+            const auto probe = lastFolder + "x";
+            lastFacts = { IsFactoryPresetFile (probe), IsInUserFolder (probe) };
+        }
+
+        return lastFacts;
+    };
+
+    const auto* pass = passListingOf (this);
+
     for (int c = tree.getNumChildren(); --c >= 0;)
     {
         auto category = tree.getChild (c);
@@ -637,13 +884,16 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
         {
             const auto node = category.getChild (p);
             const auto location = node[Prop::location].toString();
-            const bool exists = location.isNotEmpty() && juce::File (location).existsAsFile();
+            const bool exists = location.isNotEmpty()
+                                && ((pass != nullptr && pass->files.count (location) != 0) || isRegularFile (location));
             bool stays;
 
-            if ((bool) node[Prop::isFactoryPreset] || IsFactoryPresetFile (location))
+            if ((bool) node[Prop::isFactoryPreset])
+                stays = exists || ! factoryFolderPresent;
+            else if (const auto& facts = factsOf (location); facts.factory)
                 stays = exists || ! factoryFolderPresent;
             else
-                stays = exists && IsInUserFolder (location);
+                stays = exists && facts.inUserFolder;
 
             if (! stays)
             {

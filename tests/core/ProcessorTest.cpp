@@ -5,6 +5,7 @@
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/OxPrefs.h"
+#include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "support/ProcessorFactory.h"
 #include "support/StandaloneProgram.h"
@@ -145,6 +146,12 @@ TEST_F (ProcessorTest, WithoutAModuleEveryBlockIsSilentAndMidiIsLeftAlone)
 TEST_F (ProcessorTest, PrepareToPlayLogsTheRateAndChannels)
 {
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+
+    // The first instance starts the preset scanner, whose lines would land
+    // between the ones looked for here.
+    if (const auto presets = PresetDB::GetInstance())
+        ASSERT_TRUE (halden::test::pumpMessagesUntil ([&] { return ! presets->isThreadRunning(); }, 20000));
+
     processor->prepareToPlay (44100.0, 512);
     EXPECT_EQ (processor->GetDeviceSampleRate(), 44100.0);
     processor.reset();

@@ -6,7 +6,6 @@
 
 #include "PresetScannerTestSupport.h"
 
-#include "support/LogCapture.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +110,7 @@ TEST_F (PresetScannerTest, CollectionsStoredByTheScannerSurviveARestart)
     }
 
     Database second;
-    LogCapture log;
+    ScannerLog log;
     ASSERT_TRUE (second.scan());
     juce::StringArray again;
     for (const auto& [key, node] : nodesOf (*second))
@@ -119,6 +118,44 @@ TEST_F (PresetScannerTest, CollectionsStoredByTheScannerSurviveARestart)
 
     EXPECT_EQ (again, ids);
     EXPECT_TRUE (log.contains ("Scan folder Keys 1 preset(s) found"));
+}
+
+TEST_F (PresetScannerTest, APartialPassScansOnlyTheQueuedFoldersAndRemovesNothing)
+{
+    Database db;
+    writePreset (db.user(), "Mine", "Lead", "Saw");
+    writePreset (db.user(), "Other", "Pad", "Air");
+    ASSERT_TRUE (db.scan());
+
+    // An import put new files into a user and a factory collection; meanwhile
+    // another collection changed and one went away.
+    writePreset (db.user(), "Mine", "Lead", "Square");
+    writePreset (db.factory(), "Imported", "Bass", "Deep");
+    writePreset (db.user(), "Other", "Pad", "Glass");
+    ASSERT_TRUE (db.user().getChildFile ("Other").getChildFile ("Pad").getChildFile ("Air." + extension).deleteFile());
+
+    ScannerLog log;
+    db->AddFolderToScan (db.user().getChildFile ("Mine").getFullPathName());
+    db->AddFolderToScan (db.factory().getChildFile ("Imported").getFullPathName());
+    db->AddFolderToScan (home.getHome().getFullPathName());                              // not a collection folder
+    db->AddFolderToScan (db.user().getChildFile ("Mine").getChildFile ("Lead").getFullPathName());
+    EXPECT_TRUE (log.contains ("Not a collection folder, not scanned: " + home.getHome().getFullPathName()));
+    ASSERT_TRUE (db.scan());
+
+    auto nodes = nodesOf (*db);
+    EXPECT_EQ (nodes.count ("Mine/Lead/Square"), 1u);
+    ASSERT_EQ (nodes.count ("Imported/Bass/Deep"), 1u);
+    EXPECT_TRUE (nodes.at ("Imported/Bass/Deep").isFactory) << "a queued factory folder makes factory nodes";
+    EXPECT_EQ (nodes.count ("Other/Pad/Air"), 1u) << "folders not queued are left as they were";
+    EXPECT_EQ (nodes.count ("Other/Pad/Glass"), 0u);
+    EXPECT_FALSE (log.contains ("Scanning for USER PRESETS"));
+
+    // The queue is empty again: the next pass is a full one.
+    ASSERT_TRUE (db.scan());
+    nodes = nodesOf (*db);
+    EXPECT_EQ (nodes.count ("Other/Pad/Air"), 0u);
+    EXPECT_EQ (nodes.count ("Other/Pad/Glass"), 1u);
+    EXPECT_TRUE (log.contains ("Scanning for USER PRESETS"));
 }
 
 TEST_F (PresetScannerTest, AnEditedFactoryPresetTakesTheFactoryPlaceAndStaysThere)
@@ -223,7 +260,7 @@ TEST_F (PresetScannerTest, AnEmptyNewFileIsLookedAtAgainOnceItIsWritten)
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.create());
 
-    LogCapture log;
+    ScannerLog log;
     ASSERT_TRUE (db.pass());
     EXPECT_EQ (nodesOf (*db).count ("User Presets/Lead/Later"), 0u);
     EXPECT_TRUE (file.existsAsFile());
@@ -267,7 +304,7 @@ TEST_F (PresetScannerTest, ADamagedFileIsLoggedSkippedAndKept)
 
     writePreset (db.user(), "User Presets", "Keys", "Good");
 
-    LogCapture log;
+    ScannerLog log;
     ASSERT_TRUE (db.scan());
     const auto nodes = nodesOf (*db);
     EXPECT_EQ (nodes.size(), 1u);
@@ -309,19 +346,17 @@ TEST_F (PresetScannerTest, RescansAskedForDuringAPassAreNeverLost)
     }
 
     // Several requests during one pass make one more pass.
-    LogCapture log;
+    ScannerLog log;
     db->Rescan();
     for (int i = 0; i < 5; ++i)
         db->Rescan();
     ASSERT_TRUE (db.idle());
-    int passes = 0;
-    for (const auto& line : log.lines)
-        passes += line == "Scanning for USER PRESETS" ? 1 : 0;
+    const int passes = log.count ("Scanning for USER PRESETS");
     EXPECT_GE (passes, 1);
     EXPECT_LE (passes, 2) << "requests during one pass make one more pass, not one each";
 }
 
-TEST_F (PresetScannerTest, StopEndsAPassQuicklyAndStillSaves)
+TEST_F (PresetScannerTest, StopEndsAPassQuicklyAndLeavesTheSaveToTheStopper)
 {
     Database db;
 
@@ -331,7 +366,7 @@ TEST_F (PresetScannerTest, StopEndsAPassQuicklyAndStillSaves)
     ASSERT_TRUE (db.scan());
     ASSERT_TRUE (db.user().getChildFile ("Big").moveFileTo (db.user().getChildFile ("Big2")));
 
-    LogCapture log;
+    ScannerLog log;
     db->Rescan();
     juce::Thread::sleep (5);
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -339,7 +374,9 @@ TEST_F (PresetScannerTest, StopEndsAPassQuicklyAndStillSaves)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
 
     EXPECT_TRUE (collectionNames (*db).contains ("Big")) << "a stopped pass removes no collection";
-    EXPECT_TRUE (log.contains ("PresetDB::Save : saveCollections = true"));
+    EXPECT_FALSE (log.contains ("PresetDB::Save : saveCollections = true")) << "shut-down saves once, after the stop";
+    pumpMessagesFor (50);
+    EXPECT_EQ (db.recorder.messages.size(), 1) << "a stopped pass sends no message";
 
     // Started again, it finishes the work.
     db->StartScanner();
@@ -433,7 +470,7 @@ TEST_F (PresetScannerTest, HostileFolderTreesAreSurvived)
     for (int i = 0; i < 10000; ++i)
         crowded.getChildFile ("P" + juce::String (i) + "." + extension).replaceWithData (crowd.getData(), crowd.getSize());
 
-    LogCapture log;
+    ScannerLog log;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (db.scan (60000));
     const auto firstPassMs = juce::Time::getMillisecondCounterHiRes() - started;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -98,6 +99,43 @@ inline juce::StringArray collectionNames (const PresetDB& db)
     names.sort (false);
     return names;
 }
+
+/** Records every log line while it exists, from any thread (the scanner
+    logs on its own), then puts the previous logger back. */
+class ScannerLog : public juce::Logger
+{
+public:
+    ScannerLog() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~ScannerLog() override { juce::Logger::setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (message);
+    }
+
+    bool contains (const juce::String& text) const
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (const auto& line : lines)
+            if (line.contains (text))
+                return true;
+
+        return false;
+    }
+
+    int count (const juce::String& line) const
+    {
+        const juce::ScopedLock sl (lock);
+        return (int) std::count (lines.begin(), lines.end(), line);
+    }
+
+private:
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+    juce::Logger* previous;
+};
 
 /** A database on the test's HOME, started as the first instance starts it. */
 class Database
