@@ -388,8 +388,13 @@ void PresetDB::ReleaseReference()
     {
     }
 
+    // The last user: the scanner is stopped first (a stopped run does not
+    // save), then everything is saved once.
     if (count == 1)
+    {
+        StopScanner (-1);
         Save (true);
+    }
 }
 
 void PresetDB::Start()

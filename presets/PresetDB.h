@@ -98,7 +98,8 @@ public:
         then counts one more user. */
     void AddReference();
 
-    /** Counts one user less; at zero saves everything (Save (true)). */
+    /** Counts one user less; at zero stops the scanner (waiting for it), then
+        saves everything once (Save (true)). */
     void ReleaseReference();
 
     int GetReferenceCount() const noexcept { return refCount.load(); }

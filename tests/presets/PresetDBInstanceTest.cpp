@@ -2,6 +2,7 @@
 // threads using it while the last editor closes.
 #include "PresetDBFixture.h"
 
+#include "PresetScannerTestSupport.h"
 #include "support/TestHelpers.h"
 
 #include <atomic>
@@ -59,6 +60,29 @@ TEST_F (PresetDBInstance, EditorsShareOneDatabase)
     fresh.reset();
     PresetDB::Release (nullptr);
     EXPECT_EQ (PresetDB::GetInstance(), nullptr);
+}
+
+TEST_F (PresetDBInstance, TheLastEditorClosingDuringAScanStopsTheScannerThenSavesOnce)
+{
+    for (int i = 0; i < 2000; ++i)
+        writePreset (userFolder, "Many", "Cat" + juce::String (i % 20), "P" + juce::String (i), "P" + juce::String (i));
+
+    halden::test::scanner::ScannerLog log;
+    auto db = PresetDB::Acquire (nullptr);
+    db->Start();
+    juce::Thread::sleep (5);
+    ASSERT_TRUE (db->isThreadRunning()) << "the pass ended too early for this check";
+
+    PresetDB::Release (nullptr);
+    EXPECT_FALSE (db->isThreadRunning());
+
+    // One save, after the scanner stopped; the file it wrote is complete.
+    EXPECT_EQ (log.count ("PresetDB::Save : saveCollections = true saveRecentsAndFavs = true"), 1);
+    const auto saved = userFolder.getChildFile ("Many.presetdb");
+    EXPECT_TRUE (saved.existsAsFile());
+    auto reader = makeDB();
+    reader->Load();
+    EXPECT_GE (reader->FindCollection ("Many"), 0);
 }
 
 TEST_F (PresetDBInstance, OtherThreadsMayUseItWhileTheLastEditorCloses)
