@@ -729,32 +729,15 @@ int PresetDB::addCollectionRecord (const juce::String& name, const juce::String&
 
 int PresetDB::GetOrAddCollection (const juce::String& name)
 {
-    const auto legal = juce::File::createLegalFileName (name);
-
-    if (! IsUsableName (name) || ! IsUsableName (legal))
-        return -1;
-
-    int index = -1;
-    juce::String userFolder;
-    {
-        const juce::ScopedLock sl (dbLock);
-
-        for (int i = 0; i < collections.size(); ++i)
-            if (collections.getReference (i).folderName == legal)
-                return i;
-
-        // Added under the same lock as the search, so two threads never add
-        // the same collection twice.
-        userFolder = GetUserPresetFolder();
-        collections.add (newRecord (name, legal, userFolder));
-        index = collections.size() - 1;
-    }
-
-    createCollectionFolder (userFolder, legal, true);
-    return index;
+    return getOrAddCollectionRecord (name, false);
 }
 
 int PresetDB::GetOrAddCollectionByName (const juce::String& name)
+{
+    return getOrAddCollectionRecord (name, true);
+}
+
+int PresetDB::getOrAddCollectionRecord (const juce::String& name, bool matchByName)
 {
     const auto legal = juce::File::createLegalFileName (name);
 
@@ -766,15 +749,28 @@ int PresetDB::GetOrAddCollectionByName (const juce::String& name)
     {
         const juce::ScopedLock sl (dbLock);
 
-        if (const int found = FindCollection (name); found >= 0)
-            return found;
+        if (matchByName)
+        {
+            if (const int found = FindCollection (name); found >= 0)
+                return found;
+        }
+        else
+        {
+            for (int i = 0; i < collections.size(); ++i)
+                if (collections.getReference (i).folderName == legal)
+                    return i;
+        }
 
+        // Added under the same lock as the search, so two threads never add
+        // the same collection twice.
         userFolder = GetUserPresetFolder();
         collections.add (newRecord (name, legal, userFolder));
         index = collections.size() - 1;
     }
 
-    createCollectionFolder (userFolder, legal, false);
+    // A folder that cannot be made is logged when the collection is found by
+    // its folder name (a scan or a save needs it).
+    createCollectionFolder (userFolder, legal, ! matchByName);
     return index;
 }
 

@@ -286,6 +286,7 @@ private:
     bool writeFavoritesAndRecents();
     juce::File favoritesFile() const;
     int addCollectionRecord (const juce::String& name, const juce::String& legalName, bool logFolderFailure);
+    int getOrAddCollectionRecord (const juce::String& name, bool matchByName);
 
     mutable juce::CriticalSection dbLock;   // the data below, unless noted
     juce::CriticalSection saveLock;         // one Save at a time

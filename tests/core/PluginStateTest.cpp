@@ -48,25 +48,8 @@ juce::ValueTree stateWithSound (const juce::MemoryBlock& blob, const juce::Strin
     return state;
 }
 
-juce::StringArray propertyNames (const juce::ValueTree& tree)
-{
-    juce::StringArray names;
-
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        names.add (tree.getPropertyName (i).toString());
-
-    return names;
-}
-
-juce::StringArray childTypes (const juce::ValueTree& tree)
-{
-    juce::StringArray types;
-
-    for (const auto& child : tree)
-        types.add (child.getType().toString());
-
-    return types;
-}
+using halden::test::childTypes;
+using halden::test::propertyNames;
 
 enum class Kind { boolean, integer, real, text, binary };
 

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,5 +105,25 @@ void FuzzProcess::pumpMessages (int milliseconds)
 juce::File demoModuleFile()
 {
     return juce::File (HALDEN_DEMO_MODULE_FILE);
+}
+
+void processOneBlock (OxpluginAudioProcessor& processor, const char* afterWhat)
+{
+    static juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), 64);
+    static juce::MidiBuffer midi;
+
+    buffer.clear();
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 32);
+    processor.processBlock (buffer, midi);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+            {
+                std::fprintf (stderr, "halden fuzz: non-finite output after %s\n", afterWhat);
+                std::abort();
+            }
 }
 } // namespace halden::fuzz

@@ -44,4 +44,9 @@ void installModule (const juce::File& home, const juce::File& moduleFile);
 
 /** The demo engine's module file the build made, from HALDEN_DEMO_MODULE_FILE. */
 juce::File demoModuleFile();
+
+/** Plays one 64-sample block with a short note through the processor and
+    ends the process when any output sample is not finite (after what the
+    input just restored: "this state", "this preset"). Message thread. */
+void processOneBlock (OxpluginAudioProcessor& processor, const char* afterWhat);
 } // namespace halden::fuzz

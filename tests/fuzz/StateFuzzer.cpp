@@ -27,25 +27,6 @@ halden::fuzz::FuzzProcess& process()
     return halden::fuzz::FuzzProcess::start (HALDEN_FUZZ_WITH_ENGINE ? halden::fuzz::demoModuleFile() : juce::File());
 }
 
-void processOneBlock (OxpluginAudioProcessor& processor)
-{
-    static juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), 64);
-    static juce::MidiBuffer midi;
-
-    buffer.clear();
-    midi.clear();
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 32);
-    processor.processBlock (buffer, midi);
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (channel, i)))
-            {
-                std::fprintf (stderr, "halden fuzz: non-finite output after this state\n");
-                std::abort();
-            }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -70,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (parts.pluginStateSize > 0)
         processor.setStateInformation (data, (int) parts.pluginStateSize);
 
-    processOneBlock (processor);
+    halden::fuzz::processOneBlock (processor, "this state");
 
     // Whatever the state queued for the message thread runs now and then.
     if (++numRuns % 256 == 0)

@@ -215,27 +215,7 @@ protected:
     }
 
     /** Holds middle C (note 60) for half a second at 48 kHz: the mono output. */
-    std::vector<float> renderNote()
-    {
-        constexpr int blockSize = 480, blocks = 50;
-        processor->prepareToPlay (48000.0, blockSize); // also every voice off
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-
-        for (int b = 0; b < blocks; ++b)
-        {
-            juce::MidiBuffer midi;
-
-            if (b == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-
-            buffer.clear();
-            processor->processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        }
-
-        return out;
-    }
+    std::vector<float> renderNote() { return halden::test::renderNote (*processor, 50); }
 
     halden::test::TempHome home;
     std::unique_ptr<OxpluginAudioProcessor> processor;

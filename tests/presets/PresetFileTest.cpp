@@ -42,25 +42,8 @@ namespace
 {
 using halden::test::DemoSound;
 
-juce::StringArray propertyNames (const juce::ValueTree& tree)
-{
-    juce::StringArray names;
-
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        names.add (tree.getPropertyName (i).toString());
-
-    return names;
-}
-
-juce::StringArray childTypes (const juce::ValueTree& tree)
-{
-    juce::StringArray types;
-
-    for (const auto& child : tree)
-        types.add (child.getType().toString());
-
-    return types;
-}
+using halden::test::childTypes;
+using halden::test::propertyNames;
 
 juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
 {
@@ -149,29 +132,6 @@ protected:
         auto target = c.GetContainer()->FindControlByName (control);
         ASSERT_NE (target, nullptr);
         target->SetMPEAssignment (&assignment);
-    }
-
-    /** Holds middle C for a quarter second at 48 kHz: the left output. */
-    static std::vector<float> renderNote (OxpluginAudioProcessor& p)
-    {
-        constexpr int blockSize = 480, blocks = 25;
-        p.prepareToPlay (48000.0, blockSize);
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-
-        for (int b = 0; b < blocks; ++b)
-        {
-            juce::MidiBuffer midi;
-
-            if (b == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-
-            buffer.clear();
-            p.processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        }
-
-        return out;
     }
 
     juce::ValueTree writtenTree (const PresetInfo& info)
@@ -470,7 +430,7 @@ TEST_F (PresetFileTest, APresetSavedByOneInstanceSoundsTheSameInANewInstance)
     EXPECT_EQ (presets->GetCurrentPreset(), info);
 
     const auto soundBefore = halden::test::moduleSound (*processor);
-    const auto heardBefore = renderNote (*processor);
+    const auto heardBefore = halden::test::renderNote (*processor, 25);
 
     auto second = make();
     ASSERT_TRUE (second->GetCore()->HasModule());
@@ -492,7 +452,7 @@ TEST_F (PresetFileTest, APresetSavedByOneInstanceSoundsTheSameInANewInstance)
     EXPECT_EQ (current.name, "Glass Bell");
     EXPECT_EQ (current.location, info.location);
 
-    const auto heardAfter = renderNote (*second);
+    const auto heardAfter = halden::test::renderNote (*second, 25);
     ASSERT_EQ (heardAfter.size(), heardBefore.size());
     double energy = 0.0;
 

@@ -165,6 +165,28 @@ juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor)
     return data != nullptr && size > 0 ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
 }
 
+std::vector<float> renderNote (OxpluginAudioProcessor& processor, int blocks)
+{
+    constexpr int blockSize = 480;
+    processor.prepareToPlay (48000.0, blockSize);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), blockSize);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+
+    return out;
+}
+
 juce::MemoryBlock moduleFileBlock (const juce::File& moduleFile, const juce::String& name)
 {
     juce::FileInputStream in (moduleFile);

@@ -69,6 +69,11 @@ bool readSoundBlob (const juce::MemoryBlock& blob, DemoSound& sound);
 /** The sound blob the instance's loaded module saves; empty without one. */
 juce::MemoryBlock moduleSound (OxpluginAudioProcessor& processor);
 
+/** Prepares the instance for 48 kHz blocks of 480 samples (every voice
+    off), then plays middle C (note 60) from the first block on for that many
+    blocks: the first output channel. */
+std::vector<float> renderNote (OxpluginAudioProcessor& processor, int blocks);
+
 /** The demo engine's record of the calls it received, found in the library
     image the processor's container loaded; null without one. */
 HaldenDemoEngineCallRecord* engineCalls (OxpluginAudioProcessor& processor);

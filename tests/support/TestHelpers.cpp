@@ -58,4 +58,24 @@ bool writeSettings (const TempHome& home, const juce::StringPairArray& values)
     return home.getSettingsFile().getParentDirectory().createDirectory()
         && root.writeTo (home.getSettingsFile());
 }
+
+juce::StringArray propertyNames (const juce::ValueTree& tree)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.add (tree.getPropertyName (i).toString());
+
+    return names;
+}
+
+juce::StringArray childTypes (const juce::ValueTree& tree)
+{
+    juce::StringArray types;
+
+    for (const auto& child : tree)
+        types.add (child.getType().toString());
+
+    return types;
+}
 } // namespace halden::test

@@ -2,6 +2,7 @@
 
 #include "support/TempHome.h"
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -18,6 +19,12 @@ void pumpMessagesFor (int milliseconds);
 /** The text after the "HH:MM:SS.mmm " stamp of every stamped line of the
     HOME's log; empty unless there is exactly one log file. */
 juce::StringArray logTexts (const TempHome& home);
+
+/** The names of a tree's properties, in order. */
+juce::StringArray propertyNames (const juce::ValueTree& tree);
+
+/** The types of a tree's children, in order. */
+juce::StringArray childTypes (const juce::ValueTree& tree);
 
 /** Writes the HOME's settings file with these keys and values (replacing
     it), as the product reads it at start-up. False when it cannot be written. */
