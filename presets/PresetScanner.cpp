@@ -843,10 +843,8 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
     if (! tree.isValid())
         return false;
 
-    // Factory nodes whose file is gone go too, but not while the whole
-    // factory preset folder is missing (a machine-wide folder not mounted,
-    // say), so that their ids survive until it is back.
-    const bool factoryFolderPresent = juce::File (GetFactoryPresetFolder()).isDirectory();
+    // Factory nodes are never removed here, even when their file is gone:
+    // only user presets vanish with their files.
     bool changed = false;
 
     // Whether a path is a factory preset file, and whether it lies in the
@@ -883,19 +881,20 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
         for (int p = category.getNumChildren(); --p >= 0;)
         {
             const auto node = category.getChild (p);
-            const auto location = node[Prop::location].toString();
-            const bool exists = location.isNotEmpty()
-                                && ((pass != nullptr && pass->files.count (location) != 0) || isRegularFile (location));
-            bool stays;
 
             if ((bool) node[Prop::isFactoryPreset])
-                stays = exists || ! factoryFolderPresent;
-            else if (const auto& facts = factsOf (location); facts.factory)
-                stays = exists || ! factoryFolderPresent;
-            else
-                stays = exists && facts.inUserFolder;
+                continue;
 
-            if (! stays)
+            const auto location = node[Prop::location].toString();
+            const auto& facts = factsOf (location);
+
+            if (facts.factory)
+                continue;
+
+            const bool exists = location.isNotEmpty()
+                                && ((pass != nullptr && pass->files.count (location) != 0) || isRegularFile (location));
+
+            if (! (exists && facts.inUserFolder))
             {
                 category.removeChild (p, nullptr);
                 changed = true;

@@ -53,7 +53,7 @@ TEST_F (PresetScannerTest, OnePassBringsEveryChangeOnDiskIntoTheDatabase)
     // Every kind of change at once, then one pass.
     writePreset (factory, "Halden Factory", "Bass", "Wobble");                 // new factory file
     writePreset (factory, "Halden Factory", "Strings", "Bows");                // new factory category
-    ASSERT_TRUE (factoryGone.deleteFile());                                     // factory file deleted
+    ASSERT_TRUE (factoryGone.deleteFile());                                     // factory file deleted: its node stays
     ASSERT_TRUE (factory.getChildFile ("Retired").deleteRecursively());         // factory collection deleted
     ASSERT_TRUE (user.getChildFile ("Retired").deleteRecursively());
     changed.replaceWithData (presetBytes ("Saw Two").getData(), presetBytes ("Saw Two").getSize());
@@ -71,7 +71,7 @@ TEST_F (PresetScannerTest, OnePassBringsEveryChangeOnDiskIntoTheDatabase)
         keys.add (key);
 
     EXPECT_EQ (keys.joinIntoString (", "),
-               "Halden Factory/Bass/Deep, Halden Factory/Bass/Wobble, Halden Factory/Strings/Bows, "
+               "Halden Factory/Bass/Deep, Halden Factory/Bass/Old Sub, Halden Factory/Bass/Wobble, Halden Factory/Strings/Bows, "
                "Mine/Lead/Saw, Mine/Lead/Square Wave, Mine/Pads/Glass, Sketches/Fx/Noise");
 
     const auto& saw = after.at ("Mine/Lead/Saw");
