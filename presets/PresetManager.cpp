@@ -499,7 +499,8 @@ bool PresetManager::LoadPresetFile (const juce::String& path, bool delayedClear)
                                         && ((database != nullptr && database->HasFactoryOriginal (currentPreset.location))
                                             || twinIn (file, userPresetFolder(), factoryPresetFolder()).existsAsFile());
 
-    // Selecting the file's row and the change message come with the browser.
+    // Selecting the file's row and the change message come with the browser
+    // (any row found, the first one included, selects and notifies).
     return true;
 }
 
