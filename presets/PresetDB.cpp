@@ -488,11 +488,13 @@ bool PresetDB::Save (bool saveCollections)
 
     if (saveCollections)
     {
-        // The trees are turned into bytes under the lock; the files are
-        // written after it is released.
+        // The trees are copied under the lock, then turned into bytes and
+        // written after it is released: a lookup on the message thread waits
+        // for the copy only.
         struct PendingFile
         {
             juce::File file;
+            juce::ValueTree root;
             juce::MemoryBlock bytes;
         };
 
@@ -506,16 +508,16 @@ bool PresetDB::Save (bool saveCollections)
                 juce::ValueTree root (collectionType);
                 root.setProperty ("Collection_ID", record.collectionID, nullptr);
                 root.setProperty ("Collection_Name", record.collectionName, nullptr);
-                auto tree = record.presetTree.isValid() ? record.presetTree : juce::ValueTree (presetTreeType);
-
-                // A tree that belongs to another parent is written from a copy.
-                root.appendChild (tree.getParent().isValid() ? tree.createCopy() : tree, nullptr);
-
-                juce::MemoryOutputStream out;
-                root.writeToStream (out);
-                root.removeAllChildren (nullptr);
-                pending.push_back ({ cleanFile (record.dbFile), out.getMemoryBlock() });
+                root.appendChild (record.presetTree.isValid() ? record.presetTree.createCopy() : juce::ValueTree (presetTreeType),
+                                  nullptr);
+                pending.push_back ({ cleanFile (record.dbFile), std::move (root), {} });
             }
+        }
+
+        for (auto& item : pending)
+        {
+            juce::MemoryOutputStream out (item.bytes, false);
+            item.root.writeToStream (out);
         }
 
         for (const auto& item : pending)
