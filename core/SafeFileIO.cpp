@@ -39,6 +39,12 @@ namespace SafeFileIO
 {
 juce::Result ReadFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& block)
 {
+    juce::int64 modifiedMs = 0;
+    return ReadFile (file, maxBytes, block, modifiedMs);
+}
+
+juce::Result ReadFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& block, juce::int64& modifiedMs)
+{
     block.reset();
 
     // O_NONBLOCK: opening a named pipe must not wait for a writer.
@@ -55,6 +61,8 @@ juce::Result ReadFile (const juce::File& file, juce::int64 maxBytes, juce::Memor
         ::close (fd);
         return failure;
     }
+
+    modifiedMs = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
 
     if (! S_ISREG (info.st_mode))
     {

@@ -16,6 +16,10 @@ namespace SafeFileIO
     make the read run past the cap. */
 juce::Result ReadFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& block);
 
+/** The same, also giving the opened file's last modification time in
+    milliseconds since 1970 (set whenever the file could be opened). */
+juce::Result ReadFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& block, juce::int64& modifiedMs);
+
 /** Writes the bytes to a hidden temporary file in the target's folder,
     flushes it to disk and renames it over the target, so a reader (or the
     target after a crash or a kill) sees the old file or the new one, never

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct PresetRead
     ReadOutcome outcome = ReadOutcome::damaged;
     juce::ValueTree tree;
     juce::String reason;
+    juce::int64 modifiedMs = -1;    // of the opened file; -1 when it could not be opened
 };
 
 /** Milliseconds since 1970 of a stat's modification time. */
@@ -189,7 +191,7 @@ PresetRead readPresetFile (const juce::File& file)
 {
     PresetRead read;
     juce::MemoryBlock bytes;
-    const auto result = SafeFileIO::ReadFile (file, PresetDB::maxPresetFileBytes, bytes);
+    const auto result = SafeFileIO::ReadFile (file, PresetDB::maxPresetFileBytes, bytes, read.modifiedMs);
 
     if (result.wasOk())
     {
@@ -250,14 +252,21 @@ struct ListedFile
 {
     juce::String path;          // full path
     juce::String stem;          // the name without the suffix looked for
-    juce::int64 modifiedMs = 0;
-    juce::int64 size = 0;
+    juce::int64 modifiedMs = -1;  // -1: not asked yet (a plain file the folder listing typed itself)
 };
+
+/** Milliseconds since 1970 of a file's last modification; 0 when it cannot be read. */
+juce::int64 modifiedMsAt (const juce::String& path)
+{
+    struct stat info {};
+    return ::stat (path.toRawUTF8(), &info) == 0 ? modifiedMsOf (info) : 0;
+}
 
 /** The entries of a folder that are folders (wantFolders) or regular files
     whose names end with suffix, links followed, hidden ones (".name") left
-    out, in the order the file system lists them. One stat per file, none per
-    folder the file system types itself. */
+    out, in the order the file system lists them. Entries the file system
+    types itself are not looked at further (a file's time is asked for only
+    when it is needed); links and untyped entries get one stat each. */
 std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, const juce::String& suffix = {})
 {
     std::vector<ListedFile> listed;
@@ -290,9 +299,11 @@ std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, 
         bool isFolder = entry->d_type == DT_DIR;
         bool isFile = entry->d_type == DT_REG;
 
-        if (! wantFolders || (entry->d_type != DT_DIR && entry->d_type != DT_REG))
+        const bool typed = entry->d_type == DT_DIR || entry->d_type == DT_REG;
+
+        if (! typed)
         {
-            // Files need their time; links and untyped entries their kind.
+            // Links and untyped entries: what they are.
             if (::fstatat (dirFd, name, &info, 0) != 0)
             {
                 // A dangling link or a link loop: no preset, no folder.
@@ -309,8 +320,7 @@ std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, 
         const auto fileName = juce::String::fromUTF8 (name);
         listed.push_back ({ prefix + fileName,
                             wantFolders ? fileName : fileName.dropLastCharacters (suffix.length()),
-                            wantFolders ? 0 : modifiedMsOf (info),
-                            wantFolders ? 0 : (juce::int64) info.st_size });
+                            wantFolders || typed ? (juce::int64) -1 : modifiedMsOf (info) });
     }
 
     ::closedir (dir);
@@ -334,7 +344,25 @@ juce::Array<juce::File> subFolders (const juce::File& folder)
 struct PassListing
 {
     const PresetDB* db = nullptr;
-    std::unordered_set<juce::String> files;
+    // Paths compared and hashed as their UTF-8 bytes (JUCE's own hash and
+    // comparison walk the text one code point at a time).
+    struct PathHash
+    {
+        size_t operator() (const juce::String& path) const noexcept
+        {
+            return std::hash<std::string_view>() ({ path.toRawUTF8(), path.getNumBytesAsUTF8() });
+        }
+    };
+
+    struct PathEqual
+    {
+        bool operator() (const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::string_view (a.toRawUTF8(), a.getNumBytesAsUTF8()) == std::string_view (b.toRawUTF8(), b.getNumBytesAsUTF8());
+        }
+    };
+
+    std::unordered_set<juce::String, PathHash, PathEqual> files;
 };
 
 thread_local PassListing* currentPass = nullptr;
@@ -744,7 +772,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             if (threadShouldExit())
                 break;
 
-            const auto time = juce::jmax ((juce::int64) 0, listed.modifiedMs);
+            auto time = listed.modifiedMs;
             const auto& name = listed.stem;
 
             if (! IsUsableName (name))
@@ -757,6 +785,12 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             if (node.isValid())
             {
                 bool reread = false;
+
+                // An existing node needs the file's time, a new file gets it
+                // from its read.
+                if (time < 0)
+                    time = modifiedMsAt (listed.path);
+
                 const bool dateTest = TextToTime (node[Prop::fileDate].toString()).toMilliseconds() < time;
 
                 if (isFactory)
@@ -788,6 +822,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
 
             const juce::File file (listed.path);
             const auto read = readPresetFile (file);
+            time = juce::jmax ((juce::int64) 0, read.modifiedMs >= 0 ? read.modifiedMs : time);
 
             if (read.outcome == ReadOutcome::beingWritten)
             {
