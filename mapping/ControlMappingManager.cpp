@@ -1,8 +1,7 @@
 #include "mapping/ControlMappingManager.h"
 
+#include "core/formats/VarConversion.h"
 #include "widgets/OxComponent.h"
-
-#include <cmath>
 
 ControlMappingManager::ControlMappingManager (OxCore& c)
     : core (c)
@@ -70,16 +69,11 @@ void ControlMappingManager::WriteMappings (juce::ValueTree& tree, int filter)
 
 namespace
 {
-bool isNumber (const juce::var& v)
-{
-    return (v.isInt() || v.isInt64() || v.isDouble() || v.isBool()) && std::isfinite ((double) v);
-}
-
 /** A mapping from a "c_" child of a file; false when it is not usable. */
 bool readMapping (const juce::ValueTree& child, ControlMapping& m)
 {
     for (auto* key : { "type", "channel", "number", "min", "max" })
-        if (child.hasProperty (key) && ! isNumber (child.getProperty (key)))
+        if (child.hasProperty (key) && ! VarConversion::IsFiniteNumber (child.getProperty (key)))
             return false;
 
     m.controlName = child.getProperty ("control").toString();

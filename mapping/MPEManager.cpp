@@ -1,6 +1,7 @@
 #include "mapping/MPEManager.h"
 
 #include "core/container/OxContainer.h"
+#include "core/formats/VarConversion.h"
 #include "core/OxCore.h"
 #include "mapping/MPEAssignment.h"
 #include "widgets/OxComponent.h"
@@ -100,18 +101,13 @@ void MPEManager::WriteState (juce::ValueTree& tree)
 
 namespace
 {
-bool isFiniteNumber (const juce::var& v)
-{
-    return (v.isInt() || v.isInt64() || v.isDouble() || v.isBool()) && std::isfinite ((double) v);
-}
-
 /** An assignment from an entry of a file; false when a value is not a finite number. */
 bool readAssignment (const juce::ValueTree& entry, MPEAssignment& assignment)
 {
     static const char* const keys[] = { "dimension", "relativeMode", "min", "max", "amount", "polarity", "curve" };
 
     for (auto* key : keys)
-        if (entry.hasProperty (key) && ! isFiniteNumber (entry.getProperty (key)))
+        if (entry.hasProperty (key) && ! VarConversion::IsFiniteNumber (entry.getProperty (key)))
             return false;
 
     const auto number = [&entry] (const char* key, double fallback)
@@ -140,7 +136,7 @@ void MPEManager::ReadState (const juce::ValueTree& tree)
     ClearAll (false);
 
     const auto range = tree.getProperty ("pitchBendRange", defaultPitchBendRange);
-    pitchBendRange = isFiniteNumber (range) ? (int) juce::jlimit (1.0, (double) maxPitchBendRange, (double) range)
+    pitchBendRange = VarConversion::IsFiniteNumber (range) ? (int) juce::jlimit (1.0, (double) maxPitchBendRange, (double) range)
                                             : defaultPitchBendRange;
     enabled = (bool) tree.getProperty ("usesPitchBend", true);
 

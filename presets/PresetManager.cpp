@@ -145,16 +145,6 @@ bool isInsideFolder (const juce::String& resolvedFile, const juce::File& folder)
 
 namespace
 {
-/** A name that can name a collection, category or preset folder or file:
-    not empty, not only dots and blanks, no path separator. */
-bool isUsablePresetName (const juce::String& name)
-{
-    return PresetDB::IsUsableName (name)
-        && name.trim().isNotEmpty()
-        && ! name.containsOnly (". \t")
-        && ! name.containsAnyOf ("/\\");
-}
-
 /** A preset file's name without its extension (".haldenpreset" alone gives ""). */
 juce::String presetNameOf (const juce::File& file)
 {
@@ -185,6 +175,13 @@ juce::File twinIn (const juce::File& file, const juce::File& from, const juce::F
 
     return to.getChildFile (file.getRelativePathFrom (from));
 }
+
+/** A user-folder preset file has a factory original: an edited factory preset. */
+bool hasFactoryOriginal (const juce::File& file, const std::shared_ptr<PresetDB>& database)
+{
+    return (database != nullptr && database->HasFactoryOriginal (file.getFullPathName()))
+        || twinIn (file, userPresetFolder(), factoryPresetFolder()).existsAsFile();
+}
 } // namespace
 
 bool PresetManager::IsInsidePresetFolders (const juce::String& path)
@@ -203,13 +200,7 @@ bool PresetManager::IsInsidePresetFolders (const juce::String& path)
     if (resolved.isEmpty())
         return false;
 
-    auto* prefs = OxPrefs::getInstance();
-    const auto database = PresetDB::GetInstance();
-    const juce::File userFolder (database != nullptr ? database->GetUserPresetFolder()
-                                                     : prefs->GetProductDataFolder ("Presets", false));
-    const juce::File factoryFolder (prefs->GetProductDataFolder ("Factory Presets", prefs->IsSharedMachineMode()));
-
-    return isInsideFolder (resolved, userFolder) || isInsideFolder (resolved, factoryFolder);
+    return isInsideFolder (resolved, userPresetFolder()) || isInsideFolder (resolved, factoryPresetFolder());
 }
 
 //==============================================================================
@@ -350,7 +341,7 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
         mappingManager->RemovePresetMappings (true);
 
         if (auto mappings = tree.getChildWithName ("mappings"); mappings.isValid())
-            mappingManager->ReadMappings (mappings, true);
+            mappingManager->ReadMappings (mappings, false);
     }
 
     if (gui != nullptr && delayedClear)
@@ -495,9 +486,7 @@ bool PresetManager::LoadPresetFile (const juce::String& path, bool delayedClear)
     const auto database = PresetDB::GetInstance();
     const juce::ScopedLock sl (presetLock);
     currentPreset.location = file.getFullPathName();
-    currentPreset.bIsEditedFactoryPreset = ! file.isAChildOf (factoryPresetFolder())
-                                        && ((database != nullptr && database->HasFactoryOriginal (currentPreset.location))
-                                            || twinIn (file, userPresetFolder(), factoryPresetFolder()).existsAsFile());
+    currentPreset.bIsEditedFactoryPreset = ! file.isAChildOf (factoryPresetFolder()) && hasFactoryOriginal (file, database);
 
     // Selecting the file's row and the change message come with the browser
     // (any row found, the first one included, selects and notifies).
@@ -521,7 +510,7 @@ juce::File PresetManager::GetLastSessionFile()
 juce::String PresetManager::GetPresetPath (const juce::String& collection, const juce::String& category,
                                            const juce::String& name, bool checkFactory) const
 {
-    if (! isUsablePresetName (collection) || ! isUsablePresetName (category) || ! isUsablePresetName (name))
+    if (! PresetDB::IsUsableName (collection) || ! PresetDB::IsUsableName (category) || ! PresetDB::IsUsableName (name))
         return {};
 
     const auto parts = [&] (const juce::String& folder)
@@ -536,7 +525,7 @@ juce::String PresetManager::GetPresetPath (const juce::String& collection, const
     const auto user = parts (userFolder.getFullPathName());
 
     // A name made legal can still be one no folder may hold.
-    if (! user.isAChildOf (userFolder) || ! isUsablePresetName (presetNameOf (user)))
+    if (! user.isAChildOf (userFolder) || ! PresetDB::IsUsableName (presetNameOf (user)))
         return {};
 
     if (checkFactory && ! user.existsAsFile())
@@ -564,8 +553,7 @@ bool PresetManager::IsEditedFactoryPreset() const
     if (path.isEmpty())
         return false;
 
-    return database->HasFactoryOriginal (path)
-        || twinIn (juce::File (path), userPresetFolder(), factoryPresetFolder()).existsAsFile();
+    return hasFactoryOriginal (juce::File (path), database);
 }
 
 bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool follow)
@@ -613,7 +601,7 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool foll
 
     const juce::File file (location);
 
-    if (! isUsablePresetName (presetNameOf (file)) || file.isDirectory())
+    if (! PresetDB::IsUsableName (presetNameOf (file)) || file.isDirectory())
     {
         juce::Logger::writeToLog ("SavePreset: refused, not a preset file name: " + location);
         return finish (false);
@@ -635,9 +623,7 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool foll
     }
 
     info.location = file.getFullPathName();
-    info.bIsEditedFactoryPreset = ! isLastSession
-                               && ((database != nullptr && database->HasFactoryOriginal (info.location))
-                                   || twinIn (file, userPresetFolder(), factoryPresetFolder()).existsAsFile());
+    info.bIsEditedFactoryPreset = ! isLastSession && hasFactoryOriginal (file, database);
 
     if (updateDatabase && database != nullptr)
     {

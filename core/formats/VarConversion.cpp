@@ -54,4 +54,9 @@ int ToInt (const juce::var& value) noexcept
 
     return (int) value;
 }
+
+bool IsFiniteNumber (const juce::var& value) noexcept
+{
+    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) && std::isfinite ((double) value);
+}
 } // namespace VarConversion

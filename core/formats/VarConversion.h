@@ -13,4 +13,8 @@ namespace VarConversion
     as 0, text read as its leading integer (spaces, a sign, digits; 0
     without digits) and clamped; other kinds as JUCE converts them. */
 int ToInt (const juce::var& value) noexcept;
+
+/** True for a number (int, int64, double or bool) that is finite; false for
+    text, NaN, infinities and every other kind. */
+bool IsFiniteNumber (const juce::var& value) noexcept;
 } // namespace VarConversion

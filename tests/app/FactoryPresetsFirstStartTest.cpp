@@ -3,6 +3,7 @@
 // starts, and its preset database lists every factory preset in the
 // collection file it keeps in the user preset folder.
 #include "ChildProgram.h"
+#include "DemoPanelOnScreen.h"
 #include "PrivateXServer.h"
 
 #include "core/formats/SafeValueTreeReader.h"
@@ -21,21 +22,6 @@ using halden::test::TempHome;
 
 namespace
 {
-bool waitUntil (const std::function<bool()>& predicate, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! predicate())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return predicate();
-
-        juce::Thread::sleep (50);
-    }
-
-    return true;
-}
-
 // "<category>/<file name>" of every preset file below a collection folder.
 std::set<juce::String> presetFilesIn (const juce::File& collection)
 {
@@ -103,7 +89,7 @@ TEST (FactoryPresetsFirstStart, ANewUsersStandaloneListsTheDemoFactoryPresets)
     juce::String collectionName;
     std::set<juce::String> listed;
 
-    const bool complete = waitUntil ([&]
+    const bool complete = halden::test::WaitUntil ([&]
     {
         listed = presetsInCollectionFile (collectionFile, collectionName);
         return listed == expected || ! program.IsRunning();

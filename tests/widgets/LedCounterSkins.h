@@ -5,6 +5,7 @@
 // checks of painted snapshots.
 
 #include "core/container/OxContainer.h"
+#include "support/SkinFixtures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,21 +37,8 @@ inline juce::MemoryBlock bandPng (int width, int height, int top, int bottom, ju
     return png (image);
 }
 
-inline juce::MemoryBlock toBinary (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-inline juce::ValueTree resource (const juce::Uuid& id, int type, const juce::MemoryBlock& data)
-{
-    juce::ValueTree child ("resource");
-    child.setProperty ("id", id.toString(), nullptr);
-    child.setProperty ("type", type, nullptr);
-    child.setProperty ("data", data, nullptr);
-    return child;
-}
+using halden::test::resource;
+using halden::test::toBinary;
 
 /** A skin and its pictures, imported into a container as module resources. */
 class SkinBuilder
