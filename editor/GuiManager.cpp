@@ -11,6 +11,8 @@
 #include "core/ProcessKind.h"
 #include "editor/AboutBox.h"
 #include "editor/OxToolbar.h"
+#include "editor/SafeDialogManager.h"
+#include "editor/SafeMsgDialog.h"
 #include "mapping/ControlMappingManager.h"
 #include "online/OxInternet.h"
 #include "presets/PresetManager.h"
@@ -55,6 +57,9 @@ juce::ActionBroadcaster* getApplicationBroadcaster()
 GuiManager::GuiManager (OxCore& c)
     : core (c)
 {
+    messageBox = std::make_unique<SafeMsgDialog> (&core, nullptr, this);
+    dialogManager = std::make_unique<SafeDialogManager> (&core);
+
     if (auto* application = getApplicationBroadcaster())
         application->addActionListener (this);
 

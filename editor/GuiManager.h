@@ -12,6 +12,8 @@ class OxComponent;
 class OxContainer;
 class OxToolbar;
 class PresetManager;
+class SafeDialogManager;
+class SafeMsgDialog;
 
 /** The editor shell of one instance, created by the instance core and shown
     by the plug-in editor or the standalone window.
@@ -127,6 +129,12 @@ public:
     std::atomic<bool> modalChooserOpen { false };   // the preset-folder chooser is open: switches send nothing to the module
     PresetManager* GetPresetManager() const noexcept { return presetManager.get(); }
     OxToolbar* GetToolbar() const noexcept { return toolbar.get(); }
+
+    /** The registry of this editor's open in-editor dialogs. */
+    SafeDialogManager* GetDialogManager() const noexcept { return dialogManager.get(); }
+
+    /** The shell's own message, question and text-input box. */
+    SafeMsgDialog* GetMessageBox() const noexcept { return messageBox.get(); }
 
     //==============================================================================
     // Dialogs. So far a stand-in for the shell's in-editor boxes: ShowDialog
@@ -282,6 +290,8 @@ private:
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<OxToolbar> toolbar;
     std::unique_ptr<AboutBox> aboutBox;
+    std::unique_ptr<SafeMsgDialog> messageBox;
+    std::unique_ptr<SafeDialogManager> dialogManager;
     std::unique_ptr<juce::Component> tabPanel; // stands in for the mapping tab panel
     juce::Array<ShownDialog> shownDialogs;
 
