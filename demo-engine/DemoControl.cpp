@@ -76,6 +76,7 @@ double DemoControl::GetValue()
         case Role::panic:
         case Role::octaveDown:
         case Role::octaveUp:
+        case Role::initPatch:
             return pressed.load() ? 1.0 : 0.0;
 
         case Role::text:
@@ -123,6 +124,15 @@ void DemoControl::SetValue (double value, bool, bool, bool)
                 engine->StepOctave (role == Role::octaveUp ? 1 : -1);
             break;
 
+        case Role::initPatch:
+            // The engine asks the user first; the answer, not the press,
+            // shows in the last-touched label.
+            pressed.store (on);
+
+            if (on)
+                engine->AskToInitPatch();
+            return;
+
         case Role::text:
         default:
             return;
@@ -161,6 +171,10 @@ void DemoControl::FormatCurrentText (char* out, int size) const noexcept
 
         case Role::panic:
             CopyText (out, (std::size_t) size, "All Voices Off");
+            break;
+
+        case Role::initPatch:
+            CopyText (out, (std::size_t) size, DemoEngine::initPatchText);
             break;
 
         case Role::octaveDown:

@@ -116,12 +116,13 @@ void DemoEngine::ShutDown()
         host->StopTimer (displayTimerId);
     }
 
+    initPatchRequested.store (false);
     panel.Forget();
     displays.Forget();
     keyboard.Forget();
 }
 
-void* DemoEngine::Message (ModuleControl*, int code, double, int a, int, int, void* data)
+void* DemoEngine::Message (ModuleControl*, int code, double value, int a, int, int, void* data)
 {
     EngineCalls::RecordCall (entryMessage);
     EngineCalls::Increment (EngineCalls::Get().messageCount);
@@ -170,6 +171,11 @@ void* DemoEngine::Message (ModuleControl*, int code, double, int a, int, int, vo
         case messageReset:
             // Prepare-to-play and the MIDI panic: the next block starts silent.
             resetRequested.store (true);
+            break;
+
+        case messageQuestionAnswered:
+            // The tag comes as zero-terminated UTF-8, valid for this call.
+            questionAnswered (value, static_cast<const char*> (data));
             break;
 
         case messageStoreReloaded:
@@ -259,6 +265,54 @@ void DemoEngine::StepOctave (int direction) noexcept
 void DemoEngine::Panic() noexcept
 {
     panicRequested.store (true);
+}
+
+void DemoEngine::AskToInitPatch() noexcept
+{
+    if (host == nullptr)
+        return;
+
+    if (std::this_thread::get_id() != messageThread.load())
+    {
+        initPatchRequested.store (true);
+        return;
+    }
+
+    initPatchRequested.store (false);
+    askInitPatch();
+}
+
+void DemoEngine::askInitPatch()
+{
+    EngineCalls::Increment (EngineCalls::Get().questionsAsked);
+    host->AskQuestion (initPatchTag, initPatchTitle, initPatchQuestion);
+}
+
+void DemoEngine::questionAnswered (double value, const char* tag)
+{
+    auto& calls = EngineCalls::Get();
+    EngineCalls::Increment (calls.answersReceived);
+    EngineCalls::Store (calls.lastAnswerValue, value);
+    EngineCalls::StoreText (calls.lastAnswerTag, sizeof (calls.lastAnswerTag), tag != nullptr ? tag : "");
+
+    char line[160];
+    std::snprintf (line, sizeof (line), "Demo engine: answer %.1f to question \"%.63s\"", value,
+                   tag != nullptr ? tag : "");
+    Log (line);
+
+    // Only a yes to the engine's own question acts; a no, or an answer to
+    // a question it did not ask, leaves the sound as it is.
+    if (value != 1.0 || tag == nullptr || std::strcmp (tag, initPatchTag) != 0)
+        return;
+
+    // The whole sound at its initial values, shown on the panel.
+    applySound (SoundParameters());
+    EngineCalls::Increment (calls.patchResets);
+    Log ("Demo engine: patch reset to its initial sound");
+
+    if (host != nullptr)
+        if (const auto* button = panel.Find (initPatchTag))
+            panel.ShowTouchedText (*host, button->GetDisplayName(), initPatchText);
 }
 
 void DemoEngine::ControlTouched (const DemoControl& control) noexcept
@@ -405,6 +459,9 @@ void DemoEngine::TimerTick (int id)
 
     if (const auto* touched = touchedElsewhere.exchange (nullptr); touched != nullptr && host != nullptr)
         panel.ShowTouched (*host, *touched);
+
+    if (initPatchRequested.exchange (false) && host != nullptr)
+        askInitPatch();
 
     recordWaveformUndo();
     readNumberEditor();

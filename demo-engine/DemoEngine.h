@@ -19,7 +19,7 @@ class OxHost;
     band- or high-pass filter, ADSR envelope, volume; up to 16 voices or
     mono; a wave table of further shapes) that plays the block's MIDI and
     writes its mono output to port 0. Its panel (DemoPanel) has a control
-    per sound value, octave and panic buttons and labels for the patch name
+    per sound value, octave, panic and Init buttons and labels for the patch name
     and the last control touched; its displays (DemoDisplays) show MIDI
     activity, the voices sounding, the output's level and trace, an animated
     logo and the wave table's list.
@@ -49,6 +49,7 @@ public:
     static constexpr int messageKeyReleasedOnScreen = 40;
     static constexpr int messageReset = 43;
     static constexpr int messageThemeChanged = 47;
+    static constexpr int messageQuestionAnswered = 48;
     static constexpr int messageStoreReloaded = 49;
 
     /** The key under which the engine counts its starts in the framework's
@@ -62,6 +63,15 @@ public:
     static constexpr int waveformController = 70;
     static constexpr const char* undoWaveformName = "waveform";
     static constexpr const char* undoWaveformLabel = "Change Waveform";
+
+    /** The Init button's question (host entry 232): its tag, which comes
+        back with the answer (message 48), its title and text. A yes resets
+        the sound to its initial values; the last-touched label then shows
+        the button's display name with initPatchText. */
+    static constexpr const char* initPatchTag = "initPatch";
+    static constexpr const char* initPatchTitle = "Init Patch";
+    static constexpr const char* initPatchQuestion = "Reset the patch to its initial sound?";
+    static constexpr const char* initPatchText = "Initial Sound";
 
     /** The output is written at five times the block's level (the framework
         scales port samples by 0.2). */
@@ -112,6 +122,12 @@ public:
         the list shows it and the last-touched label names it. Message
         thread (a click on the list). */
     void SelectWaveTable (int entry) noexcept;
+
+    /** The Init button was pressed: asks the user whether to reset the
+        sound (host entry 232). The host shows questions only on the message
+        thread, so a press from any other thread is asked by the engine's
+        next timer tick. Any thread, lock-free. */
+    void AskToInitPatch() noexcept;
 
     /** Every voice off at once: the next block starts silent. Any thread
         (the panic button on the message thread), lock-free: the request
@@ -166,6 +182,13 @@ private:
         it on the panel; not an undo step. Message thread. */
     void applySound (const SoundParameters& sound) noexcept;
 
+    /** Asks the Init button's question. Message thread. */
+    void askInitPatch();
+
+    /** Message 48: records the answer and acts on a yes to the engine's own
+        question. Message thread. */
+    void questionAnswered (double value, const char* tag);
+
     /** Plays every note-on back an octave up through the host's MIDI output,
         at the current sample. Audio thread; a short message needs no heap. */
     void echoNoteOn (const juce::uint8* data, int size);
@@ -175,6 +198,7 @@ private:
     AtomicSoundParameters parameters;
     std::atomic<bool> resetRequested { false };
     std::atomic<bool> panicRequested { false };
+    std::atomic<bool> initPatchRequested { false };
     std::atomic<bool> panelRestoring { false };
     std::atomic<const DemoControl*> touchedElsewhere { nullptr };
     std::atomic<std::thread::id> messageThread {};

@@ -263,6 +263,7 @@ void DemoPanel::ShowValues (OxHost& host, const SoundParameters& sound) noexcept
             case Role::panic:
             case Role::octaveDown:
             case Role::octaveUp:
+            case Role::initPatch:
             case Role::text:
             default:
                 break;

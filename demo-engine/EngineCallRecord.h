@@ -67,6 +67,14 @@ struct HaldenDemoEngineCallRecord
     int seenFloatControl;
 
     int panicsApplied;           /* panic requests the process call carried out */
+
+    /* The Init button's question (host entry 232) and the answers to module
+       questions (message 48: 1.0 yes, 0.0 no, with the question's tag). */
+    int questionsAsked;          /* host entry 232 calls the engine made */
+    int answersReceived;         /* message 48 */
+    double lastAnswerValue;      /* message 48's value, 0 before the first */
+    char lastAnswerTag[32];      /* message 48's tag, cut to 31 bytes; empty without one */
+    int patchResets;             /* answers that reset the sound to its initial values */
 };
 
 /* The exported function's type, for dlsym. */

@@ -50,6 +50,7 @@ constexpr ControlSpec specs[PanelLayout::numControls] = {
     { "Filter High-Pass", Role::option, Field::filterMode, 2, 0.0, false, -1, false },
     { "Voice Mode", Role::value, Field::voiceMode, 0, 0.0, false, -1, false },
     { "Panic", Role::panic, Field::octave, 0, 0.0, false, -1, false },
+    { "Init Patch", Role::initPatch, Field::octave, 0, 0.0, false, -1, false },
 
     { "Voices", Role::value, Field::voiceCount, 0, 0.0, false, -1, false },
     { "Patch", Role::text, Field::octave, 0, 0.0, false, -1, false },

@@ -135,7 +135,8 @@ constexpr Control controls[] = {
     { "filterBandPass", nullptr, Kind::toggle, { 290, 250, 38, 24 }, toggleDarkSkin, toggleLightSkin, nullptr, "BP" },
     { "filterHighPass", nullptr, Kind::toggle, { 332, 250, 38, 24 }, toggleDarkSkin, toggleLightSkin, nullptr, "HP" },
     { "mono",           "MODE",  Kind::toggle, { 404, 250, 64, 24 }, toggleDarkSkin, toggleLightSkin, nullptr, "Mono" },
-    { "panic",          nullptr, Kind::button, { 678, 250, 94, 24 }, buttonDarkSkin, buttonLightSkin, nullptr, "Panic" },
+    { "panic",          nullptr, Kind::button, { 678, 250, 45, 24 }, buttonDarkSkin, buttonLightSkin, nullptr, "Panic" },
+    { "initPatch",      nullptr, Kind::button, { 727, 250, 45, 24 }, buttonDarkSkin, buttonLightSkin, nullptr, "Init" },
 
     { "voiceCount",     "COUNT", Kind::numberEditor, { 496, 250, 48, 24 }, nullptr, nullptr, nullptr, "16" },
     { "patchName",      nullptr, Kind::label,        { 330, 9, 200, 22 },  nullptr, nullptr, nullptr, "Init" },

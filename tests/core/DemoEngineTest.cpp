@@ -15,6 +15,7 @@
 #include "core/OxpluginAudioProcessor.h"
 #include "demo-engine/EngineCallRecord.h"
 #include "core/container/OxContainer.h"
+#include "editor/GuiManager.h"
 #include "support/AllocationCounter.h"
 #include "support/DemoEngine.h"
 #include "support/LogCapture.h"
@@ -993,6 +994,7 @@ const PlayRow playRows[] = {
     { "filterHighPass", "Filter High-Pass", "toggle", -1, "toggle-dark", "HP", false, 1, false },
     { "mono", "Voice Mode", "toggle", -1, "toggle-dark", "Mono", false, 0, false },
     { "panic", "Panic", "button", -1, "button-dark", "Panic", false, 0, false },
+    { "initPatch", "Init Patch", "button", -1, "button-dark", "Init", false, 0, false },
     { "voiceCount", "Voices", "label", -1, "", "16", false, 0, false },
     { "patchName", "Patch", "label", -1, "", "Init", false, 0, false },
     { "lastTouched", "Last Control", "label", -1, "", "", false, 0, false },
@@ -1179,7 +1181,7 @@ TEST_F (DemoEngineTest, WithoutWidgetsTheEngineRunsAndSaysSo)
     {
         const halden::test::LogCapture log;
         module->Initialise();
-        EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 20 controls"))
+        EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 21 controls"))
             << log.lines.joinIntoString ("\n");
         EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 19 displays"))
             << log.lines.joinIntoString ("\n");
@@ -1560,6 +1562,135 @@ TEST_F (DemoEngineTest, PanicSilencesEveryVoiceWithinABlock)
     EXPECT_EQ (engine.host.LastText (engine.id ("lastTouched")), "Panic: All Voices Off");
 }
 
+//==============================================================================
+/** A sound far from the initial one in every value. */
+DemoSound changedSound()
+{
+    DemoSound sound;
+    sound.waveform = 3;
+    sound.cutoff = 500.0f;
+    sound.resonance = 0.8f;
+    sound.attack = 1.0f;
+    sound.sustain = 0.2f;
+    sound.gain = 0.3f;
+    sound.fineTune = 25.0f;
+    sound.drive = 0.5f;
+    sound.octave = 1;
+    sound.voiceMode = 1;
+    sound.filterMode = 2;
+    sound.voiceCount = 4;
+    sound.waveTable = 5;
+    return sound;
+}
+
+bool sameSound (const DemoSound& a, const DemoSound& b)
+{
+    return halden::test::soundBlob (a) == halden::test::soundBlob (b);
+}
+
+TEST_F (DemoEngineTest, TheInitButtonAsksAndOnlyAYesToItsQuestionResetsTheSound)
+{
+    auto image = loadEngine();
+    ASSERT_TRUE (image->isLoaded());
+    EngineWithPanel engine (*image);
+    ASSERT_NE (engine.module, nullptr);
+
+    const auto& calls = image->calls();
+    auto* button = engine.control ("initPatch");
+    ASSERT_NE (button, nullptr);
+    engine.restore (halden::test::soundBlob (changedSound()));
+    ASSERT_TRUE (sameSound (engine.sound(), changedSound()));
+
+    // A press (as the framework sends a click) asks; the press itself changes nothing.
+    button->SetValue (1.0, false, true, false);
+    EXPECT_EQ (button->GetValue(), 1.0) << "held";
+    button->SetValue (0.0, false, true, false);
+
+    auto questions = engine.host.QuestionCalls();
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_EQ (questions[0].tag, "initPatch");
+    EXPECT_EQ (questions[0].title, "Init Patch");
+    EXPECT_EQ (questions[0].message, "Reset the patch to its initial sound?");
+    EXPECT_EQ (questions[0].thread, std::this_thread::get_id());
+    EXPECT_EQ (calls.questionsAsked, 1);
+    EXPECT_TRUE (sameSound (engine.sound(), changedSound()));
+
+    // A press from another thread (host automation) is asked on the message
+    // thread at the engine's next timer tick.
+    std::thread other ([&] { button->SetValue (1.0, false, true, false); });
+    other.join();
+    EXPECT_EQ (engine.host.QuestionCalls().size(), 1u);
+    engine.module->TimerTick (1);
+    questions = engine.host.QuestionCalls();
+    ASSERT_EQ (questions.size(), 2u);
+    EXPECT_EQ (questions[1].tag, "initPatch");
+    EXPECT_EQ (questions[1].thread, std::this_thread::get_id());
+    engine.module->TimerTick (1);
+    EXPECT_EQ (engine.host.QuestionCalls().size(), 2u) << "asked once per press";
+
+    // The answers, as the framework sends them (message 48: 1.0 for Yes, 0.0
+    // for No, the tag as zero-terminated UTF-8). Only a yes to the engine's
+    // own question resets.
+    struct Case
+    {
+        const char* what;
+        double value;
+        const char* tag;
+        bool resets;
+    };
+
+    const Case cases[] = {
+        { "no", 0.0, "initPatch", false },
+        { "yes to another question", 1.0, "otherQuestion", false },
+        { "yes without a tag", 1.0, nullptr, false },
+        { "yes", 1.0, "initPatch", true },
+    };
+
+    const int touched = engine.id ("lastTouched");
+    int answers = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        engine.restore (halden::test::soundBlob (changedSound()));
+        engine.host.ClearValueCalls();
+        const auto textsBefore = engine.host.TextCalls().size();
+        const int resetsBefore = calls.patchResets;
+
+        engine.module->Message (nullptr, 48, c.value, 0, 0, 0, const_cast<char*> (c.tag));
+
+        EXPECT_EQ (calls.answersReceived, ++answers);
+        EXPECT_EQ (calls.lastAnswerValue, c.value);
+        EXPECT_STREQ (calls.lastAnswerTag, c.tag != nullptr ? c.tag : "");
+        EXPECT_EQ (calls.lastMessageCode, 48);
+
+        if (! c.resets)
+        {
+            EXPECT_TRUE (sameSound (engine.sound(), changedSound()));
+            EXPECT_EQ (calls.patchResets, resetsBefore);
+            EXPECT_TRUE (engine.host.ValueCalls().empty()) << "the panel keeps showing the sound";
+            EXPECT_EQ (engine.host.TextCalls().size(), textsBefore);
+            continue;
+        }
+
+        EXPECT_TRUE (sameSound (engine.sound(), DemoSound())) << "every value at its initial one";
+        EXPECT_EQ (calls.patchResets, resetsBefore + 1);
+
+        // The panel shows the initial sound and says what happened.
+        for (const auto& row : panelRows)
+            EXPECT_NEAR (engine.host.LastValue (engine.id (row.name)), row.defaultValue, 1.0e-6) << row.name;
+
+        EXPECT_EQ (engine.host.LastValue (engine.id ("filterLowPass")), 1.0);
+        EXPECT_EQ (engine.host.LastValue (engine.id ("mono")), 0.0);
+        EXPECT_EQ (engine.host.LastText (engine.id ("voiceCount")), "16");
+        EXPECT_EQ (engine.host.LastText (touched), "Init Patch: Initial Sound");
+    }
+
+    // Entry 5 and the module's control text give the button's action.
+    EXPECT_STREQ (engine.module->GetControlText (button), "Initial Sound");
+    EXPECT_EQ (engine.host.QuestionCalls().size(), 2u) << "answers ask nothing";
+}
+
 TEST_F (DemoEngineTest, OctaveShiftMovesThePitch)
 {
     auto image = loadEngine();
@@ -1869,6 +2000,81 @@ TEST_F (DemoEngineTest, TheButtonsAndTogglesOnTheRealPanelPlay)
     juce::MidiBuffer none;
     processor->processBlock (buffer, none);
     EXPECT_EQ (buffer.getMagnitude (0, 0, 256), 0.0f);
+}
+
+TEST_F (DemoEngineTest, TheInitButtonOnTheRealPanelAsksAndTheShellsAnswerResets)
+{
+    halden::test::installModuleFile (home, demoModuleFile());
+    auto processor = halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (processor->GetCore()->HasModule());
+    auto* gui = processor->GetCore()->GetGuiManager();
+    ASSERT_NE (gui, nullptr);
+
+    auto button = panelControl (*processor, "initPatch");
+
+    if (button == nullptr)
+        GTEST_SKIP() << "the framework makes no buttons yet";
+
+    EXPECT_EQ (button->GetSkinType(), "button");
+    EXPECT_EQ (button->GetDisplayName(), "Init Patch");
+
+    auto* calls = halden::test::engineCalls (*processor);
+    ASSERT_NE (calls, nullptr);
+
+    const auto sound = [&]
+    {
+        DemoSound now;
+        EXPECT_TRUE (halden::test::readSoundBlob (halden::test::moduleSound (*processor), now));
+        return now;
+    };
+
+    const auto change = [&]
+    {
+        panelControl (*processor, "filterHighPass")->SetValue (1.0, true, true, false);
+        panelControl (*processor, "octaveUp")->SetValue (1.0, true, true, false);
+        panelControl (*processor, "octaveUp")->SetValue (0.0, true, true, false);
+        panelControl (*processor, "cutoff")->SetValue (700.0, true, true, false);
+        const auto now = sound();
+        EXPECT_EQ (now.filterMode, 2);
+        EXPECT_EQ (now.octave, 1);
+        EXPECT_EQ (now.cutoff, 700.0f);
+        return now;
+    };
+
+    // Each round: a click on the button asks through the real host object;
+    // the shell passes the user's button on as message 48 with the tag.
+    struct Round
+    {
+        int button;       // 3 Yes, 2 No
+        double value;
+        bool resets;
+    };
+
+    int asked = 0, answered = 0;
+
+    for (const auto& round : { Round { 3, 1.0, true }, Round { 2, 0.0, false } })
+    {
+        SCOPED_TRACE (round.button);
+        const auto changed = change();
+
+        button->SetValue (1.0, true, true, false);
+        button->SetValue (0.0, true, true, false);
+        EXPECT_EQ (calls->questionsAsked, ++asked);
+
+        EXPECT_TRUE (gui->OnDialogResult ("ModuleQuestion", round.button, "initPatch"));
+        EXPECT_EQ (calls->answersReceived, ++answered);
+        EXPECT_EQ (calls->lastAnswerValue, round.value);
+        EXPECT_STREQ (calls->lastAnswerTag, "initPatch");
+
+        const auto after = sound();
+        EXPECT_TRUE (sameSound (after, round.resets ? DemoSound() : changed));
+
+        // The panel's controls follow the sound.
+        EXPECT_EQ (panelControl (*processor, "cutoff")->GetValue(), round.resets ? 4000.0 : 700.0);
+        EXPECT_EQ (panelControl (*processor, "filterHighPass")->GetValue(), round.resets ? 0.0 : 1.0);
+    }
+
+    EXPECT_EQ (calls->patchResets, 1);
 }
 
 TEST_F (DemoEngineTest, TheLabelsOnTheRealPanelShowTheLastControlAndTheVoiceCount)

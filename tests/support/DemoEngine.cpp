@@ -389,6 +389,19 @@ std::vector<PanelRecordingHost::UndoCall> PanelRecordingHost::UndoCalls() const
     return undoCalls;
 }
 
+void PanelRecordingHost::AskQuestion (const char* tag, const char* title, const char* message)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    questionCalls.push_back ({ tag != nullptr ? tag : "", title != nullptr ? title : "",
+                               message != nullptr ? message : "", std::this_thread::get_id() });
+}
+
+std::vector<PanelRecordingHost::QuestionCall> PanelRecordingHost::QuestionCalls() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return questionCalls;
+}
+
 int PanelRecordingHost::CreateButton (ModuleControl* control)
 {
     Control c;

@@ -274,6 +274,17 @@ public:
 
     std::vector<UndoCall> UndoCalls() const;
 
+    /** Entry 232: a question the engine asked, with the calling thread.
+        Nothing is shown; the test answers with message 48. */
+    struct QuestionCall
+    {
+        std::string tag, title, message;
+        std::thread::id thread;
+    };
+
+    void AskQuestion (const char* tag, const char* title, const char* message) override;
+    std::vector<QuestionCall> QuestionCalls() const;
+
 private:
     int Add (Control control);
     template <typename Function> void Change (int id, Function&& change);
@@ -282,6 +293,7 @@ private:
     std::vector<Control> controls;
     std::vector<ValueCall> valueCalls;
     std::vector<UndoCall> undoCalls;
+    std::vector<QuestionCall> questionCalls;
     std::vector<TextCall> textCalls;
     std::vector<double> output;
     std::vector<DisplayCall> displayCalls;
