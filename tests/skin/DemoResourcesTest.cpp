@@ -721,7 +721,7 @@ TEST_F (DemoResourcesTest, LookupTablesAndThemesNameTheSkins)
 
 
     EXPECT_EQ (controlThemes.getNumChildren(), 1 + skinned + skinnedDisplays + 1);
-    EXPECT_EQ (skinned, 17);
+    EXPECT_EQ (skinned, 18);
 }
 
 //==============================================================================
