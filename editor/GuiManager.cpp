@@ -115,6 +115,7 @@ void GuiManager::Init()
 
     // Every key press inside the shell reaches the matching command.
     commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
     addKeyListener (commandManager.getKeyMappings());
 
     addAndMakeVisible (*container);
