@@ -190,24 +190,21 @@ bool OxpluginAudioProcessor::Init()
 
     if (standalone && firstInstance)
     {
-        if (prefs->LoadLastPresetStandalone && prefs->LastPresetLoadedForStandalone.isNotEmpty())
-            gui->RequestLoadLastStandalonePreset();
+        gui->QueueStandaloneStartupJobs();
 
-        if (! gui->loadLastStandalonePresetRequested)
+        if (! gui->loadLastSessionPreset)
         {
             gui->justLoaded = false;
 
             if (gui->dirty.exchange (false))
                 core->GetToolbar()->UpdateItemStates();
         }
-
-        gui->RequestStartup();
     }
 
     if (result && ! standalone)
     {
-        gui->tabPanelShown = false;
-        gui->lastTab = 0;
+        gui->showingTab = false;
+        gui->currentTab = 0;
         gui->zoom = prefs->lastPluginZoom;
     }
 

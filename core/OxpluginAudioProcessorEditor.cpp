@@ -56,14 +56,8 @@ OxpluginAudioProcessorEditor::OxpluginAudioProcessorEditor (OxpluginAudioProcess
     if (gui != nullptr)
     {
         shell = gui;
-        addAndMakeVisible (gui);
-        gui->addActionListener (this);
-
-        if (panel != nullptr)
-        {
-            container = panel;
-            panel->addActionListener (this);
-        }
+        container = panel;
+        gui->AttachToEditor (this);
 
         if (auto* mappings = core->GetControlMappingManager())
         {
@@ -98,13 +92,13 @@ OxpluginAudioProcessorEditor::~OxpluginAudioProcessorEditor()
     if (gui != nullptr && hasModule())
     {
         auto* prefs = OxPrefs::getInstance();
-        prefs->bShowingTab = gui->HasTabPanel();
+        prefs->bShowingTab = gui->HasTabWindow();
 
         if (IsStandaloneProgram())
         {
             prefs->WindowWidth = getWidth();
             prefs->WindowHeight = getHeight();
-            prefs->bLastStandaloneShowTab = gui->HasTabPanel();
+            prefs->bLastStandaloneShowTab = gui->HasTabWindow();
         }
     }
 
@@ -115,15 +109,9 @@ OxpluginAudioProcessorEditor::~OxpluginAudioProcessorEditor()
         if (auto* manager = core->GetGLManager())
             manager->removeActionListener (this);
 
-    if (container != nullptr)
-        container->removeActionListener (this);
-
     // The shell belongs to the instance core and outlives this window.
     if (gui != nullptr)
-    {
-        gui->removeActionListener (this);
-        removeChildComponent (gui);
-    }
+        gui->DetachFromEditor (this);
 
     juce::Logger::writeToLog (destructorPrefix + "EXIT instance (" + describeInstance() + ")");
 }
@@ -151,7 +139,7 @@ void OxpluginAudioProcessorEditor::chooseInitialSize (GuiManager& gui, OxContain
         {
             // Measured after the panel came or went, so the window holds it.
             width = gui.GetDefaultWidth();
-            height = gui.GetDefaultHeight();
+            height = gui.GetDesignHeight();
         }
     }
     else
@@ -159,9 +147,9 @@ void OxpluginAudioProcessorEditor::chooseInitialSize (GuiManager& gui, OxContain
         // Read before the tab panel changes: laying the shell out again
         // records its current zoom.
         zoom = usableZoom (gui.zoom.load());
-        gui.ShowTabWindow (gui.tabPanelShown.load(), gui.lastTab.load(), false);
+        gui.ShowTabWindow (gui.showingTab.load(), gui.currentTab.load(), false);
         width = gui.GetDefaultWidth();
-        height = gui.GetDefaultHeight();
+        height = gui.GetDesignHeight();
     }
 
     const auto minimum = panel.GetMinimumSize();
@@ -180,7 +168,7 @@ void OxpluginAudioProcessorEditor::chooseInitialSize (GuiManager& gui, OxContain
 
     setSize (width, height);
     ApplyResizeLimits();
-    gui.editorSized = true;
+    gui.rememberZoom = true;
 }
 
 void OxpluginAudioProcessorEditor::attachOpenGL (OxCore& core)
@@ -298,15 +286,16 @@ void OxpluginAudioProcessorEditor::resized()
         return;
 
     const int defaultWidth = gui->GetDefaultWidth();
-    const int defaultHeight = gui->GetDefaultHeight();
+    const int defaultHeight = gui->GetDesignHeight();
 
     if (hasModule() && defaultWidth > 0 && defaultHeight > 0 && getWidth() > 0 && getHeight() > 0)
     {
-        // The shell keeps its default size and is scaled to fill the editor.
-        const auto scale = juce::AffineTransform::scale ((float) getWidth() / (float) defaultWidth,
-                                                         (float) getHeight() / (float) defaultHeight);
-        gui->setTransform (scale);
-        gui->setBounds (getLocalBounds().toFloat().transformedBy (scale.inverted()).toNearestInt());
+        // The shell keeps its default size and is scaled to fill the editor,
+        // so its zoom is read back from this transform alone.
+        gui->setTransform ({});
+        gui->setBounds (0, 0, defaultWidth, defaultHeight);
+        gui->setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) defaultWidth,
+                                                         (float) getHeight() / (float) defaultHeight));
     }
     else
     {
@@ -370,7 +359,7 @@ void OxpluginAudioProcessorEditor::resizeToInitialSize()
     ApplyResizeLimits();
 
     int width = gui->GetDefaultWidth();
-    int height = gui->GetDefaultHeight();
+    int height = gui->GetDesignHeight();
     fitToScreen (width, height, callbackPrefix + "message == PLUGIN_INITIAL_RESIZE Initial show and fx window was bigger than screen -> resizing to ");
 
     setSize (width, height);

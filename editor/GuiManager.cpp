@@ -5,15 +5,20 @@
 #include "core/container/OxContainer.h"
 #include "core/formats/VarConversion.h"
 #include "core/module/ModuleInterface.h"
+#include "core/module/OxHost.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/OxPrefs.h"
 #include "core/ProcessKind.h"
 #include "editor/AboutBox.h"
+#include "editor/GuiManagerViewport.h"
 #include "editor/OxToolbar.h"
 #include "editor/SafeDialogManager.h"
 #include "editor/SafeMsgDialog.h"
+#include "editor/WebStatusNoticeWindow.h"
 #include "mapping/ControlMappingManager.h"
+#include "mapping/MPEManager.h"
+#include "mapping/TabbedPanel.h"
 #include "online/OxInternet.h"
 #include "presets/PresetManager.h"
 #include "widgets/OxComponent.h"
@@ -27,10 +32,10 @@ constexpr int maxQualityFactor = 4;
 
 // The module's answer to a question it asked (host entry 232).
 constexpr int messageQuestionAnswered = 48;
-constexpr int affirmativeButton = 3;
 
-// How much of the remaining way the view moves per tick while it scrolls.
-constexpr double viewStepFraction = 0.25;
+// The module's MIDI panic.
+constexpr int messageMidiPanic = 43;
+constexpr int affirmativeButton = 3;
 
 // Whether applying the tree loads a patch (and so sets the sound).
 bool hasPatch (const juce::ValueTree& state)
@@ -57,8 +62,11 @@ juce::ActionBroadcaster* getApplicationBroadcaster()
 GuiManager::GuiManager (OxCore& c)
     : core (c)
 {
-    messageBox = std::make_unique<SafeMsgDialog> (&core, nullptr, this);
+    setName ("GuiManager");
+    toolbar = std::make_unique<OxToolbar>();
+    messageBox = std::make_unique<SafeMsgDialog> (&core, this, this);
     dialogManager = std::make_unique<SafeDialogManager> (&core);
+    dialogManager->addActionListener (this);
 
     if (auto* application = getApplicationBroadcaster())
         application->addActionListener (this);
@@ -68,74 +76,230 @@ GuiManager::GuiManager (OxCore& c)
 
 GuiManager::~GuiManager()
 {
+    if (dialogManager != nullptr)
+        dialogManager->removeActionListener (this);
+
     if (auto* application = getApplicationBroadcaster())
         application->removeActionListener (this);
 
     cancelPendingUpdate();
-    stopTimer (viewTimerId);
+    stopTimer (scrollTimerId);
+    stopTimer (autoScrollTimerId);
     stopTimer (midiActivityTimerId);
+
+    // The boxes close their frames, which report to the dialog manager.
+    messageBox.reset();
+    aboutBox.reset();
+    dialogManager.reset();
+
+    setLookAndFeel (nullptr);
+
+    if (viewport != nullptr)
+        viewport->setViewedComponent (nullptr, false);
+
+    viewport.reset();
+    tabPanel.reset();
+    statusStrip.reset();
 }
 
 void GuiManager::Init()
 {
-    // The process-wide look and feel (JUCE's default from its creation on) is
-    // also the shell's own.
+    // The process-wide look and feel (made JUCE's default when it is created)
+    // is also the shell's own, whatever the default becomes later.
     setLookAndFeel (OxLookAndFeel::GetInstance());
 
     container = std::make_unique<OxContainer> (core);
-    container->setBounds (0, OxToolbar::height, 700, 450);
-    presetManager = std::make_unique<PresetManager> (core);
-    toolbar = std::make_unique<OxToolbar>();
+    container->setBounds (container->getX(), container->getY(), 700, 450);
 
-    addAndMakeVisible (*toolbar);
+    presetManager = std::make_unique<PresetManager> (core);
+
+    // Every key press inside the shell reaches the matching command.
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+    addKeyListener (commandManager.getKeyMappings());
+
     addAndMakeVisible (*container);
+
+    // Shown once a module has loaded.
+    addChildComponent (*toolbar);
+
+    statusStrip = std::make_unique<WebStatusNoticeWindow>();
+    addAndMakeVisible (*statusStrip);
+
+    OxPrefs::getInstance()->addActionListener (this);
     setSize (container->getWidth(), container->getBottom());
 }
 
 void GuiManager::OnShutDown()
 {
-    OxLookAndFeel::GetInstance();
+    juce::Logger::writeToLog ("GuiManager::OnShutDown() ENTER");
+
+    // Dialogs closed from here on leave the dimming background alone.
+    if (dialogManager != nullptr)
+        dialogManager->useBackground = false;
 
     cancelPendingUpdate();
-    stopTimer (viewTimerId);
-    containerViewport.setViewedComponent (nullptr, false);
-    removeAllChildren();
+    stopTimer (scrollTimerId);
+    stopTimer (autoScrollTimerId);
+
+    if (toolbar != nullptr)
+    {
+        toolbar->RemoveAllItems();
+        toolbar->LayOut();
+    }
+
+    if (viewport != nullptr)
+        viewport->setViewedComponent (nullptr, false);
 
     // The module is freed through the container before anything it used goes.
     if (container != nullptr)
         container->UnloadModule();
 
     presetManager.reset();
+
+    if (statusStrip != nullptr)
+        removeChildComponent (statusStrip.get());
+
+    statusStrip.reset();
+
+    if (container != nullptr)
+        removeChildComponent (container.get());
+
     container.reset();
-    toolbar.reset();
-    tabPanel.reset();
 
     // The last instance takes the process-wide look and feel with it.
+    setLookAndFeel (nullptr);
+
     if (OxPrefs::GetReferenceCount() == 1)
-    {
-        setLookAndFeel (nullptr);
         OxLookAndFeel::DeleteInstance();
-    }
+
+    OxPrefs::getInstance()->removeActionListener (this);
+    juce::Logger::writeToLog ("GuiManager::OnShutDown() EXIT");
 }
 
 void GuiManager::OnPluginLoaded()
 {
     if (toolbar != nullptr)
+    {
+        toolbar->setVisible (true);
         toolbar->UpdateItemStates();
+    }
 
     auto* prefs = OxPrefs::getInstance();
-
-    if (container != nullptr && container->GetThemeNames().size() > 1 && prefs->activeTheme.isNotEmpty())
-        container->SetTheme (prefs->activeTheme);
-
     SetMPEMode (prefs->bMPEMode);
 
     // A state that arrived before the module is applied now, once.
     if (GetHeldState().isValid())
-        replayRequested = true;
+        reloadHeldState = true;
 
-    newInstanceMappingsRequested = true;
+    if (! IsStandaloneProgram())
+        loadPluginMappings = true;
+
+    if (container != nullptr && container->GetThemeNames().size() > 1 && prefs->activeTheme.isNotEmpty())
+        container->SetTheme (prefs->activeTheme);
+
+    layOutAgain();
     triggerAsyncUpdate();
+}
+
+bool GuiManager::LoadPluginAndInit()
+{
+    const bool loaded = container != nullptr && container->LoadModule();
+
+    if (loaded)
+        OnPluginLoaded();
+
+    return loaded;
+}
+
+void GuiManager::Unload()
+{
+    juce::Logger::writeToLog ("GuiManager::Unload Plugin enter");
+
+    if (dialogManager != nullptr)
+        dialogManager->CloseAll();
+
+    // (A blank preset is started here once the preset manager can make one.)
+    if (auto* mpe = core.GetMPEManager())
+        mpe->ClearAll (false);
+
+    // No audio block runs the module while it goes.
+    auto* host = core.GetHost();
+
+    if (host != nullptr)
+    {
+        const juce::ScopedLock transport (host->transportLock);
+        host->reloading = true;
+    }
+
+    core.CallModule ([] (OxModule& module) { module.ShutDown(); });
+
+    if (container != nullptr)
+        container->UnloadModule();
+
+    if (toolbar != nullptr)
+    {
+        toolbar->RemoveCustomItems();
+        toolbar->setVisible (false);
+    }
+
+    if (host != nullptr)
+    {
+        const juce::ScopedLock transport (host->transportLock);
+        host->reloading = false;
+    }
+
+    ShowTabWindow (false, noTab, true);
+    layOutAgain();
+    juce::Logger::writeToLog ("GuiManager::Unload Plugin exit");
+}
+
+void GuiManager::AttachToEditor (juce::Component* editor)
+{
+    if (editor == nullptr)
+        return;
+
+    auto* listener = dynamic_cast<juce::ActionListener*> (editor);
+
+    setVisible (true);
+    editor->addAndMakeVisible (this);
+
+    if (listener != nullptr)
+    {
+        addActionListener (listener);
+
+        if (container != nullptr)
+            container->addActionListener (listener);
+    }
+}
+
+void GuiManager::DetachFromEditor (juce::Component* editor)
+{
+    if (editor == nullptr)
+        return;
+
+    if (auto* listener = dynamic_cast<juce::ActionListener*> (editor))
+    {
+        removeActionListener (listener);
+
+        if (container != nullptr)
+            container->removeActionListener (listener);
+    }
+
+    editor->removeChildComponent (this);
+}
+
+void GuiManager::SetDirty (bool isDirty, bool ignoreNextUndo)
+{
+    ignoreNextUndoChange = ignoreNextUndo;
+
+    if (dirty.exchange (isDirty) != isDirty && toolbar != nullptr)
+        toolbar->UpdateItemStates();
+}
+
+bool GuiManager::IsPerformingUndoRedo() const
+{
+    return undoManager.isPerformingUndoRedo();
 }
 
 namespace
@@ -218,7 +382,22 @@ bool GuiManager::ConfirmQuitWithDownloads()
 
 void GuiManager::actionListenerCallback (const juce::String& message)
 {
-    // What the command line asks for comes with the editor shell; so far it is kept.
+    // The window that shows the shell hears of modal dialogs too.
+    if (message == ActionMessages::ShowingModalDialog || message == ActionMessages::ClosingModalDialog)
+    {
+        sendActionMessage (message);
+        return;
+    }
+
+    if (message == ActionMessages::PrefsChanged)
+    {
+        if (container != nullptr)
+            container->ApplyKnobStyle();
+
+        return;
+    }
+
+    // What the command line asks for comes with the command-line job; so far it is kept.
     if (message == ActionMessages::AppNewCommandLine)
     {
         if (auto* application = dynamic_cast<OxStandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance()))
@@ -240,8 +419,8 @@ void GuiManager::RequestProgramChange (int program)
 {
     // Called on the audio thread: flags only, read by the same timer as the
     // MIDI activity.
-    pendingProgramChange = program;
-    programChangeRequested = true;
+    pendingProgram = program;
+    pendingProgramChange = true;
 }
 
 void GuiManager::RequestToolbarRefresh()
@@ -250,20 +429,24 @@ void GuiManager::RequestToolbarRefresh()
         triggerAsyncUpdate();
 }
 
-void GuiManager::RequestLoadLastStandalonePreset()
+void GuiManager::QueueStandaloneStartupJobs()
 {
-    loadLastStandalonePresetRequested = true;
-    triggerAsyncUpdate();
-}
+    auto* prefs = OxPrefs::getInstance();
 
-void GuiManager::RequestStartup()
-{
-    startupRequested = true;
+    if (prefs->LoadLastPresetStandalone && prefs->LastPresetLoadedForStandalone.isNotEmpty())
+        loadLastSessionPreset = true;
+
+    loadGlobalMappings = true;
     triggerAsyncUpdate();
 }
 
 void GuiManager::handleAsyncUpdate()
 {
+    // The first shell painted in the process takes the keyboard focus, so
+    // the command keys work at once.
+    if (std::exchange (firstPaintJobPending, false) && isShowing())
+        grabKeyboardFocus();
+
     if (midiActivityPending.exchange (false))
         ++midiActivityShown;
 
@@ -272,15 +455,15 @@ void GuiManager::handleAsyncUpdate()
 
     // Switching presets and the start-up jobs come with the preset browser
     // and editor subsystems; the requests are consumed here.
-    if (programChangeRequested.exchange (false))
+    if (pendingProgramChange.exchange (false))
         ++servedProgramChanges;
 
-    if (loadLastStandalonePresetRequested.exchange (false))
+    if (loadLastSessionPreset.exchange (false))
         loadLastStandalonePreset (*this, core);
 
-    startupRequested = false;
+    loadGlobalMappings = false;
 
-    if (replayRequested.exchange (false))
+    if (reloadHeldState.exchange (false))
     {
         // Taken out first: should the module be gone again, the state is held anew.
         juce::ValueTree held;
@@ -324,7 +507,7 @@ void GuiManager::handleAsyncUpdate()
         applyingPatchState = {};
     }
 
-    if (delayedZoomRequested.exchange (false))
+    if (delayedZoomPending.exchange (false))
     {
         // A state restored while the editor was open but not on screen: its
         // side panel and zoom are applied now.
@@ -333,21 +516,39 @@ void GuiManager::handleAsyncUpdate()
         // would land after the zoom has sized the window for the panel.
         const double restoredZoom = zoom.load();
         juce::Logger::writeToLog ("Doing delayed zoom of " + juce::String (restoredZoom));
-        ShowTabWindow (tabPanelShown.load(), lastTab.load(), false);
+        ShowTabWindow (showingTab.load(), currentTab.load(), false);
         SetZoom (restoredZoom, false);
     }
 
     // Loading the mapping file of new instances comes with the MIDI-learn subsystem.
     if (core.HasModule())
-        newInstanceMappingsRequested = false;
+        loadPluginMappings = false;
+}
+
+void GuiManager::paint (juce::Graphics&)
+{
+    static bool firstPaintInProcess = true;
+
+    if (std::exchange (firstPaintInProcess, false))
+    {
+        firstPaintJobPending = true;
+        triggerAsyncUpdate();
+    }
 }
 
 void GuiManager::SetMPEMode (bool on)
 {
     // Without the product's MPE feature the mode stays off.
     const bool value = on && OxPrefs::getInstance()->features.mpe;
-    juce::Logger::writeToLog ("MPE Mode = " + juce::String (value ? 1 : 0));
+    juce::Logger::writeToLog ("MPE Mode = " + juce::String (value ? "true" : "false"));
     mpeMode = value;
+
+    if (toolbar != nullptr)
+        toolbar->UpdateItemStates();
+
+    // The "MPE" tab exists only in MPE mode.
+    if (tabPanel != nullptr)
+        tabPanel->BuildTabs();
 
     if (container != nullptr)
         container->SetMPEMode (value);
@@ -355,11 +556,11 @@ void GuiManager::SetMPEMode (bool on)
 
 double GuiManager::GetZoom() const
 {
-    if (container == nullptr || ! container->isTransformed())
+    if (! isTransformed())
         return 1.0;
 
-    const auto t = container->getTransform();
-    return (std::abs ((double) t.mat00) + std::abs ((double) t.mat11)) / 2.0;
+    const auto t = getTransform();
+    return (double) ((std::abs (t.mat00) + std::abs (t.mat11)) / 2.0f);
 }
 
 juce::ValueTree GuiManager::GetHeldState() const
@@ -455,8 +656,8 @@ void GuiManager::writePluginState (juce::ValueTree& state)
     state.setProperty ("bUsingMPEInPreset", mpeMode.load(), nullptr);
     state.setProperty ("zoom", currentZoom, nullptr);
     juce::Logger::writeToLog ("GuiManager::SavePluginStateToValueTree() Saving Zoom of " + juce::String (currentZoom));
-    state.setProperty ("showtab", tabPanelShown.load(), nullptr);
-    state.setProperty ("lasttab", lastTab.load(), nullptr);
+    state.setProperty ("showtab", showingTab.load(), nullptr);
+    state.setProperty ("lasttab", currentTab.load(), nullptr);
 
     if (prefs->features.quality)
         state.setProperty ("quality", core.qualityFactor.load(), nullptr);
@@ -534,7 +735,7 @@ void GuiManager::LoadPluginStateFromValueTree (const juce::ValueTree& state)
 
 void GuiManager::loadPluginState (const juce::ValueTree& state)
 {
-    newInstanceMappingsRequested = false;
+    loadPluginMappings = false;
     juce::Logger::writeToLog ("GuiManager::LoadPluginStateFromValueTree() Enter");
 
     if (! core.HasModule())
@@ -556,7 +757,7 @@ void GuiManager::loadPluginState (const juce::ValueTree& state)
             heldState = {};
         }
 
-        replayRequested = false;
+        reloadHeldState = false;
         applyPluginState (state);
     }
 
@@ -593,8 +794,8 @@ void GuiManager::applyPluginState (const juce::ValueTree& state)
     juce::Logger::writeToLog ("GuiManager::LoadPluginStateFromValueTree() Loading Zoom of " + juce::String (stateZoom));
 
     // Applied by the editor when it shows this shell.
-    tabPanelShown = stateShowTab;
-    lastTab = stateLastTab;
+    showingTab = stateShowTab;
+    currentTab = stateLastTab;
     zoom = stateZoom;
 
     SetMPEMode ((bool) state.getProperty ("bUsingMPEInPreset", false));
@@ -650,90 +851,145 @@ void GuiManager::applyPluginState (const juce::ValueTree& state)
 
     if (! isShowing() && processor != nullptr && processor->getActiveEditor() != nullptr)
     {
-        delayedZoomRequested = true;
+        delayedZoomPending = true;
         triggerAsyncUpdate();
     }
 }
 
 void GuiManager::resized()
 {
+    int w = getWidth(), h = getHeight();
+
+    if (w <= 0)
+        return;
+
+    int top = 0, left = 0;
+
+    if (toolbar != nullptr && core.HasModule() && toolbar->isVisible())
+    {
+        const int t = juce::jmin (h, OxToolbar::height);
+        toolbar->setBounds (0, 0, w, t);
+        h -= t;
+        top = t;
+    }
+
+    if (tabPanel != nullptr)
+    {
+        const int p = juce::jmin (w, tabPanelWidth);
+        tabPanel->setBounds (0, top, p, h);
+        w -= p;
+        left = p;
+    }
+
+    if (showContainer)
+    {
+        if (viewport != nullptr)
+            viewport->setBounds (left + 1, top + 1, juce::jmax (w - 2, 0), juce::jmax (h - 2, 0));
+        else if (container != nullptr)
+            container->setBounds (left, top, w, h);
+    }
+
+    // The strip lies over the container's bottom edge; it does not shorten it.
+    if (statusStrip != nullptr)
+    {
+        const int stripHeight = juce::jmin (getHeight(), WebStatusNoticeWindow::height);
+        statusStrip->setBounds (0, getHeight() - stripHeight, getWidth(), stripHeight);
+        statusStrip->toFront (false);
+    }
+
+    if (dialogManager != nullptr)
+        dialogManager->SetBackgroundSize (getWidth(), getHeight());
+
     shownZoom = GetZoom();
 
     // A plug-in remembers its zoom once the editor has sized it.
-    if (editorSized && ! IsStandaloneProgram())
+    if (rememberZoom && ! IsStandaloneProgram() && core.HasModule())
     {
         zoom = shownZoom.load();
         OxPrefs::getInstance()->lastPluginZoom = zoom.load();
     }
-
-    const int top = HasToolbar() ? OxToolbar::height : 0;
-
-    if (toolbar != nullptr)
-    {
-        toolbar->setVisible (HasToolbar());
-        toolbar->setBounds (0, 0, getWidth(), OxToolbar::height);
-    }
-
-    const int left = HasTabPanel() ? tabPanelWidth : 0;
-
-    if (tabPanel != nullptr)
-        tabPanel->setBounds (0, top, tabPanelWidth, juce::jmax (0, getHeight() - top));
-
-    const juce::Rectangle<int> contentArea (left, top, juce::jmax (0, getWidth() - left), juce::jmax (0, getHeight() - top));
-
-    if (IsContainerInViewport())
-        containerViewport.setBounds (contentArea);
-    else if (container != nullptr)
-        container->setBounds (contentArea);
 }
 
 //==============================================================================
-void GuiManager::ShowTabWindow (bool show, int tab, bool broadcast)
+void GuiManager::ShowTabWindow (bool show, int tab, bool notify)
 {
-    const bool changed = show != HasTabPanel();
-
-    if (show && tabPanel == nullptr)
+    if (show != HasTabWindow())
     {
-        tabPanel = std::make_unique<juce::Component> ("tabPanel");
-        addAndMakeVisible (*tabPanel);
+        if (show)
+        {
+            juce::Logger::writeToLog ("Showing Tab Window + tab =" + juce::String (tab));
+            tabPanel = std::make_unique<TabbedPanel> (core);
+            addAndMakeVisible (*tabPanel);
+
+            if (notify)
+                sendActionMessage (ActionMessages::TabPanelShown);
+
+            if (tab != noTab)
+            {
+                tabPanel->SetCurrentTab (tab);
+                OxPrefs::getInstance()->lastTabShowing = tab;
+            }
+        }
+        else
+        {
+            juce::Logger::writeToLog ("Hiding Tab Window");
+            removeChildComponent (tabPanel.get());
+            tabPanel.reset();
+
+            if (auto* mappings = core.GetControlMappingManager(); mappings != nullptr && mappings->IsLearning())
+                mappings->SetLearning (false);
+
+            if (notify)
+                sendActionMessage (ActionMessages::TabPanelHidden);
+        }
+
+        layOutAgain();
     }
-    else if (! show && tabPanel != nullptr)
+    else if (tabPanel != nullptr)
     {
-        removeChildComponent (tabPanel.get());
-        tabPanel.reset();
+        juce::Logger::writeToLog ("Switching to tab " + juce::String (tab));
+        tabPanel->SetCurrentTab (tab);
     }
 
-    tabPanelShown = show;
-    lastTab = tab;
-    OxPrefs::getInstance()->lastTabShowing = tab;
-    resized();
+    showingTab = show;
+    currentTab = tab;
+}
 
-    // Announced only when the panel came or went: the editor adds or takes
-    // away the panel's width each time it hears the message.
-    if (broadcast && changed)
-        sendActionMessage (show ? ActionMessages::TabPanelShown : ActionMessages::TabPanelHidden);
+int GuiManager::GetCurrentTab() const
+{
+    return tabPanel != nullptr ? tabPanel->GetCurrentTab() : noTab;
+}
+
+bool GuiManager::IsToolbarAttached() const noexcept
+{
+    return toolbar != nullptr && toolbar->getParentComponent() == this;
 }
 
 bool GuiManager::HasToolbar() const noexcept
 {
-    return toolbar != nullptr && toolbarShown.load();
+    return IsToolbarAttached() && toolbar->isVisible();
 }
 
 int GuiManager::GetDefaultWidth() const
 {
     const int designWidth = container != nullptr ? container->GetDesignBounds().getWidth() : 0;
-    return designWidth + (HasTabPanel() ? tabPanelWidth : 0);
+
+    if (! HasTabWindow())
+        return designWidth;
+
+    DBG ("GuiManager::GetDefaultWidth() has control tab so adding CONTROLLER_WINDOW_WIDTH");
+    return designWidth + tabPanelWidth;
 }
 
-int GuiManager::GetDefaultHeight() const
+int GuiManager::GetDesignHeight() const
 {
     const int designHeight = container != nullptr ? container->GetDesignBounds().getHeight() : 0;
-    return designHeight + (HasToolbar() ? OxToolbar::height : 0);
+    return designHeight + (IsToolbarAttached() ? OxToolbar::height : 0);
 }
 
 double GuiManager::GetAspectRatio() const
 {
-    const int height = GetDefaultHeight();
+    const int height = GetDesignHeight();
     return height > 0 ? (double) GetDefaultWidth() / (double) height : 0.0;
 }
 
@@ -748,12 +1004,13 @@ void GuiManager::SetZoom (double newZoom, bool remember)
 
     const double aspectRatio = GetAspectRatio();
     double width = z * GetDefaultWidth();
-    double height = aspectRatio > 0.0 ? width / aspectRatio : z * GetDefaultHeight();
+    double height = aspectRatio > 0.0 ? width / aspectRatio : z * GetDesignHeight();
 
+    // Near 1 the design size exactly, whatever the ratio gives.
     if (z >= 0.99 && z <= 1.01)
     {
         width = GetDefaultWidth();
-        height = GetDefaultHeight();
+        height = GetDesignHeight();
     }
 
     width = juce::jlimit (0.0, largestSide, width);
@@ -818,24 +1075,42 @@ void GuiManager::ShowDialog (const juce::String& dialogId, const juce::String& t
                              int iconType, bool question, const juce::String& payload, bool withDoNotShowAgain,
                              const juce::String& doNotShowAgainText)
 {
-    // The in-editor boxes come with the editor shell; until then the request
-    // is kept, and OnDialogResult stands for the user's answer.
-    shownDialogs.add ({ dialogId, title, message, iconType, question, payload, withDoNotShowAgain, doNotShowAgainText });
+    if (messageBox == nullptr)
+        return;
+
+    if (question && withDoNotShowAgain)
+        messageBox->ShowQuestionWithCheckbox (dialogId, iconType, title, message, doNotShowAgainText, {}, {}, payload);
+    else if (question)
+        messageBox->ShowQuestion (dialogId, iconType, title, message, {}, {}, payload);
+    else if (withDoNotShowAgain)
+        messageBox->ShowMessageWithCheckbox (dialogId, iconType, title, message, doNotShowAgainText, {}, payload);
+    else
+        messageBox->ShowMessage (dialogId, iconType, title, message, {}, payload);
 }
 
-bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::String& payload)
+bool GuiManager::OnDialogClosed (const juce::String&)
+{
+    return true;
+}
+
+bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload)
 {
     if (dialogId == "ModuleQuestion" && core.module != nullptr)
     {
         const auto value = buttonNumber == affirmativeButton ? 1.0 : 0.0;
+        const auto tag = payload.toString();
 
         // The tag as zero-terminated UTF-8 owned by the framework, valid for
         // the call; the module hears nothing while it is inside its process call.
-        core.CallModule ([value, &payload] (OxModule& module)
+        core.CallModule ([value, &tag] (OxModule& module)
         {
             module.Message (nullptr, messageQuestionAnswered, value, 0, 0, 0,
-                            const_cast<char*> (payload.toRawUTF8()));
+                            const_cast<char*> (tag.toRawUTF8()));
         });
+    }
+    else if (dialogId == "mpeWarning" && messageBox != nullptr)
+    {
+        OxPrefs::getInstance()->bDisplayMPEWarning = ! messageBox->IsCheckboxTicked();
     }
 
     return true;
@@ -850,78 +1125,260 @@ void GuiManager::ShowAboutBox()
 }
 
 //==============================================================================
-bool GuiManager::IsContainerInViewport() const noexcept
-{
-    return container != nullptr && containerViewport.getViewedComponent() == container.get();
-}
-
 void GuiManager::ShowContainerViewport (bool show)
 {
-    if (container == nullptr || show == IsContainerInViewport())
+    if (container == nullptr || show == (viewport != nullptr))
         return;
 
     if (show)
     {
-        // The container keeps its size; the viewport takes its place.
-        const auto area = container->getBounds();
+        viewport = std::make_unique<GuiManagerViewport> (&core);
+        addAndMakeVisible (*viewport);
         removeChildComponent (container.get());
-        containerViewport.setBounds (area);
-        containerViewport.setViewedComponent (container.get(), false);
-        addAndMakeVisible (containerViewport);
+        viewport->setViewedComponent (container.get(), false);
+        viewport->setScrollBarsShown (true, true);
     }
     else
     {
-        stopTimer (viewTimerId);
-        containerViewport.setViewedComponent (nullptr, false);
-        removeChildComponent (&containerViewport);
+        stopTimer (scrollTimerId);
+        stopTimer (autoScrollTimerId);
+        viewport->setViewedComponent (nullptr, false);
+        removeChildComponent (viewport.get());
+        viewport.reset();
         addAndMakeVisible (*container);
-        resized();
     }
+
+    layOutAgain();
 }
 
-void GuiManager::MoveViewTo (juce::Point<int> target, bool smoothly)
+void GuiManager::ScrollViewportTo (int x, int y, bool animate)
 {
-    viewTarget = target;
+    if (viewport == nullptr)
+        return;
 
-    if (smoothly)
+    if (animate)
     {
-        startTimer (viewTimerId, viewTimerMs);
+        scrollStart = viewport->getViewPosition();
+        scrollTarget = { x, y };
+        scrollProgress = 0.0;
+        startTimer (scrollTimerId, scrollTimerMs);
         return;
     }
 
-    stopTimer (viewTimerId);
-    containerViewport.setViewPosition (target);
+    stopTimer (scrollTimerId);
+    viewport->setViewPosition (x, y);
+}
+
+void GuiManager::SetAutoScroll (bool on)
+{
+    if (viewport == nullptr)
+        return;
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (on)
+    {
+        desktop.beginDragAutoRepeat (autoScrollTimerMs);
+        startTimer (autoScrollTimerId, autoScrollTimerMs);
+    }
+    else
+    {
+        desktop.beginDragAutoRepeat (0);
+        stopTimer (autoScrollTimerId);
+    }
+}
+
+void GuiManager::stepScrollAnimation()
+{
+    // Eases in and out; the step never falls below a tenth, and the last
+    // twentieth is jumped, so the view arrives within a few ticks.
+    const double bend = 2.0 * scrollProgress - 1.0;
+    scrollProgress += juce::jlimit (0.1, 1.0, (1.0 - bend * bend) / 12.0);
+
+    if (scrollProgress >= 0.95)
+        scrollProgress = 1.0;
+
+    if (viewport == nullptr)
+    {
+        stopTimer (scrollTimerId);
+        return;
+    }
+
+    const auto p = (float) scrollProgress;
+    viewport->setViewPosition (scrollStart.x + (int) ((float) (scrollTarget.x - scrollStart.x) * p),
+                               scrollStart.y + (int) ((float) (scrollTarget.y - scrollStart.y) * p));
+
+    if (scrollProgress >= 1.0)
+        stopTimer (scrollTimerId);
+}
+
+void GuiManager::stepAutoScroll()
+{
+    if (viewport == nullptr)
+        return;
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (auto& source : desktop.getMouseSources())
+    {
+        if (source.isDragging())
+        {
+            const auto position = viewport->getLocalPoint (nullptr, source.getScreenPosition()).roundToInt();
+            viewport->autoScroll (position.x, position.y, autoScrollBorder, autoScrollSpeed);
+            return;
+        }
+    }
 }
 
 void GuiManager::timerCallback (int timerId)
 {
-    if (timerId == midiActivityTimerId)
+    switch (timerId)
     {
-        if (midiActivityPending.load() || programChangeRequested.load())
-            handleAsyncUpdate();
+        case scrollTimerId:
+            stepScrollAnimation();
+            break;
 
-        return;
+        case autoScrollTimerId:
+            stepAutoScroll();
+            break;
+
+        case midiActivityTimerId:
+            if (midiActivityPending.load() || pendingProgramChange.load())
+                handleAsyncUpdate();
+            break;
+
+        default:
+            break;
     }
+}
 
-    if (timerId != viewTimerId)
-        return;
+//==============================================================================
+juce::ApplicationCommandTarget* GuiManager::getNextCommandTarget()
+{
+    // The shell is its own next target: commands it does not declare find
+    // none, rather than reaching the application object.
+    return this;
+}
 
-    // Eases towards the target; the viewport keeps the view inside the
-    // content, so the move also ends when the view cannot go further.
-    const auto current = containerViewport.getViewPosition();
-    const auto remaining = viewTarget - current;
+void GuiManager::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    for (int id = cmdNewPreset; id <= cmdMidiPanic; ++id)
+        commands.add (id);
+}
 
-    const auto stepTowards = [] (int distance)
+void GuiManager::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+
+    const auto describe = [&result] (const char* name, const char* description, const char* category,
+                                     bool enabled, int key, int modifiers)
     {
-        if (distance == 0)
-            return 0;
-
-        const auto step = (int) (distance * viewStepFraction);
-        return step != 0 ? step : (distance > 0 ? 1 : -1);
+        result.setInfo (name, description, category, 0);
+        result.setActive (enabled);
+        result.addDefaultKeypress (key, modifiers);
     };
 
-    containerViewport.setViewPosition (current + juce::Point<int> (stepTowards (remaining.x), stepTowards (remaining.y)));
+    const bool canSave = dirty.load();
+    const bool hasPresetId = presetManager != nullptr && presetManager->GetCurrentPreset().presetID.isNotEmpty();
 
-    if (containerViewport.getViewPosition() == current)
-        stopTimer (viewTimerId);
+    switch (commandID)
+    {
+        case cmdNewPreset:          describe ("New Preset", "Create a blank preset", "Presets", true, 'n', ctrl); break;
+        case cmdNewPresetNoPrompt:  describe ("New Preset", "Create a blank preset", "Presets", true, 'n', ctrl | shift); break;
+        case cmdSavePreset:         describe ("Save Preset", "Save the current preset", "Presets", canSave, 's', ctrl); break;
+        case cmdSavePresetWithId:   describe ("Save Preset", "Save the current preset", "Presets", canSave && hasPresetId, 's', ctrl | shift); break;
+        case cmdUndo:               describe ("Undo", "Undo the last operation", "Application", undoManager.canUndo(), 'z', ctrl); break;
+       #if JUCE_MAC
+        case cmdRedo:               describe ("Redo", "Redo the last undone operation", "Application", undoManager.canRedo(), 'z', ctrl | shift); break;
+       #else
+        case cmdRedo:               describe ("Redo", "Redo the last undone operation", "Application", undoManager.canRedo(), 'y', ctrl); break;
+       #endif
+        case cmdShowMidiMapping:    describe ("Show/Hide MIDI Mapping", "Show/Hide MIDI Mapping.", "Application", true, '2', ctrl); break;
+        case cmdShowMpeMapping:     describe ("Show/Hide MPE Mapping", "Show/Hide MPE Mapping", "Application", true, '1', ctrl); break;
+        case cmdZoomDefault:        describe ("Zoom to 100%", "Zoom To default of 100%.", "Application", true, '0', 0); break;
+        case cmdZoomIn:             describe ("Zoom In", "Zoom in.", "Application", true, '=', ctrl); break;
+        case cmdZoomOut:            describe ("Zoom Out", "Zoom out.", "Application", true, '-', ctrl); break;
+        case cmdNextPreset:         describe ("Next Preset", "Move to next preset.", "Presets", true, juce::KeyPress::rightKey, ctrl); break;
+        case cmdPreviousPreset:     describe ("Previous Preset", "Move to the previous preset.", "Presets", true, juce::KeyPress::leftKey, ctrl); break;
+        case cmdShowQwertyKeyboard: describe ("Show/Hide QWERTY Keyboard", "Show/Hide QWERTY Keyboard.", "Application", true, 'k', ctrl); break;
+        case cmdShowCables:         describe ("Show/Hide Cables", "Show/Hide all cables.", "Application", true, 'd', ctrl); break;
+        case cmdMidiPanic:          describe ("MIDI Panic!", "MIDI Panic!", "Application", true, 'm', ctrl); break;
+        default: break;
+    }
+}
+
+void GuiManager::zoomByStep (int stepPercent)
+{
+    // Whole percentages, so repeated steps never drift.
+    const int current = (int) (GetZoom() * 100.0 + 0.5);
+    const int next = juce::jlimit (smallestZoomPercent, largestZoomPercent,
+                                   stepPercent > 0 ? juce::jmin (current + stepPercent, largestZoomPercent)
+                                                   : juce::jmax (current + stepPercent, smallestZoomPercent));
+    SetZoom (next / 100.0, true);
+}
+
+void GuiManager::toggleTab (int tab)
+{
+    const bool show = tabPanel == nullptr || GetCurrentTab() != tab;
+    ShowTabWindow (show, tab, true);
+}
+
+bool GuiManager::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case cmdUndo:
+            undoManager.undo();
+            return true;
+
+        case cmdRedo:
+            undoManager.redo();
+            return true;
+
+        case cmdShowMidiMapping:
+            toggleTab (midiTab);
+            return true;
+
+        case cmdShowMpeMapping:
+            // Without MPE mode the panel has no "MPE" tab to show.
+            if (IsMPEMode())
+                toggleTab (mpeTab);
+
+            return true;
+
+        case cmdZoomDefault:
+            SetZoom (1.0, true);
+            return true;
+
+        case cmdZoomIn:
+            zoomByStep (zoomStepPercent);
+            return true;
+
+        case cmdZoomOut:
+            zoomByStep (-zoomStepPercent);
+            return true;
+
+        case cmdShowCables:
+            // The product's panels have no cables.
+            return false;
+
+        case cmdMidiPanic:
+            core.CallModule ([] (OxModule& module) { module.Message (nullptr, messageMidiPanic, 0.0, 0, 0, 0, nullptr); });
+            return true;
+
+        case cmdNewPreset:
+        case cmdNewPresetNoPrompt:
+        case cmdSavePreset:
+        case cmdSavePresetWithId:
+        case cmdNextPreset:
+        case cmdPreviousPreset:
+        case cmdShowQwertyKeyboard:
+            // Their actions come with the preset manager's stepping, the save
+            // window and the QWERTY panel.
+            return true;
+
+        default:
+            return false;
+    }
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "editor/OxToolTipManager.h"
+#include "editor/SafeDialogListener.h"
 #include "widgets/ThreadSafeBrenmarkComponentManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 class AboutBox;
+class GuiManagerViewport;
 class OxCore;
 class OxComponent;
 class OxContainer;
@@ -14,36 +16,99 @@ class OxToolbar;
 class PresetManager;
 class SafeDialogManager;
 class SafeMsgDialog;
+class TabbedPanel;
+class WebStatusNoticeWindow;
 
-/** The editor shell of one instance, created by the instance core and shown
-    by the plug-in editor or the standalone window.
+/** The editor shell of one instance, created by the instance core before the
+    module loads and deleted when the instance ends, so it outlives every
+    opening of the plug-in editor window. The plug-in editor (or the
+    standalone window) only shows it: AttachToEditor makes the window its
+    child's host and a listener of the shell and the container.
 
-    So far it owns the container, the preset manager and the toolbar, keeps the
-    flags and requests the processor sets, and serves those requests on the
-    message thread; the rest of the shell comes with the editor subsystem.
+    It owns the control container, the toolbar, the mapping side panel, the
+    preset manager, the in-editor message box and dialog registry, the status
+    strip, the undo manager and the queue of thread-safe control updates; it
+    lays them out, zooms through the transform its window gives it, runs the
+    editor commands and serves the requests other threads leave it.
     Message thread only, unless noted.
 */
 class GuiManager : public juce::Component,
-                   public juce::ActionBroadcaster,
+                   public SafeDialogListener,
                    private juce::ActionListener,
+                   public juce::ActionBroadcaster,
                    private juce::AsyncUpdater,
+                   public juce::ApplicationCommandTarget,
                    private juce::MultiTimer
 {
 public:
-    /** Width of the mapping tab panel at the editor's left. */
+    /** Width of the mapping side panel at the editor's left. */
     static constexpr int tabPanelWidth = 390;
+
+    /** The side panel's tabs; noTab: none was chosen. */
+    static constexpr int midiTab = 0;
+    static constexpr int mpeTab = 1;
+    static constexpr int noTab = 2;
+
+    /** The editor commands and their ids. */
+    enum CommandIds
+    {
+        cmdNewPreset = 0x7000,
+        cmdNewPresetNoPrompt = 0x7001,
+        cmdSavePreset = 0x7002,
+        cmdSavePresetWithId = 0x7003,
+        cmdUndo = 0x7004,
+        cmdRedo = 0x7005,
+        cmdShowMidiMapping = 0x7006,
+        cmdShowMpeMapping = 0x7007,
+        cmdZoomDefault = 0x7008,
+        cmdZoomIn = 0x7009,
+        cmdZoomOut = 0x700A,
+        cmdNextPreset = 0x700B,
+        cmdPreviousPreset = 0x700C,
+        cmdShowQwertyKeyboard = 0x700D,
+        cmdShowCables = 0x700E,
+        cmdMidiPanic = 0x700F
+    };
 
     explicit GuiManager (OxCore& core);
     ~GuiManager() override;
 
-    /** Creates the container, the preset manager and the toolbar. */
+    /** Called once by the core right after construction: creates the
+        container (700 x 450), the preset manager, the commands and their
+        keys, the hidden toolbar and the status strip. */
     void Init();
 
-    /** Called by the core's destructor before the shell is deleted. */
+    /** Called once by the core's destructor before the shell is deleted:
+        frees the module and every owned window object, in order. */
     void OnShutDown();
 
-    /** After a successful module load. */
+    /** After every successful module load: shows the toolbar, applies the
+        stored MPE mode and theme, queues the start-up jobs. */
     void OnPluginLoaded();
+
+    /** Loads the module through the container; on success OnPluginLoaded.
+        Returns the load result. */
+    bool LoadPluginAndInit();
+
+    /** Takes the module out while the instance lives on: dialogs closed, a
+        blank preset, MPE cleared, the module shut down and freed while the
+        audio thread skips blocks, the module's toolbar items removed and the
+        toolbar and side panel hidden. */
+    void Unload();
+
+    /** Makes the shell the editor's visible child and the editor a listener
+        of the shell and of the container; Detach undoes it. */
+    void AttachToEditor (juce::Component* editor);
+    void DetachFromEditor (juce::Component* editor);
+
+    /** The unsaved-changes flag. SetDirty also sets whether the next change
+        notice of the undo manager is ignored, and refreshes the toolbar when
+        the flag changes. */
+    bool IsDirty() const noexcept { return dirty.load(); }
+    void SetDirty (bool isDirty, bool ignoreNextUndo);
+
+    /** Whether the undo manager is in the middle of an undo or redo. */
+    bool IsPerformingUndoRedo() const;
 
     /** Standalone program only: saves the current preset as the last session's. */
     void SaveLastSessionPreset();
@@ -73,9 +138,10 @@ public:
     /** Any thread: refreshes the toolbar item states later on the message thread. */
     void RequestToolbarRefresh();
 
-    /** Requests served by the asynchronous update. */
-    void RequestLoadLastStandalonePreset();
-    void RequestStartup();
+    /** Standalone program, first instance: queues the last session's preset
+        (when "LoadLastPresetStandalone" is on and one is stored) and the
+        global mapping file for the asynchronous update. */
+    void QueueStandaloneStartupJobs();
 
     //==============================================================================
     // The plug-in state chunk ("savedState"; its fields are listed where it is
@@ -98,10 +164,6 @@ public:
         it and tells a loaded module (messages 44 and 46). Message thread. */
     void SetMPEMode (bool on);
     bool IsMPEMode() const noexcept { return mpeMode.load(); }
-
-    /** Mean absolute x and y scale of the container's transform; 1.0 without
-        one. Message thread. */
-    double GetZoom() const;
 
     /** A copy of the held state (invalid when nothing is held). Any thread. */
     juce::ValueTree GetHeldState() const;
@@ -137,93 +199,79 @@ public:
     SafeMsgDialog* GetMessageBox() const noexcept { return messageBox.get(); }
 
     //==============================================================================
-    // Dialogs. So far a stand-in for the shell's in-editor boxes: ShowDialog
-    // records what it was asked to show, and the answer is given by calling
-    // OnDialogResult (as the box will when the user closes it).
+    // Dialogs: the shell's message box shows every prompt the shell, the
+    // preferences or the module ask through it, under a dialog id; the answer
+    // comes back by button number (3 Yes, 2 No, 1 OK, 0 Cancel) to
+    // OnDialogResult with the request's payload. Message thread.
 
-    /** What one ShowDialog call asked for. */
-    struct ShownDialog
-    {
-        juce::String dialogId, title, message;
-        int iconType = 0;       // 1 question, 2 warning, 3 information, others none
-        bool question = false;
-        juce::String payload;   // comes back with the answer
-        bool withDoNotShowAgain = false;
-        juce::String doNotShowAgainText;
-    };
-
-    /** Message thread: shows a message, or a yes/no question, inside the editor. */
+    /** Shows a message (with the "Do Not Show This Again" tick box when asked)
+        or a yes/no question (with the tick box when asked). Icon kinds: 1
+        question, 2 warning, 3 information, others none. */
     void ShowDialog (const juce::String& dialogId, const juce::String& title, const juce::String& message,
                      int iconType, bool question, const juce::String& payload, bool withDoNotShowAgain,
                      const juce::String& doNotShowAgainText = {});
 
-    /** Message thread: the user answered a dialog (button number; 3 is the
-        affirmative button of a question). "ModuleQuestion" tells a loaded
-        module (message 48: 1.0 for 3, 0.0 otherwise, the payload text as
-        zero-terminated UTF-8). Returns true. */
-    bool OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::String& payload);
+    /** The container's largest size grown by the side panel and the toolbar,
+        shown or not: the largest content of a resizable dialog. */
+    juce::Rectangle<int> GetEditorArea() const override;
 
-    /** Every dialog shown so far, in order. */
-    const juce::Array<ShownDialog>& GetShownDialogs() const noexcept { return shownDialogs; }
+    /** The container's smallest size: the smallest content of a resizable dialog. */
+    juce::Rectangle<int> GetContentArea() const override;
+
+    /** The box may always close. */
+    bool OnDialogClosed (const juce::String& dialogId) override;
+
+    /** Acts on an answer by dialog id: "ModuleQuestion" tells a loaded
+        module (message 48: 1.0 for Yes, 0.0 otherwise, the payload text as
+        zero-terminated UTF-8); "mpeWarning" stores the tick box. Returns true. */
+    bool OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload) override;
 
     /** Message thread: creates the About box on first use and shows it. */
     void ShowAboutBox();
     AboutBox* GetAboutBox() const noexcept { return aboutBox.get(); }
 
     //==============================================================================
-    // Zoom onto a control (host entry 12) and module controls in the toolbar
-    // (host entry 13). Message thread.
+    // Layout, zoom and the viewport. The toolbar (37 px high, once a module
+    // has loaded) runs across the top, the mapping side panel (390 px wide,
+    // while shown) sits at the left under it, the container takes the rest,
+    // the status strip lies over the bottom edge (16 px) and the dimming
+    // background of modal dialogs over everything. The window that shows the
+    // shell realises zoom: it keeps the shell at its default size and scales
+    // it with a transform, from which the shell reads its zoom back.
+    // Message thread.
 
-    static constexpr int viewTimerId = 1;
-    static constexpr int viewTimerMs = 15;
-
-    /** The timer that looks for MIDI activity flagged by the audio thread. */
-    static constexpr int midiActivityTimerId = 2;
+    // Timers.
+    static constexpr int scrollTimerId = 1;         // animated scroll of the viewport
+    static constexpr int scrollTimerMs = 15;
+    static constexpr int autoScrollTimerId = 2;     // auto-scroll while a drag nears an edge
+    static constexpr int autoScrollTimerMs = 50;
+    static constexpr int midiActivityTimerId = 3;   // picks up what the audio thread flagged
     static constexpr int midiActivityTimerMs = 50;
 
-    /** Puts the container into the editor's viewport "ccview" (true) or
-        takes it out and back into the editor (false). */
-    void ShowContainerViewport (bool show);
-    bool IsContainerInViewport() const noexcept;
-    juce::Viewport& GetContainerViewport() noexcept { return containerViewport; }
+    static constexpr int autoScrollBorder = 30;
+    static constexpr int autoScrollSpeed = 40;
 
-    /** Moves the viewport's view to the target: smoothly (the target is
-        stored and timer 1 moves the view towards it every 15 ms), or at once
-        (timer 1 stops). */
-    void MoveViewTo (juce::Point<int> target, bool smoothly);
-    juce::Point<int> GetViewTarget() const noexcept { return viewTarget; }
-    bool IsMovingView() const { return isTimerRunning (viewTimerId); }
+    /** Zoom steps of the zoom commands, in whole percent. */
+    static constexpr int zoomStepPercent = 10;
+    static constexpr int smallestZoomPercent = 50;
+    static constexpr int largestZoomPercent = 150;
 
-    /** The next id for a custom toolbar item (the first is 10000). */
-    int TakeNextCustomToolbarItemId() noexcept { return nextCustomToolbarItemId++; }
+    void resized() override;
+    void paint (juce::Graphics&) override;
 
-    //==============================================================================
-    // Layout. The toolbar (37 px high, while shown) runs across the top, the
-    // mapping tab panel (390 px wide, while it exists) sits at the left under
-    // it, and the container takes the rest. The plug-in editor keeps the shell
-    // at its default size and scales it to the window. Message thread.
-
-    /** Creates (show) or deletes the mapping tab panel, selects the tab,
-        stores it as the setting "lastTabShowing" and lays the shell out
-        again. With broadcast, and only when the panel came or went, sends
-        "TAB_PANEL_SHOWN" or "TAB_PANEL_HIDDEN" (the editor then widens or
-        narrows its window by the panel's width). */
-    void ShowTabWindow (bool show, int tab, bool broadcast);
-
-    bool HasTabPanel() const noexcept { return tabPanel != nullptr; }
-    juce::Component* GetTabPanel() const noexcept { return tabPanel.get(); }
-
-    /** Whether the toolbar exists and shows. */
-    bool HasToolbar() const noexcept;
-
-    /** The container's design width, plus 390 while the tab panel exists. */
+    /** The container's design width, plus 390 while the side panel is shown. */
     int GetDefaultWidth() const;
 
-    /** The container's design height, plus 37 while the toolbar shows. */
-    int GetDefaultHeight() const;
+    /** The container's design height, plus 37 while the toolbar is attached
+        to the shell. */
+    int GetDesignHeight() const;
 
-    /** GetDefaultWidth / GetDefaultHeight; 0 when the height is not positive. */
+    /** GetDefaultWidth / GetDesignHeight; 0 when the height is not positive. */
     double GetAspectRatio() const;
+
+    /** Mean absolute x and y scale of the shell's own transform (single
+        precision); 1.0 without one. */
+    double GetZoom() const;
 
     /** Sizes the window that shows the shell (the plug-in editor, else a
         document window) to the default size times the zoom, keeping its
@@ -232,37 +280,77 @@ public:
         is not a positive number counts as 1. */
     void SetZoom (double zoom, bool remember);
 
-    /** The container's maximum size grown by the tab panel's width and the
-        toolbar's height: the editor's largest size. */
-    juce::Rectangle<int> GetEditorArea() const;
+    /** Shows or hides the mapping side panel, or switches its tab; with
+        notify, a panel that came or went is announced ("TAB_PANEL_SHOWN",
+        "TAB_PANEL_HIDDEN") so that the window grows or shrinks by its width.
+        Hiding it ends MIDI learn. Tab 2 means none was chosen. */
+    void ShowTabWindow (bool show, int tab, bool notify);
 
-    /** The container's minimum size: the editor's smallest size. */
-    juce::Rectangle<int> GetContentArea() const;
+    bool HasTabWindow() const noexcept { return tabPanel != nullptr; }
+    TabbedPanel* GetTabPanel() const noexcept { return tabPanel.get(); }
 
-    /** Set once the plug-in editor has sized itself; from then on a plug-in's
-        shell records its zoom (per instance and as "lastPluginZoom") whenever
-        it is resized. */
-    bool editorSized = false;
+    /** 2 without the side panel, else its selected tab (0 "MIDI", 1 "MPE"). */
+    int GetCurrentTab() const;
 
-    void resized() override;
+    /** Whether the toolbar is a child of the shell (from Init on). */
+    bool IsToolbarAttached() const noexcept;
 
-    // Flags the processor and others read and write.
+    /** Whether the toolbar shows (a module is loaded). */
+    bool HasToolbar() const noexcept;
+
+    /** Puts the container into the viewport "ccview" (created on demand) or
+        takes it out again and deletes the viewport. */
+    void ShowContainerViewport (bool show);
+    GuiManagerViewport* GetViewport() const noexcept { return viewport.get(); }
+
+    /** Scrolls the viewport's view to (x, y): animated over timer 1, or at
+        once. Nothing without a viewport. */
+    void ScrollViewportTo (int x, int y, bool animate);
+    bool IsScrolling() const { return isTimerRunning (scrollTimerId); }
+
+    /** Starts or stops the viewport's auto-scroll while a drag nears its edge. */
+    void SetAutoScroll (bool on);
+
+    /** The status strip over the bottom edge. */
+    WebStatusNoticeWindow* GetStatusStrip() const noexcept { return statusStrip.get(); }
+
+    /** The next id for a custom toolbar item (the first is 10000). */
+    int TakeNextCustomToolbarItemId() noexcept { return nextCustomToolbarItemId++; }
+
+    /** Set by the plug-in editor once it has sized itself; from then on a
+        plug-in's layout records its zoom (per instance and as "lastPluginZoom"). */
+    bool rememberZoom = false;
+
+    //==============================================================================
+    // Commands (0x7000 to 0x700F) with their default keys, reached through
+    // the command manager's key mappings from anywhere inside the shell.
+
+    juce::ApplicationCommandManager& GetCommandManager() noexcept { return commandManager; }
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
+    // Flags the processor and others read and write (any thread).
     std::atomic<bool> dirty { false };
     std::atomic<bool> justLoaded { false };
-    std::atomic<bool> tabPanelShown { false };  // per instance: the mapping tab panel shows (set by ShowTabWindow;
-                                                // a restored value takes effect when the editor opens)
-    std::atomic<bool> toolbarShown { true };    // per instance: the toolbar shows (37 px high)
-    std::atomic<int> lastTab { 0 };             // per instance: its last selected tab
-    std::atomic<double> zoom { 1.0 };           // per instance: applied by the editor when it shows
+    std::atomic<bool> ignoreNextUndoChange { false };
+    std::atomic<bool> showingTab { false };          // per instance: the side panel shows (a restored
+                                                     // value takes effect when the editor opens)
+    std::atomic<int> currentTab { noTab };           // per instance: its selected tab
+    std::atomic<double> zoom { 1.0 };                // per instance: applied by the editor when it shows
 
-    // Requests (served by handleAsyncUpdate).
-    std::atomic<bool> loadLastStandalonePresetRequested { false };
-    std::atomic<bool> startupRequested { false };
-    std::atomic<bool> programChangeRequested { false };
-    std::atomic<int> pendingProgramChange { 0 };
-    std::atomic<bool> replayRequested { false };            // apply the held state
-    std::atomic<bool> delayedZoomRequested { false };       // apply the per-instance zoom
-    std::atomic<bool> newInstanceMappingsRequested { false }; // load the mapping file of new instances
+    // Jobs of the asynchronous update.
+    std::atomic<int> pendingProgram { 0 };
+    std::atomic<bool> pendingProgramChange { false };
+    std::atomic<bool> loadLastSessionPreset { false };
+    std::atomic<bool> midiActivityPending { false };
+    std::atomic<bool> reloadHeldState { false };
+    std::atomic<bool> loadGlobalMappings { false };
+    std::atomic<bool> loadPluginMappings { false };
+    std::atomic<bool> delayedZoomPending { false };
+    bool firstPaintJobPending = false;
 
     int GetMidiActivityCount() const noexcept { return midiActivityShown; }
     int GetServedProgramChangeCount() const noexcept { return servedProgramChanges; }
@@ -277,27 +365,36 @@ private:
     void applyPluginState (const juce::ValueTree& state);
     void writePluginState (juce::ValueTree& state);
 
+    // The shell's own message-thread helpers.
+    void layOutAgain() { resized(); }
+    void stepScrollAnimation();
+    void stepAutoScroll();
+    void zoomByStep (int stepPercent);
+    void toggleTab (int tab);
+
     OxCore& core;
 
     // Declared before the container: the controls' updates are withdrawn
     // from the queue while the container deletes them.
     ThreadSafeBrenmarkComponentManager updateQueue;
     juce::UndoManager undoManager;
+    std::unique_ptr<PresetManager> presetManager;
     int tooltipRequests = 0;
     OxToolTipManager tooltipManager;
-
     std::unique_ptr<OxContainer> container;
-    std::unique_ptr<PresetManager> presetManager;
-    std::unique_ptr<OxToolbar> toolbar;
-    std::unique_ptr<AboutBox> aboutBox;
     std::unique_ptr<SafeMsgDialog> messageBox;
+    std::unique_ptr<OxToolbar> toolbar;
+    bool showContainer = true;
+    std::unique_ptr<WebStatusNoticeWindow> statusStrip;
+    std::unique_ptr<TabbedPanel> tabPanel;
+    juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<AboutBox> aboutBox;
     std::unique_ptr<SafeDialogManager> dialogManager;
-    std::unique_ptr<juce::Component> tabPanel; // stands in for the mapping tab panel
-    juce::Array<ShownDialog> shownDialogs;
 
-    // Declared after the container: it is emptied before the container goes.
-    juce::Viewport containerViewport { "ccview" };
-    juce::Point<int> viewTarget;
+    // Present only while the container is shown enlarged; emptied before the container goes.
+    std::unique_ptr<GuiManagerViewport> viewport;
+    juce::Point<int> scrollStart, scrollTarget;
+    double scrollProgress = 0.0;
     int nextCustomToolbarItemId = 10000;
 
     // Guards the held state and the host state waiting for the message thread.
@@ -311,7 +408,6 @@ private:
     std::atomic<bool> mpeMode { false };
     std::atomic<double> shownZoom { 1.0 }; // GetZoom at the last layout, for other threads
 
-    std::atomic<bool> midiActivityPending { false };
     std::atomic<bool> toolbarRefreshPending { false };
     int midiActivityShown = 0;
     int servedProgramChanges = 0;

@@ -36,6 +36,32 @@ juce::Component* OxToolbar::AddItem (int itemId, int insertIndex)
     return added;
 }
 
+void OxToolbar::RemoveAllItems()
+{
+    for (auto& item : items)
+        removeChildComponent (item.component.get());
+
+    items.clear();
+}
+
+void OxToolbar::RemoveCustomItems()
+{
+    for (auto it = items.begin(); it != items.end();)
+    {
+        if (it->id >= firstCustomItemId)
+        {
+            removeChildComponent (it->component.get());
+            it = items.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    LayOut();
+}
+
 int OxToolbar::GetItemIndex (int itemId) const
 {
     for (size_t i = 0; i < items.size(); ++i)

@@ -31,6 +31,10 @@ public:
         CustomGenericToolbarItem for ids from 10000 up. */
     juce::Component* AddItem (int itemId, int insertIndex = -1);
 
+    /** Removes every item, or only the module's own (ids from 10000). */
+    void RemoveAllItems();
+    void RemoveCustomItems();
+
     /** Index of the item with that id; -1 when absent. */
     int GetItemIndex (int itemId) const;
 

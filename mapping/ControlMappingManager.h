@@ -82,6 +82,10 @@ public:
     /** On while MIDI learn is active. */
     std::atomic<bool> learning { false };
 
+    /** Switches MIDI learn on or off. */
+    void SetLearning (bool on) noexcept { learning = on; }
+    bool IsLearning() const noexcept { return learning.load(); }
+
     /** Message thread: makes the control the one the next MIDI message or
         key is learned for. True when the control took part (the press that
         armed it is then not used otherwise). So far no control takes part:

@@ -179,10 +179,10 @@ void OxContainer::SetInitialSize (int width, int height)
 
             if (auto* gui = core.GetGuiManager())
             {
-                if (gui->tabPanelShown.load())
+                if (gui->showingTab.load())
                     fullWidth += GuiManager::tabPanelWidth;
 
-                if (gui->toolbarShown.load())
+                if (gui->IsToolbarAttached())
                     fullHeight += OxToolbar::height;
             }
 

@@ -91,7 +91,7 @@ void zoomToControl (OxContainer& container, int id, double requestedScale)
     container.SetScale (scale);
 
     // At the same scale the view glides there; a new scale jumps.
-    gui->MoveViewTo (target, sameScale);
+    gui->ScrollViewportTo (target.x, target.y, sameScale);
 
     if (reopenPresetList)
         toolbar->ShowPresetDropList (true);

@@ -22,19 +22,9 @@ juce::Point<int> menuPosition (OxCore* core, int controlId)
 
     if (control != nullptr)
     {
+        // Through every transform above it: the editor's zoom and the panel's own.
         if (auto* component = control->GetComponent())
-        {
-            auto position = component->getPosition().toFloat();
-
-            if (auto* parent = component->getParentComponent())
-                position = parent->localPointToGlobal (position);
-
-            auto* gui = core->GetGuiManager();
-            const auto zoom = (float) (gui != nullptr ? gui->GetZoom() : 1.0);
-
-            return (position + juce::Point<float> ((float) component->getWidth() * 0.5f * zoom,
-                                                   (float) component->getHeight() * 0.5f * zoom)).roundToInt();
-        }
+            return component->localPointToGlobal (component->getLocalBounds().toFloat().getCentre()).roundToInt();
     }
 
     return juce::Desktop::getMousePosition();

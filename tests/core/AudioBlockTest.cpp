@@ -390,8 +390,8 @@ TEST (AudioBlockMidi, ProgramChangesReachTheModuleAndSwitchPresetsOnlyWhenAsked)
         SCOPED_TRACE (juce::String (c.preference ? "preference on, " : "preference off, ") + juce::String (c.presetsInCategory) + " presets");
         OxPrefs::getInstance()->bProgramChangesChangePresets = c.preference;
         presets->SetCategoryList (juce::Array<PresetInfo> (std::vector<PresetInfo> ((size_t) c.presetsInCategory).data(), c.presetsInCategory), 0);
-        gui->programChangeRequested = false;
-        gui->pendingProgramChange = -1;
+        gui->pendingProgramChange = false;
+        gui->pendingProgram = -1;
 
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
@@ -402,8 +402,8 @@ TEST (AudioBlockMidi, ProgramChangesReachTheModuleAndSwitchPresetsOnlyWhenAsked)
         ASSERT_EQ (module.received.size(), 2u);
         EXPECT_TRUE (module.received[0].isProgramChange());
         EXPECT_EQ (module.received[0].getProgramChangeNumber(), 9);
-        EXPECT_EQ (gui->programChangeRequested.load(), c.switches);
-        EXPECT_EQ (gui->pendingProgramChange.load(), c.switches ? 9 : -1);
+        EXPECT_EQ (gui->pendingProgramChange.load(), c.switches);
+        EXPECT_EQ (gui->pendingProgram.load(), c.switches ? 9 : -1);
     }
 
     core->module = nullptr;

@@ -8,6 +8,7 @@
 #include "core/OxpluginAudioProcessorEditor.h"
 #include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
+#include "mapping/TabbedPanel.h"
 #include "editor/OxToolbar.h"
 #include "skin/BrenmarkGLManager.h"
 #include "support/DemoEngine.h"
@@ -196,7 +197,7 @@ TEST_F (PluginEditorTest, WithoutAModuleShowsTheShellAt700By450)
     EXPECT_EQ (gui()->getParentComponent(), &e);
     EXPECT_EQ (gui()->getBounds(), juce::Rectangle<int> (0, 0, 700, 450));
     EXPECT_FALSE (gui()->isTransformed());
-    EXPECT_FALSE (gui()->editorSized);
+    EXPECT_FALSE (gui()->rememberZoom);
 
     const auto description = core()->GetInstanceDescription();
     const auto texts = closeAndReadLog();
@@ -233,7 +234,7 @@ TEST_P (EditorZoom, OpensAtTheRestoredZoomOfTheDesignSize)
     auto& e = openEditor();
     EXPECT_EQ (e.getWidth(), c.expectedWidth);
     EXPECT_EQ (e.getHeight(), c.expectedHeight);
-    EXPECT_TRUE (gui()->editorSized);
+    EXPECT_TRUE (gui()->rememberZoom);
 
     // The shell keeps its design size (toolbar included) and is scaled to the window.
     EXPECT_EQ (gui()->getBounds(), juce::Rectangle<int> (0, 0, 800, 537));
@@ -284,12 +285,12 @@ TEST_P (EditorScreenFit, OpensFittedToTheUserArea)
     const auto& c = GetParam();
     const ScopedUserArea smallScreen ({ 0, 0, 1280, 720 });
     makeWithEngine (c.designWidth, c.designHeight);
-    gui()->tabPanelShown = c.tabPanel;
+    gui()->showingTab = c.tabPanel;
 
     auto& e = openEditor();
     EXPECT_EQ (e.getWidth(), c.expectedWidth);
     EXPECT_EQ (e.getHeight(), c.expectedHeight);
-    EXPECT_EQ (gui()->HasTabPanel(), c.tabPanel);
+    EXPECT_EQ (gui()->HasTabWindow(), c.tabPanel);
     EXPECT_EQ (gui()->getBounds(), juce::Rectangle<int> (0, 0, c.designWidth + (c.tabPanel ? 390 : 0), c.designHeight + 37));
 
     const auto texts = closeAndReadLog();
@@ -337,6 +338,7 @@ TEST_P (EditorTabPanel, MessagesChangeTheWidthBy390TimesTheScale)
     ASSERT_EQ (width, c.width);
     ASSERT_EQ (height, c.height);
     const int widerWidth = c.widerWidth;
+    const int storedTab = OxPrefs::getInstance()->lastTabShowing.load();
 
     gui()->ShowTabWindow (true, 2, true);
     ASSERT_TRUE (waitForSize (widerWidth, height)) << e.getWidth() << " x " << e.getHeight();
@@ -344,8 +346,8 @@ TEST_P (EditorTabPanel, MessagesChangeTheWidthBy390TimesTheScale)
     EXPECT_EQ (gui()->GetTabPanel()->getBounds(), juce::Rectangle<int> (0, 37, 390, 500));
     EXPECT_EQ (container()->getBounds(), juce::Rectangle<int> (390, 37, 800, 500));
     EXPECT_DOUBLE_EQ (e.getConstrainer()->getFixedAspectRatio(), 1190.0 / 537.0);
-    EXPECT_EQ (gui()->lastTab.load(), 2);
-    EXPECT_EQ (OxPrefs::getInstance()->lastTabShowing.load(), 2);
+    EXPECT_EQ (gui()->currentTab.load(), 2);
+    EXPECT_EQ (OxPrefs::getInstance()->lastTabShowing.load(), storedTab) << "tab 2 means none was chosen";
 
     // Showing a panel that is already there is not announced again.
     gui()->ShowTabWindow (true, 3, true);
@@ -354,7 +356,7 @@ TEST_P (EditorTabPanel, MessagesChangeTheWidthBy390TimesTheScale)
 
     gui()->ShowTabWindow (false, 3, true);
     ASSERT_TRUE (waitForSize (width, height)) << e.getWidth() << " x " << e.getHeight();
-    EXPECT_FALSE (gui()->HasTabPanel());
+    EXPECT_FALSE (gui()->HasTabWindow());
     EXPECT_EQ (container()->getBounds(), juce::Rectangle<int> (0, 37, 800, 500));
     EXPECT_DOUBLE_EQ (e.getConstrainer()->getFixedAspectRatio(), 800.0 / 537.0);
 
@@ -568,7 +570,7 @@ TEST_P (EditorStandalone, OpensAtTheStoredWindowSize)
     auto& e = openEditor();
     EXPECT_EQ (e.getWidth(), c.expectedWidth);
     EXPECT_EQ (e.getHeight(), c.expectedHeight);
-    EXPECT_EQ (gui()->HasTabPanel(), c.expectTabPanel);
+    EXPECT_EQ (gui()->HasTabWindow(), c.expectTabPanel);
     expectFillsEditor (*gui(), e);
 }
 
@@ -587,18 +589,19 @@ TEST_F (PluginEditorTest, ShellRecordsItsZoomOnceTheEditorHasSizedIt)
     makeWithEngine (800, 500);
     gui()->zoom = 1.5;
 
-    // The zoom the shell shows is the container's scale.
-    container()->setTransform (juce::AffineTransform::scale (1.25f));
+    // The zoom the shell shows is its own scale.
+    gui()->setTransform (juce::AffineTransform::scale (1.25f));
     gui()->setSize (900, 600);
     EXPECT_EQ (gui()->zoom.load(), 1.5) << "not before an editor has sized the shell";
 
     auto& e = openEditor();
     EXPECT_EQ (e.getWidth(), 1200) << "the restored zoom sizes the window";
-    EXPECT_EQ (gui()->zoom.load(), 1.5);
 
+    // From now on a layout records what the editor's transform shows.
     gui()->ShowTabWindow (true, 0, false);
-    EXPECT_EQ (gui()->zoom.load(), 1.25);
-    EXPECT_EQ (OxPrefs::getInstance()->lastPluginZoom, 1.25);
+    EXPECT_EQ (gui()->zoom.load(), gui()->GetZoom());
+    EXPECT_NEAR (gui()->zoom.load(), 1.5, 0.001);
+    EXPECT_EQ (OxPrefs::getInstance()->lastPluginZoom, gui()->GetZoom());
 }
 
 //==============================================================================
@@ -709,7 +712,7 @@ TEST_F (PluginEditorTest, SetZoomSizesTheEditorFromTheDefaultSize)
 {
     makeWithEngine (800, 500);
     auto& e = openEditor();
-    const int w = gui()->GetDefaultWidth(), h = gui()->GetDefaultHeight();
+    const int w = gui()->GetDefaultWidth(), h = gui()->GetDesignHeight();
 
     struct Case
     {

@@ -139,8 +139,8 @@ TEST_F (PluginStateTest, SavedTreeHasEveryPropertyAndChildInOrderAndType)
     prefs->bShowingTab = true;
     prefs->lastTabShowing = 4;
     gui->dirty = true;
-    gui->tabPanelShown = true;
-    gui->lastTab = 3;
+    gui->showingTab = true;
+    gui->currentTab = 3;
 
     PresetInfo info;
     info.collection = "Factory";
@@ -293,7 +293,7 @@ TEST_F (PluginStateTest, TheHeldStateIsAppliedOnceAfterTheModuleLoads)
     EXPECT_EQ (moduleSound (*processor), wanted);
     EXPECT_FALSE (gui->GetHeldState().isValid());
     EXPECT_EQ (gui->zoom.load(), 1.5);
-    EXPECT_EQ (gui->lastTab.load(), 1);
+    EXPECT_EQ (gui->currentTab.load(), 1);
     EXPECT_EQ (gui->GetPresetManager()->GetCurrentPreset().name, "Newer");
     EXPECT_EQ (count (logTexts (home), "Loading Failed Plugin State"), 1);
 
@@ -336,8 +336,8 @@ TEST_F (PluginStateTest, AnEmptyOrUnreadableChunkAppliesTheDefaults)
         prefs->bShowingTab = true;
         prefs->lastTabShowing = 3;
         gui->zoom = 2.0;
-        gui->tabPanelShown = true;
-        gui->lastTab = 5;
+        gui->showingTab = true;
+        gui->currentTab = 5;
         gui->dirty = true;
         PresetInfo info;
         info.name = "Kept";
@@ -348,8 +348,8 @@ TEST_F (PluginStateTest, AnEmptyOrUnreadableChunkAppliesTheDefaults)
         setState (*processor, chunk);
 
         EXPECT_EQ (gui->zoom.load(), 1.0);
-        EXPECT_FALSE (gui->tabPanelShown.load());
-        EXPECT_EQ (gui->lastTab.load(), 2);
+        EXPECT_FALSE (gui->showingTab.load());
+        EXPECT_EQ (gui->currentTab.load(), 2);
         EXPECT_FALSE (gui->dirty.load());
         EXPECT_FALSE (gui->IsMPEMode());
         EXPECT_TRUE (prefs->bShowingTab) << "process-wide settings keep their values";
@@ -369,19 +369,19 @@ TEST_F (PluginStateTest, ZoomRestoredWhileTheEditorIsHiddenResizesItLater)
     auto state = stateWithSound (moduleSound (*processor));
     setState (*processor, state);
     EXPECT_EQ (gui->zoom.load(), 1.5);
-    EXPECT_FALSE (gui->delayedZoomRequested.load());
+    EXPECT_FALSE (gui->delayedZoomPending.load());
 
     // An editor that is not on screen: the zoom waits for the asynchronous
     // update, which resizes the editor.
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     const auto width = [&] (double zoom) { return (int) (zoom * gui->GetDefaultWidth() + 0.5); };
-    const auto height = [&] (double zoom) { return (int) (zoom * gui->GetDefaultHeight() + 0.5); };
+    const auto height = [&] (double zoom) { return (int) (zoom * gui->GetDesignHeight() + 0.5); };
     ASSERT_EQ (editor->getWidth(), width (1.5));
 
     state.setProperty ("zoom", 1.25, nullptr);
     setState (*processor, state);
-    EXPECT_TRUE (gui->delayedZoomRequested.load());
+    EXPECT_TRUE (gui->delayedZoomPending.load());
     EXPECT_TRUE (pumpMessagesUntil ([&] { return editor->getWidth() == width (1.25); }))
         << editor->getWidth() << " x " << editor->getHeight();
     EXPECT_NEAR (editor->getHeight(), height (1.25), 1);
@@ -391,9 +391,9 @@ TEST_F (PluginStateTest, ZoomRestoredWhileTheEditorIsHiddenResizesItLater)
     state.setProperty ("showtab", true, nullptr);
     state.setProperty ("zoom", 1.0, nullptr);
     setState (*processor, state);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return gui->HasTabPanel() && editor->getWidth() == gui->GetDefaultWidth(); }))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return gui->HasTabWindow() && editor->getWidth() == gui->GetDefaultWidth(); }))
         << editor->getWidth() << " x " << editor->getHeight();
-    EXPECT_EQ (editor->getHeight(), gui->GetDefaultHeight());
+    EXPECT_EQ (editor->getHeight(), gui->GetDesignHeight());
 
     processor->editorBeingDeleted (editor.get());
     editor.reset();
@@ -496,7 +496,7 @@ TEST_F (PluginStateTest, RoundTripIntoANewInstanceKeepsTheSound)
     const auto texts = logTexts (home);
     EXPECT_TRUE (inOrder (texts, { "GuiManager::LoadPluginStateFromValueTree() Enter",
                                    "GuiManager::LoadPluginStateFromValueTree() Loading Zoom of 1",
-                                   "MPE Mode = 0",
+                                   "MPE Mode = false",
                                    "LoadPreset() ENTER",
                                    "LoadPreset() EXIT",
                                    "GuiManager::LoadPluginStateFromValueTree() Exit" }))
@@ -766,7 +766,7 @@ TEST_F (PluginStateTest, WholeNumbersOutsideTheIntRangeAreReadClamped)
     setState (*processor, state);
 
     EXPECT_EQ (OxPrefs::getInstance()->lastTabShowing.load(), std::numeric_limits<int>::max());
-    EXPECT_EQ (processor->GetCore()->GetGuiManager()->lastTab.load(), std::numeric_limits<int>::min());
+    EXPECT_EQ (processor->GetCore()->GetGuiManager()->currentTab.load(), std::numeric_limits<int>::min());
     EXPECT_EQ (presets->GetCurrentPreset().presetType, std::numeric_limits<int>::max());
     EXPECT_EQ (processor->GetEffectiveFactor(), 1.0) << "no quality factor of that size";
 }

@@ -155,8 +155,11 @@ TEST_P (InitialSize, StoresTheDesignSizeFitsTheScreenAndBroadcasts)
         GTEST_SKIP() << "no main display";
 
     processor = makeProcessor();
-    gui()->tabPanelShown = c.tabPanel;
-    gui()->toolbarShown = c.toolbar;
+    gui()->showingTab = c.tabPanel;
+
+    // A shell without its toolbar attached (as some modules ask) leaves its height out.
+    if (! c.toolbar)
+        gui()->removeChildComponent (gui()->GetToolbar());
 
     ActionRecorder recorder;
     container()->addActionListener (&recorder);

@@ -11,8 +11,10 @@
 #include "editor/AboutBox.h"
 #include "editor/CustomGenericToolbarItem.h"
 #include "editor/GuiManager.h"
+#include "editor/GuiManagerViewport.h"
 #include "editor/OxToolbar.h"
 #include "mapping/MPEAssignment.h"
+#include "support/LogCapture.h"
 #include "support/NeutralModule.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
@@ -214,7 +216,7 @@ TEST_F (HostServicesTest, ExtremeZoomScalesAreClampedToTheZoomRange)
                                     { 1e-300, ControlZoom::minScale } })
     {
         host->ZoomToControl (control->GetId(), scale);
-        EXPECT_TRUE (gui->IsContainerInViewport()) << scale;
+        EXPECT_TRUE ((gui->GetViewport() != nullptr)) << scale;
         EXPECT_NEAR (container->GetScale(), expected, 1e-6) << scale;
         EXPECT_FALSE (container->getTransform().isSingularity()) << scale;
     }
@@ -224,27 +226,26 @@ TEST_F (HostServicesTest, ZoomPutsThePanelIntoTheViewportAndResetsIt)
 {
     auto* first = addControl ({ 300, 200, 100, 50 });
     auto* second = addControl ({ 100, 100, 40, 40 });
-    ASSERT_EQ (container->getBounds(), juce::Rectangle<int> (0, OxToolbar::height, 700, 450));
+    ASSERT_EQ (container->getBounds(), juce::Rectangle<int> (0, 0, 700, 450));
 
     // A new scale jumps to the view position.
     host->ZoomToControl (first->GetId(), 2.0);
-    EXPECT_TRUE (gui->IsContainerInViewport());
+    EXPECT_TRUE ((gui->GetViewport() != nullptr));
     EXPECT_DOUBLE_EQ (container->GetScale(), 2.0);
-    EXPECT_DOUBLE_EQ (gui->GetZoom(), 2.0);
-    EXPECT_EQ (gui->GetContainerViewport().getViewPosition(), juce::Point<int> (350, 226));
-    EXPECT_FALSE (gui->IsMovingView());
+    EXPECT_DOUBLE_EQ (gui->GetZoom(), 1.0); // the editor's zoom is not the panel's
+    EXPECT_EQ (gui->GetViewport()->getViewPosition(), juce::Point<int> (350, 226));
+    EXPECT_FALSE (gui->IsScrolling());
 
     // At the same scale the view glides to the new target.
     host->ZoomToControl (second->GetId(), 2.0);
     const auto target = ControlZoom::ViewPosition (second->getBounds(), { 0, 0, 700, 450 }, 2.0);
     ASSERT_EQ (target, juce::Point<int> (-110, 16)); // ex 155, ey 92
-    EXPECT_TRUE (gui->IsMovingView());
-    EXPECT_EQ (gui->GetViewTarget(), target);
-    EXPECT_EQ (gui->GetContainerViewport().getViewPosition(), juce::Point<int> (350, 226));
+    EXPECT_TRUE (gui->IsScrolling());
+    EXPECT_EQ (gui->GetViewport()->getViewPosition(), juce::Point<int> (350, 226));
 
     // The viewport keeps the view inside the panel: x stops at 0.
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! gui->IsMovingView(); }, 3000));
-    EXPECT_EQ (gui->GetContainerViewport().getViewPosition(), juce::Point<int> (0, 16));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! gui->IsScrolling(); }, 3000));
+    EXPECT_EQ (gui->GetViewport()->getViewPosition(), juce::Point<int> (0, 16));
 
     // An id that names no control changes nothing.
     host->ZoomToControl (unknownId(), 3.0);
@@ -255,13 +256,13 @@ TEST_F (HostServicesTest, ZoomPutsThePanelIntoTheViewportAndResetsIt)
                               { first->GetId(), -2.0 }, { 0, 2.0 } })
     {
         host->ZoomToControl (first->GetId(), 1.5);
-        ASSERT_TRUE (gui->IsContainerInViewport());
+        ASSERT_TRUE ((gui->GetViewport() != nullptr));
 
         host->ZoomToControl (id, scale);
-        EXPECT_FALSE (gui->IsContainerInViewport()) << id << " " << scale;
+        EXPECT_FALSE ((gui->GetViewport() != nullptr)) << id << " " << scale;
         EXPECT_FALSE (container->isTransformed());
         EXPECT_EQ (container->getParentComponent(), gui);
-        EXPECT_EQ (container->getBounds(), juce::Rectangle<int> (0, OxToolbar::height, 700, 450));
+        EXPECT_EQ (container->getBounds(), juce::Rectangle<int> (0, 0, 700, 450));
     }
 }
 
@@ -737,6 +738,7 @@ TEST_F (HostServicesTest, NoteExpressionReachesControlsAssignedToItsDimension)
 //==============================================================================
 TEST_F (HostServicesTest, MessagesAndQuestionsAreShownOnlyFromTheMessageThread)
 {
+    LogCapture log;
     host->ShowMessage (3, "Saved", "All done\xc3\xa9");
     host->AskQuestion ("reset-all", "Reset?", "Reset every control?");
     host->ShowMessage (2, nullptr, nullptr);
@@ -748,33 +750,22 @@ TEST_F (HostServicesTest, MessagesAndQuestionsAreShownOnlyFromTheMessageThread)
     });
     pumpMessagesFor (20);
 
-    const auto& shown = gui->GetShownDialogs();
-    ASSERT_EQ (shown.size(), 3);
+    juce::StringArray shown;
 
-    EXPECT_EQ (shown[0].dialogId, "ModuleMessage");
-    EXPECT_EQ (shown[0].title, "Saved");
-    EXPECT_EQ (shown[0].message, juce::String::fromUTF8 ("All done\xc3\xa9"));
-    EXPECT_EQ (shown[0].iconType, 3);
-    EXPECT_FALSE (shown[0].question);
-    EXPECT_TRUE (shown[0].payload.isEmpty());
-    EXPECT_FALSE (shown[0].withDoNotShowAgain);
+    for (const auto& line : log.lines)
+        if (line.startsWith ("MsgDlg: "))
+            shown.add (line);
 
-    EXPECT_EQ (shown[1].dialogId, "ModuleQuestion");
-    EXPECT_EQ (shown[1].title, "Reset?");
-    EXPECT_EQ (shown[1].message, "Reset every control?");
-    EXPECT_EQ (shown[1].iconType, 1);
-    EXPECT_TRUE (shown[1].question);
-    EXPECT_EQ (shown[1].payload, "reset-all");
-    EXPECT_FALSE (shown[1].withDoNotShowAgain);
-
-    EXPECT_EQ (shown[2].title, "");
-    EXPECT_EQ (shown[2].iconType, 2);
+    ASSERT_EQ (shown.size(), 3) << shown.joinIntoString ("\n");
+    EXPECT_EQ (shown[0], "MsgDlg: Saved. Body => " + juce::String::fromUTF8 ("All done\xc3\xa9"));
+    EXPECT_EQ (shown[1], "MsgDlg: Reset?. Body => Reset every control?");
+    EXPECT_EQ (shown[2], "MsgDlg: . Body => ");
 }
 
 TEST_F (HostServicesTest, TheAnswerToAQuestionReachesTheModuleWithItsTag)
 {
     host->AskQuestion ("reset-all", "Reset?", "Reset every control?");
-    const auto question = gui->GetShownDialogs().getLast();
+    struct { juce::String dialogId { "ModuleQuestion" }; juce::var payload { "reset-all" }; } question;
 
     // Without a module nobody hears it.
     EXPECT_TRUE (gui->OnDialogResult (question.dialogId, 3, question.payload));

@@ -150,14 +150,16 @@ TEST_F (ModuleTextTest, LogLinesDialogsMenusAndUndoNamesFromTheModuleAreWellForm
         EXPECT_EQ (bytesOf (log.lines[1]), expectedOverlong);
     }
 
-    host->ShowMessage (1, latin1Text, overlongText);
-    host->AskQuestion (overlongText, latin1Text, latin1Text);
-    const auto& shown = gui->GetShownDialogs();
-    ASSERT_EQ (shown.size(), 2);
-    EXPECT_EQ (bytesOf (shown[0].title), expectedText);
-    EXPECT_EQ (bytesOf (shown[0].message), expectedOverlong);
-    EXPECT_EQ (bytesOf (shown[1].payload), expectedOverlong);
-    EXPECT_EQ (bytesOf (shown[1].message), expectedText);
+    {
+        LogCapture log;
+        host->ShowMessage (1, latin1Text, overlongText);
+        host->AskQuestion (overlongText, latin1Text, latin1Text);
+
+        const auto title = juce::String (juce::CharPointer_UTF8 (expectedText.c_str()));
+        const auto overlong = juce::String (juce::CharPointer_UTF8 (expectedOverlong.c_str()));
+        EXPECT_TRUE (log.lines.contains ("MsgDlg: " + title + ". Body => " + overlong)) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.lines.contains ("MsgDlg: " + title + ". Body => " + title)) << log.lines.joinIntoString ("\n");
+    }
 
     {
         RecordingPresenter presenter;

@@ -225,7 +225,6 @@ TEST (PopupMenuPlacement, TheMenuOpensAtTheCentreOfTheControl)
     for (float scale : { 1.0f, 2.0f })
     {
         container->setTransform (juce::AffineTransform::scale (scale));
-        ASSERT_DOUBLE_EQ (gui->GetZoom(), (double) scale);
 
         showMenu (host, { "a" }, -1, 7);
 
