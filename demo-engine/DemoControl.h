@@ -28,7 +28,8 @@ constexpr std::size_t textAreaSize = sizeof (ModuleControl) < textFieldOffset + 
     value does depends on the control's role: a knob, slider, switch, toggle
     or number editor stands for one value of the engine's sound, a radio
     toggle for one choice of a value, a button for an action (panic, octave
-    step, the question that resets the patch); a label stands for nothing and only shows text.
+    step, the question that resets the patch); a label stands for nothing
+    and only shows text.
 
     The framework calls it by table position (ModuleInterface.h): entries 5
     (value text, message thread), 6 (current value, any thread) and 8 (a new

@@ -19,8 +19,8 @@ class OxHost;
     band- or high-pass filter, ADSR envelope, volume; up to 16 voices or
     mono; a wave table of further shapes) that plays the block's MIDI and
     writes its mono output to port 0. Its panel (DemoPanel) has a control
-    per sound value, octave, panic and Init buttons and labels for the patch name
-    and the last control touched; its displays (DemoDisplays) show MIDI
+    per sound value, octave, panic and Init buttons and labels for the patch
+    name and the last control touched; its displays (DemoDisplays) show MIDI
     activity, the voices sounding, the output's level and trace, an animated
     logo and the wave table's list.
 

@@ -14,8 +14,9 @@ class OxHost;
     PanelLayout.h says: one control per sound value (a waveform switch,
     knobs, a drive slider, a mono toggle, a voice-count number editor), a
     radio group of three toggles for the filter mode, buttons for the octave
-    steps, the panic and the patch reset ("Init"), and two labels in the title bar (the patch name,
-    which the user may edit, and the last control touched with its value).
+    steps, the panic and the patch reset ("Init"), and two labels in the
+    title bar (the patch name, which the user may edit, and the last control
+    touched with its value).
     Each has its module control object, skins, text and, for the knobs,
     slider, switch, buttons and toggles, an automation index.
 
