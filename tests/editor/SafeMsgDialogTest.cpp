@@ -407,3 +407,21 @@ TEST_F (SafeMsgDialogTest, DeletingAShowingBoxClosesItsFrame)
     pumpMessagesFor (30); // no pending focus update runs on the deleted box
 }
 } // namespace halden::test
+
+namespace halden::test
+{
+TEST_F (SafeMsgDialogTest, AnInstanceEndsWithTheShellsBoxStillOpen)
+{
+    auto* box = gui->GetMessageBox();
+    ASSERT_NE (box, nullptr);
+    box->ShowQuestion ("quit", 1, "Quit", "Leave now?");
+    ASSERT_TRUE (box->IsShowing());
+    ASSERT_EQ (manager->GetNumModalDialogs(), 1);
+
+    manager->removeActionListener (&recorder);
+    manager = nullptr;
+    gui = nullptr;
+    processor.reset(); // the shell deletes its box, its frame and its manager
+    SUCCEED();
+}
+} // namespace halden::test
