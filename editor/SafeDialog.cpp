@@ -412,7 +412,7 @@ void SafeDialog::SetDragCursor (DragZone zone)
     {
         case BottomRight: setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor); break;
         case Left:
-        case Right:       setMouseCursor (juce::MouseCursor::LeftRightResizeCursor); break;
+        case Right:       setMouseCursor (juce::MouseCursor::RightEdgeResizeCursor); break;
         case Bottom:      setMouseCursor (juce::MouseCursor::BottomEdgeResizeCursor); break;
         case None:
         case Move:

@@ -151,6 +151,24 @@ TEST_F (SafeDialogTest, DragZonesOfAResizableFrame)
         EXPECT_EQ (frame.GetDragZone (c.at), c.expected) << c.at.toString();
     }
 
+    // Moving the pointer sets the zone and its cursor.
+    listener.horizontally = listener.vertically = true;
+    FakeMouse mouse (frame);
+    const std::pair<juce::Point<float>, juce::MouseCursor::StandardCursorType> cursors[] = {
+        { { 311.0f, 203.0f }, juce::MouseCursor::BottomRightCornerResizeCursor },
+        { { 3.0f, 100.0f }, juce::MouseCursor::RightEdgeResizeCursor },
+        { { 311.0f, 100.0f }, juce::MouseCursor::RightEdgeResizeCursor },
+        { { 100.0f, 203.0f }, juce::MouseCursor::BottomEdgeResizeCursor },
+        { { 100.0f, 10.0f }, juce::MouseCursor::ParentCursor },
+    };
+
+    for (const auto& [at, cursor] : cursors)
+    {
+        mouse.move (at);
+        EXPECT_EQ (frame.GetCurrentDragZone(), frame.GetDragZone (at.roundToInt()));
+        EXPECT_TRUE (frame.getMouseCursor() == juce::MouseCursor (cursor)) << at.toString();
+    }
+
     // A frame that is not resizable only has its title bar.
     SafeDialog fixedFrame (core, true, false, false);
     fixedFrame.setSize (302, 200);
