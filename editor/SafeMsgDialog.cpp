@@ -107,7 +107,7 @@ void SafeMsgDialog::ShowTextInput (const juce::String& dialogId, const juce::Str
 //==============================================================================
 void SafeMsgDialog::showRequest (const juce::String& dialogId, int iconKind, const juce::String& title,
                                  const juce::String& body, const juce::String* checkboxText,
-                                 const juce::String* initialText, const std::vector<ButtonSpec>& specs, Focus focus,
+                                 const juce::String* initialText, const std::vector<ButtonPlan>& plans, Focus focus,
                                  const juce::var& data)
 {
     ++requests;
@@ -147,21 +147,21 @@ void SafeMsgDialog::showRequest (const juce::String& dialogId, int iconKind, con
 
     Layout();
 
-    const int count = (int) specs.size();
+    const int count = (int) plans.size();
     int x = getWidth() - margin - buttonWidth;
 
     for (int index = count; --index >= 0;)
     {
-        const auto& spec = specs[(size_t) index];
+        const auto& plan = plans[(size_t) index];
         auto* button = buttons[index];
 
-        button->setButtonText (spec.text.isNotEmpty() ? spec.text : spec.defaultText);
+        button->setButtonText (plan.text.isNotEmpty() ? plan.text : plan.defaultText);
         button->clearShortcuts();
 
-        if (spec.key != 0)
-            button->addShortcut (juce::KeyPress (spec.key));
+        if (plan.key != 0)
+            button->addShortcut (juce::KeyPress (plan.key));
 
-        button->setComponentID (juce::String (spec.number));
+        button->setComponentID (juce::String (plan.number));
         button->setVisible (true);
 
         const int buttonX = count == 1 ? getWidth() / 2 - buttonWidth / 2 : x;

@@ -99,7 +99,7 @@ public:
 
 private:
     // One button of a request, in index order (index 0 is the leftmost).
-    struct ButtonSpec
+    struct ButtonPlan
     {
         int number;
         juce::String text;
@@ -111,7 +111,7 @@ private:
 
     void showRequest (const juce::String& dialogId, int iconKind, const juce::String& title,
                       const juce::String& body, const juce::String* checkboxText, const juce::String* initialText,
-                      const std::vector<ButtonSpec>& specs, Focus focus, const juce::var& data);
+                      const std::vector<ButtonPlan>& plans, Focus focus, const juce::var& data);
     void present (const juce::String& title, const juce::String& dialogId);
     void reset();
     void handleAsyncUpdate() override;
