@@ -12,6 +12,8 @@
 #include "editor/CustomGenericToolbarItem.h"
 #include "editor/GuiManager.h"
 #include "editor/GuiManagerViewport.h"
+#include "editor/SafeDialog.h"
+#include "editor/SafeMsgDialog.h"
 #include "editor/OxToolbar.h"
 #include "mapping/MPEAssignment.h"
 #include "support/LogCapture.h"
@@ -764,27 +766,43 @@ TEST_F (HostServicesTest, MessagesAndQuestionsAreShownOnlyFromTheMessageThread)
 
 TEST_F (HostServicesTest, TheAnswerToAQuestionReachesTheModuleWithItsTag)
 {
+    auto* box = gui->GetMessageBox();
+
+    // Presses the shown box's button of that number, as a click does.
+    const auto answer = [box] (int number)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (auto* button = box->GetButton (i); button->isVisible() && button->getComponentID() == juce::String (number))
+                return box->buttonClicked (button), true;
+
+        return false;
+    };
+
     host->AskQuestion ("reset-all", "Reset?", "Reset every control?");
-    struct { juce::String dialogId { "ModuleQuestion" }; juce::var payload { "reset-all" }; } question;
+    ASSERT_TRUE (box->IsShowing());
+    EXPECT_EQ (box->GetFrame()->GetDialogId(), "ModuleQuestion");
+    EXPECT_EQ (box->GetUserData().toString(), "reset-all");
 
     // Without a module nobody hears it.
-    EXPECT_TRUE (gui->OnDialogResult (question.dialogId, 3, question.payload));
+    ASSERT_TRUE (answer (3));
+    EXPECT_FALSE (box->IsShowing());
 
     MessageModule module;
     core->module = &module;
 
-    struct Case
+    for (int button : { 3, 2 })
     {
-        int button;
-        double value;
-    };
+        host->AskQuestion ("reset-all", "Reset?", "Reset every control?");
+        ASSERT_TRUE (answer (button)) << button;
+    }
 
-    for (auto c : { Case { 3, 1.0 }, Case { 2, 0.0 }, Case { 0, 0.0 } })
-        EXPECT_TRUE (gui->OnDialogResult (question.dialogId, c.button, question.payload));
+    // Closed without an answer: the module hears nothing.
+    host->AskQuestion ("reset-all", "Reset?", "Reset every control?");
+    box->OnDialogClosed ("ModuleQuestion");
 
-    ASSERT_EQ (module.received.size(), 3u);
+    ASSERT_EQ (module.received.size(), 2u);
 
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 2; ++i)
     {
         EXPECT_EQ (module.received[i].code, 48);
         EXPECT_EQ (module.received[i].text, "reset-all");
@@ -792,11 +810,12 @@ TEST_F (HostServicesTest, TheAnswerToAQuestionReachesTheModuleWithItsTag)
 
     EXPECT_EQ (module.received[0].value, 1.0);
     EXPECT_EQ (module.received[1].value, 0.0);
-    EXPECT_EQ (module.received[2].value, 0.0);
 
     // Other dialogs' answers are not the module's.
-    gui->OnDialogResult ("ModuleMessage", 3, {});
-    EXPECT_EQ (module.received.size(), 3u);
+    host->ShowMessage (3, "Saved", "");
+    ASSERT_TRUE (answer (1));
+    EXPECT_EQ (module.received.size(), 2u);
+    core->module = nullptr;
 }
 
 TEST_F (HostServicesTest, TheAboutBoxIsMadeOnceAndShownEachTime)
