@@ -145,9 +145,20 @@ TEST_F (ModuleTextTest, LogLinesDialogsMenusAndUndoNamesFromTheModuleAreWellForm
         OxResources resources (host);
         resources.WriteToLog (overlongText);
 
-        ASSERT_EQ (log.lines.size(), 2);
-        EXPECT_EQ (bytesOf (log.lines[0]), expectedText);
-        EXPECT_EQ (bytesOf (log.lines[1]), expectedOverlong);
+        // Other threads (the preset scanner) may log meanwhile: the two
+        // lines are looked for, in their order.
+        int textLine = -1, overlongLine = -1;
+
+        for (int i = 0; i < log.lines.size(); ++i)
+        {
+            if (bytesOf (log.lines[i]) == expectedText && textLine < 0)
+                textLine = i;
+            else if (bytesOf (log.lines[i]) == expectedOverlong && overlongLine < 0)
+                overlongLine = i;
+        }
+
+        EXPECT_GE (textLine, 0) << log.lines.joinIntoString ("\n");
+        EXPECT_GT (overlongLine, textLine) << log.lines.joinIntoString ("\n");
     }
 
     {
