@@ -56,11 +56,8 @@ protected:
 
     void closeEditor()
     {
-        if (editor == nullptr)
-            return;
-
-        processor->editorBeingDeleted (editor);
-        delete editor;
+        juce::AudioProcessorEditor* open = editor;
+        halden::test::closeEditor (*processor, open);
         editor = nullptr;
     }
 

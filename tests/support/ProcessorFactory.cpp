@@ -21,6 +21,16 @@ std::unique_ptr<OxpluginAudioProcessor> makeProcessor (juce::AudioProcessor::Wra
     return std::unique_ptr<OxpluginAudioProcessor> (processor);
 }
 
+void closeEditor (OxpluginAudioProcessor& processor, juce::AudioProcessorEditor*& editor)
+{
+    if (editor == nullptr)
+        return;
+
+    processor.editorBeingDeleted (editor);
+    delete editor;
+    editor = nullptr;
+}
+
 juce::MemoryBlock chunkOf (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;

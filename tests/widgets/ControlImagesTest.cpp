@@ -54,12 +54,8 @@ protected:
 
     void closeEditor()
     {
-        if (editor == nullptr)
-            return;
-
-        processor->editorBeingDeleted (editor);
-        delete editor;
-        editor = nullptr;
+        if (processor != nullptr)
+            halden::test::closeEditor (*processor, editor);
     }
 
     /** Draws the set as its control paints it, from a fresh cache. */
