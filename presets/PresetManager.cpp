@@ -10,91 +10,57 @@
 #include "core/formats/SafeValueTreeReader.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
+#include "editor/SafeMsgDialog.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetDropList.h"
+#include "presets/SavePresetWindow.h"
 
 #include <cstdlib>
-
-PresetSearchHeader::PresetSearchHeader()
-{
-    allButton.setName ("All Button");
-    fxButton.setName ("FX Button");
-    instButton.setName ("Inst Button");
-    textSearch.setName ("Text Search");
-    pinButton.setName ("Pin Button");
-
-    for (auto* c : std::initializer_list<juce::Component*> { &allButton, &fxButton, &instButton, &textSearch, &pinButton })
-        addAndMakeVisible (c);
-
-    setSize (300, 52);
-}
-
-void PresetSearchHeader::resized()
-{
-    // Two rows while the type buttons show; the search row keeps its place otherwise.
-    const int rowHeight = 22;
-
-    if (allButton.isVisible())
-    {
-        const int third = getWidth() / 3;
-        allButton.setBounds (0, 2, third, rowHeight);
-        fxButton.setBounds (third, 2, third, rowHeight);
-        instButton.setBounds (2 * third, 2, getWidth() - 2 * third, rowHeight);
-        textSearch.setBounds (0, 28, getWidth() - rowHeight, rowHeight);
-        pinButton.setBounds (getWidth() - rowHeight, 28, rowHeight, rowHeight);
-    }
-    else
-    {
-        textSearch.setSize (getWidth() - rowHeight, rowHeight);
-        pinButton.setBounds (getWidth() - rowHeight, pinButton.getY(), rowHeight, rowHeight);
-    }
-}
 
 PresetManager::PresetManager (OxCore& c)
     : core (c)
 {
     PresetDB::Acquire (nullptr);
-
-    typeLabel.setName ("typeLabel");
-    effectButton.setName ("Effect");
-    instrumentButton.setName ("Instrument");
-
-    for (auto* comp : std::initializer_list<juce::Component*> { &typeLabel, &effectButton, &instrumentButton })
-        saveWindow.addAndMakeVisible (comp);
-
-    saveWindow.setSize (400, 300);
-    searchHeader.resized();
+    dropList = std::make_unique<PresetDropList> (*this);
+    saveWindow = std::make_unique<SavePresetWindow> (*this);
+    questionBox = std::make_unique<SafeMsgDialog> (&core, this, core.GetGuiManager());
 }
 
 PresetManager::~PresetManager()
 {
+    questionBox.reset();
+    saveWindow.reset();
+    dropList.reset();
     PresetDB::Release (nullptr);
 }
 
-juce::String PresetManager::GetPresetDisplayName (int index) const
+PresetSearchHeader& PresetManager::GetSearchHeader() noexcept
 {
-    const juce::ScopedLock sl (listLock);
-    return juce::isPositiveAndBelow (index, categoryList.size()) ? categoryList.getReference (index).displayName
-                                                                 : juce::String();
+    return dropList->GetHeader();
 }
 
-void PresetManager::SetCategoryList (const juce::Array<PresetInfo>& list, int currentIndex)
+juce::String PresetManager::GetPresetDisplayNameAtIndex (int row) const
 {
     const juce::ScopedLock sl (listLock);
-    categoryList = list;
-    numPresetsInCategory = list.size();
-    currentPresetIndex = currentIndex;
+
+    if (! juce::isPositiveAndBelow (currentCategoryIndex, categories.size()))
+        return {};
+
+    const auto& rows = categories.getReference (currentCategoryIndex).rows;
+    return juce::isPositiveAndBelow (row, rows.size()) ? rows.getReference (row).displayName : juce::String();
 }
 
 PresetInfo PresetManager::GetCurrentPreset() const
 {
     const juce::ScopedLock sl (presetLock);
-    return currentPreset;
+    return current;
 }
 
-void PresetManager::SetCurrentPreset (const PresetInfo& info)
+bool PresetManager::SetCurrentPreset (const PresetInfo& info)
 {
     const juce::ScopedLock sl (presetLock);
-    currentPreset = info;
+    current = info;
+    return false;
 }
 
 juce::File PresetManager::GetWritableLocation() const
@@ -226,7 +192,7 @@ bool PresetManager::WritePresetTree (juce::ValueTree& tree, const PresetInfo& in
         const juce::ScopedLock sl (presetLock);
         lastKeywords = info.keywords;
         lastCategory = info.category;
-        lastPresetType = info.presetType;
+        lastType = info.presetType;
     }
 
     juce::ValueTree panel ("pd");
@@ -321,12 +287,12 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
         // Category and collection come from the browser once it exists;
         // location, id and the two flags are the caller's.
         const juce::ScopedLock sl (presetLock);
-        lastPresetType = presetType;
+        lastType = presetType;
         lastKeywords = keywords;
-        currentPreset.name = presetName;
-        currentPreset.displayName = presetName;
-        currentPreset.keywords = keywords;
-        currentPreset.presetType = presetType;
+        current.name = presetName;
+        current.displayName = presetName;
+        current.keywords = keywords;
+        current.presetType = presetType;
     }
 
     if (auto* container = core.GetContainer())
@@ -485,8 +451,8 @@ bool PresetManager::LoadPresetFile (const juce::String& path, bool delayedClear)
 
     const auto database = PresetDB::GetInstance();
     const juce::ScopedLock sl (presetLock);
-    currentPreset.location = file.getFullPathName();
-    currentPreset.bIsEditedFactoryPreset = ! file.isAChildOf (factoryPresetFolder()) && hasFactoryOriginal (file, database);
+    current.location = file.getFullPathName();
+    current.bIsEditedFactoryPreset = ! file.isAChildOf (factoryPresetFolder()) && hasFactoryOriginal (file, database);
 
     // Selecting the file's row and the change message come with the browser
     // (any row found, the first one included, selects and notifies).
@@ -656,3 +622,20 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool foll
 
     return finish (true);
 }
+
+//==============================================================================
+// Placeholder bodies until loading, saving and stepping are implemented on their branch.
+bool PresetManager::LoadPresetAtIndex (int) { return false; }
+void PresetManager::StepPreset (int) {}
+void PresetManager::NewPreset() {}
+void PresetManager::ShowSaveDialog() {}
+void PresetManager::SetCurrentPresetInfo (const PresetInfo& info) { const juce::ScopedLock sl (presetLock); current = info; }
+juce::String PresetManager::GetCurrentPresetDisplayName() const { return GetCurrentPreset().displayName; }
+bool PresetManager::GetPresetAtIndex (int, PresetInfo& info) const { info = {}; return false; }
+juce::String PresetManager::GetPresetNameAtIndex (int) const { return {}; }
+bool PresetManager::OnDialogClosed (const juce::String&) { return true; }
+bool PresetManager::OnDialogResult (const juce::String& id, int button, const juce::var& data) { return onListDialogResult (id, button, data); }
+juce::String PresetManager::GetLastKeywords() const { return {}; }
+juce::String PresetManager::GetLastCategory() const { return {}; }
+int PresetManager::GetLastType() const { return 0; }
+void PresetManager::publishListSnapshot() {}
