@@ -252,8 +252,12 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
     if (auto* mpeManager = core.GetMPEManager())
         mpeManager->ClearAll (false);
 
+    // Clearing the history reports a change, which is not an edit.
     if (gui != nullptr)
+    {
+        gui->ignoreNextUndoChange = true;
         gui->GetUndoManager().clearUndoHistory();
+    }
 
     const int version = (int) tree.getProperty ("preset_File_Version", 0);
 
@@ -328,6 +332,7 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
             if (auto* toolbar = gui->GetToolbar())
                 toolbar->UpdateItemStates();
 
+        gui->ignoreNextUndoChange = true;
         gui->GetUndoManager().clearUndoHistory();
     }
 
