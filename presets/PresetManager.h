@@ -3,6 +3,7 @@
 #include "editor/SafeDialogListener.h"
 #include "presets/PresetInfo.h"
 
+#include <functional>
 #include <unordered_map>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -290,6 +291,14 @@ private:
     bool delayedClearPending = false;
     bool menuShowing = false;
     int pendingIndex = -1;
+
+    // presetlists
+    static int findOrAddCategoryIn (juce::Array<PresetCategory>& list, juce::StringArray& names,
+                                    const juce::String& name, bool create, bool addToNames);
+    void refreshIdListCategory (const juce::String& name, const juce::StringArray& ids);
+    int findRow (const std::function<bool (const PresetInfo&)>& matches, bool last) const;
+    juce::PopupMenu::Options menuOptions (juce::Point<int> screenPosition) const;
+    static bool showFileInFolder (const juce::String& location);
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
