@@ -670,5 +670,12 @@ bool PresetManager::showFileInFolder (const juce::String& location)
         return false;
 
     juce::ChildProcess opener;
-    return opener.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0);
+
+    if (! opener.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
+    {
+        juce::Logger::writeToLog ("Show File: xdg-open could not be started");
+        return false;
+    }
+
+    return true;
 }

@@ -256,13 +256,14 @@ TEST_F (PresetMenuTest, ShowFileOpensTheFolderWithoutAShellAndOnlyInsideThePrese
     ASSERT_TRUE (bin.createDirectory());
     const auto record = home.getHome().getChildFile ("opened.txt");
     const auto opener = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.getFullPathName() + "'; done\n"));
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.getFullPathName() + "'; done\n", false, false, "\n"));
     ASSERT_TRUE (opener.setExecutePermission (true));
     const juce::String oldPath (std::getenv ("PATH"));
     ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
 
     const auto odd = add ("User Presets", "$(touch pwned); x", "Odd");
-    const auto pwned = home.getHome().getChildFile ("pwned");
+    const auto pwned = juce::File::getCurrentWorkingDirectory().getChildFile ("pwned"); // where a shell would create it
+    ASSERT_TRUE (PresetManager::IsInsidePresetFolders (odd.location)) << odd.location;
 
     presenter.answer = 1;
     auto outside = odd;
