@@ -291,5 +291,14 @@ private:
     bool menuShowing = false;
     int pendingIndex = -1;
 
+    // presetload
+    // The current preset's row in the current category by its id; -1 without one.
+    int rowOfCurrentPreset() const;
+
+    // Tells the user that a save failed (the manager's question box, warning icon).
+    void reportSaveFailure (const juce::String& path);
+
+    static constexpr const char* saveFailedDialogId = "save_failed";
+
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
