@@ -43,7 +43,7 @@ public:
     explicit PresetManager (OxCore& core);
     ~PresetManager() override;
 
-    //==============================================================================
+    //=======================================================================
     // Loading, saving, stepping.
 
     /** Loads row of the current category; asks "Save Changes?" first (dialog
@@ -95,7 +95,7 @@ public:
     juce::String GetLastCategory() const;
     int GetLastType() const;
 
-    //==============================================================================
+    //=======================================================================
     // Categories, search and menus.
 
     /** Rebuilds every list for a collection or "<All Collections>". */
@@ -147,14 +147,14 @@ public:
 
     void actionListenerCallback (const juce::String& message) override;
 
-    //==============================================================================
+    //=======================================================================
     // The browser, the save window and the question box.
     PresetDropList& GetDropList() noexcept { return *dropList; }
     SavePresetWindow& GetSaveWindow() noexcept { return *saveWindow; }
     PresetSearchHeader& GetSearchHeader() noexcept;
     SafeMsgDialog& GetQuestionBox() noexcept { return *questionBox; }
 
-    //==============================================================================
+    //=======================================================================
     // The preset file and record.
 
     /** The record of the preset now loaded. Any thread (a copy, under a lock). */
@@ -299,6 +299,15 @@ private:
     int findRow (const std::function<bool (const PresetInfo&)>& matches, bool last) const;
     juce::PopupMenu::Options menuOptions (juce::Point<int> screenPosition) const;
     static bool showFileInFolder (const juce::String& location);
+
+    // presetload
+    // The current preset's row in the current category by its id; -1 without one.
+    int rowOfCurrentPreset() const;
+
+    // Tells the user that a save failed (the manager's question box, warning icon).
+    void reportSaveFailure (const juce::String& path);
+
+    static constexpr const char* saveFailedDialogId = "save_failed";
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
