@@ -90,10 +90,6 @@ protected:
         }
 
         listSteps();
-
-        if (presets->GetNumPresetsInCategory() == 0)
-            GTEST_SKIP() << "the category lists are not built yet";
-
         ASSERT_EQ (presets->GetNumPresetsInCategory(), rowCount);
 
         for (int i = 0; i < rowCount; ++i)
