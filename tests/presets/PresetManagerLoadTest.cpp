@@ -396,6 +396,31 @@ TEST_F (PresetManagerLoad, NewPresetLeavesNoCurrentPresetAndTheDefaultSound)
     EXPECT_EQ (processor->getCurrentProgram(), 0);
 }
 
+TEST_F (PresetManagerLoad, TheHostsProgramListFollowsTheCurrentCategory)
+{
+    EXPECT_EQ (processor->getNumPrograms(), rowCount);
+    EXPECT_EQ (processor->getCurrentProgram(), 0); // no current row
+    EXPECT_EQ (processor->getProgramName (4), "Step 4");
+    EXPECT_EQ (processor->getProgramName (rowCount), juce::String());
+
+    // A category of one row still counts as one program; the saved preset is its row.
+    auto only = record ("Only", "Solo");
+    ASSERT_TRUE (presets->SavePreset (only, true, true));
+    pumpMessagesFor (30);
+    ASSERT_EQ (presets->GetCurrentCategoryName (false), "Solo");
+    EXPECT_EQ (presets->GetNumPresetsInCategory(), 1);
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (presets->GetCurrentPresetIndex(), 0);
+    EXPECT_EQ (processor->getProgramName (0), "Only");
+
+    // Back in the five rows the saved preset is not listed: no current row.
+    ASSERT_TRUE (presets->SelectCategory (stepCategory));
+    EXPECT_EQ (processor->getNumPrograms(), rowCount);
+    EXPECT_EQ (presets->GetCurrentPresetIndex(), -1);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getProgramName (2), "Step 2");
+}
+
 //==============================================================================
 // Saving.
 
