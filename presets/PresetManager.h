@@ -3,6 +3,7 @@
 #include "editor/SafeDialogListener.h"
 #include "presets/PresetInfo.h"
 
+#include <functional>
 #include <unordered_map>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +43,7 @@ public:
     explicit PresetManager (OxCore& core);
     ~PresetManager() override;
 
-    //==============================================================================
+    //=======================================================================
     // Loading, saving, stepping.
 
     /** Loads row of the current category; asks "Save Changes?" first (dialog
@@ -94,7 +95,7 @@ public:
     juce::String GetLastCategory() const;
     int GetLastType() const;
 
-    //==============================================================================
+    //=======================================================================
     // Categories, search and menus.
 
     /** Rebuilds every list for a collection or "<All Collections>". */
@@ -146,14 +147,14 @@ public:
 
     void actionListenerCallback (const juce::String& message) override;
 
-    //==============================================================================
+    //=======================================================================
     // The browser, the save window and the question box.
     PresetDropList& GetDropList() noexcept { return *dropList; }
     SavePresetWindow& GetSaveWindow() noexcept { return *saveWindow; }
     PresetSearchHeader& GetSearchHeader() noexcept;
     SafeMsgDialog& GetQuestionBox() noexcept { return *questionBox; }
 
-    //==============================================================================
+    //=======================================================================
     // The preset file and record.
 
     /** The record of the preset now loaded. Any thread (a copy, under a lock). */
@@ -290,6 +291,23 @@ private:
     bool delayedClearPending = false;
     bool menuShowing = false;
     int pendingIndex = -1;
+
+    // presetlists
+    static int findOrAddCategoryIn (juce::Array<PresetCategory>& list, juce::StringArray& names,
+                                    const juce::String& name, bool create, bool addToNames);
+    void refreshIdListCategory (const juce::String& name, const juce::StringArray& ids);
+    int findRow (const std::function<bool (const PresetInfo&)>& matches, bool last) const;
+    juce::PopupMenu::Options menuOptions (juce::Point<int> screenPosition) const;
+    static bool showFileInFolder (const juce::String& location);
+
+    // presetload
+    // The current preset's row in the current category by its id; -1 without one.
+    int rowOfCurrentPreset() const;
+
+    // Tells the user that a save failed (the manager's question box, warning icon).
+    void reportSaveFailure (const juce::String& path);
+
+    static constexpr const char* saveFailedDialogId = "save_failed";
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

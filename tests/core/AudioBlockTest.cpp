@@ -388,6 +388,13 @@ void listPresets (PresetManager& presets, int count)
         info.category = "Keys";
         info.collection = "User Presets";
         info.location = presets.GetPresetPath (info.collection, info.category, info.name, false);
+
+        // Only presets whose file exists are listed.
+        const juce::File file (info.location);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        juce::MemoryOutputStream out;
+        juce::ValueTree ("main").writeToStream (out);
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
         db->AddOrUpdatePreset (info);
     }
 
