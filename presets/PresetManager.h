@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -299,6 +300,20 @@ private:
     int findRow (const std::function<bool (const PresetInfo&)>& matches, bool last) const;
     juce::PopupMenu::Options menuOptions (juce::Point<int> screenPosition) const;
     static bool showFileInFolder (const juce::String& location);
+
+    // The listable records of the last database read, per category in the
+    // database's order, for one collection scope.
+    struct ListRecords
+    {
+        juce::String category;
+        juce::Array<PresetInfo> presets;
+        std::vector<int> ranks; // each preset's place in the natural order of display names
+    };
+    std::vector<ListRecords> recordCache;
+    juce::String recordCacheScope;
+    bool recordCacheValid = false;
+    void readListRecords (const juce::String& collectionName);
+    void rebuildLists (const juce::String& collectionName, bool reuseRecords);
 
     // presetload
     // The current preset's row in the current category by its id; -1 without one.

@@ -25,15 +25,6 @@ bool isPseudoCategory (const juce::String& name)
     return name == allPresets || name == favoritesName || name == recentName;
 }
 
-// Rows sorted by display name: case ignored, runs of digits by value.
-struct DisplayNameOrder
-{
-    static int compareElements (const PresetInfo& a, const PresetInfo& b)
-    {
-        return a.displayName.compareNatural (b.displayName);
-    }
-};
-
 const juce::String quote ("\"");
 } // namespace
 
@@ -58,63 +49,162 @@ int PresetManager::findOrAddCategoryIn (juce::Array<PresetCategory>& list, juce:
     return list.size() - 1;
 }
 
+void PresetManager::readListRecords (const juce::String& collectionName)
+{
+    recordCache.clear();
+    recordCacheValid = false;
+
+    const auto database = PresetDB::GetInstance();
+
+    if (database == nullptr)
+        return;
+
+    // One consistent view of the database for the whole pass.
+    const juce::ScopedLock dbLock (database->GetLock());
+
+    juce::Array<int> scope;
+    const int one = collectionName != allCollections ? database->FindCollection (collectionName) : -1;
+
+    if (one >= 0)
+        scope.add (one);
+    else
+        for (int c = 0; c < database->GetNumCollections(); ++c)
+            scope.add (c);
+
+    for (const int c : scope)
+    {
+        for (int k = 0; k < database->GetNumCategories (c); ++k)
+        {
+            ListRecords records;
+            records.category = database->GetCategoryName (c, k);
+
+            for (int p = 0; p < database->GetNumPresetsInCategory (c, k); ++p)
+            {
+                PresetInfo info;
+
+                // Never listed: an entry that cannot be filled, a fake-deleted
+                // factory preset, a preset without a file.
+                if (database->FillPresetInfo (c, k, p, info) && ! info.bIsDeletedFactoryPreset && info.location.isNotEmpty())
+                    records.presets.add (std::move (info));
+            }
+
+            recordCache.push_back (std::move (records));
+        }
+    }
+
+    // Each record's place in the natural order of display names (equal names
+    // share a place), so a rebuild compares numbers instead of texts.
+    std::vector<PresetInfo*> all;
+
+    for (auto& records : recordCache)
+    {
+        records.ranks.resize (records.presets.size());
+
+        for (auto& info : records.presets)
+            all.push_back (&info);
+    }
+
+    std::stable_sort (all.begin(), all.end(), [] (const PresetInfo* a, const PresetInfo* b) {
+        return a->displayName.compareNatural (b->displayName) < 0;
+    });
+
+    std::unordered_map<const PresetInfo*, int> rankOf;
+    rankOf.reserve (all.size());
+    int rank = 0;
+
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        if (i > 0 && all[i - 1]->displayName.compareNatural (all[i]->displayName) != 0)
+            ++rank;
+
+        rankOf[all[i]] = rank;
+    }
+
+    for (auto& records : recordCache)
+        for (int i = 0; i < records.presets.size(); ++i)
+            records.ranks[(size_t) i] = rankOf[&records.presets.getReference (i)];
+
+    recordCacheScope = collectionName;
+    recordCacheValid = true;
+}
+
 void PresetManager::RebuildPresetList (const juce::String& collectionName)
+{
+    rebuildLists (collectionName, false);
+}
+
+void PresetManager::rebuildLists (const juce::String& collectionName, bool reuseRecords)
 {
     const auto remembered = GetCurrentCategoryName (false);
 
+    // Reading the database fills every record and looks at every file; a
+    // search or type-filter change reuses the records of the last read for
+    // the same scope (a database change arrives as "pdb_update_everything",
+    // which reads again).
+    if (! reuseRecords || ! recordCacheValid || recordCacheScope != collectionName)
+        readListRecords (collectionName);
+
     // The lists are built aside and swapped in under the list lock, so a
-    // reader on another thread never waits for the database.
+    // reader on another thread never waits for the rebuild.
     juce::Array<PresetCategory> built;
     juce::StringArray names;
     std::unordered_map<juce::String, int> counts;
 
     const int allIndex = findOrAddCategoryIn (built, names, allPresets, true, true);
 
-    if (const auto database = PresetDB::GetInstance())
+    // Sorted insertion of row numbers (the framework's sorted insertion, so
+    // the order is the one inserting the records would give), then one copy
+    // of each listed record per list.
+    std::vector<const PresetInfo*> listed;
+    std::vector<int> listedRanks;
+    std::vector<juce::Array<int>> orders (1);
+
+    struct ByDisplayName
     {
-        // One consistent view of the database for the whole pass.
-        const juce::ScopedLock dbLock (database->GetLock());
-
-        juce::Array<int> scope;
-        const int one = collectionName != allCollections ? database->FindCollection (collectionName) : -1;
-
-        if (one >= 0)
-            scope.add (one);
-        else
-            for (int c = 0; c < database->GetNumCollections(); ++c)
-                scope.add (c);
-
-        for (const int c : scope)
+        const std::vector<int>& ranks;
+        int compareElements (int a, int b) const
         {
-            for (int k = 0; k < database->GetNumCategories (c); ++k)
-            {
-                const auto categoryName = database->GetCategoryName (c, k);
-                const int index = findOrAddCategoryIn (built, names, categoryName, true, false);
-                int listed = 0;
-
-                for (int p = 0; p < database->GetNumPresetsInCategory (c, k); ++p)
-                {
-                    PresetInfo info;
-
-                    if (! database->FillPresetInfo (c, k, p, info) || info.bIsDeletedFactoryPreset
-                        || ! MatchesSearch (info) || (typeFilter != 0 && typeFilter != info.presetType)
-                        || info.location.isEmpty())
-                        continue;
-
-                    DisplayNameOrder order;
-                    built.getReference (allIndex).rows.addSorted (order, info);
-                    built.getReference (index).rows.addSorted (order, info);
-                    names.addIfNotAlreadyThere (categoryName);
-                    ++listed;
-                }
-
-                if (listed > 0)
-                {
-                    counts[categoryName] += listed;
-                    counts[allPresets] += listed;
-                }
-            }
+            const int ra = ranks[(size_t) a], rb = ranks[(size_t) b];
+            return ra < rb ? -1 : (ra > rb ? 1 : 0);
         }
+    } order { listedRanks };
+
+    for (const auto& records : recordCache)
+    {
+        const int index = findOrAddCategoryIn (built, names, records.category, true, false);
+        orders.resize ((size_t) built.size());
+        int count = 0;
+
+        for (int i = 0; i < records.presets.size(); ++i)
+        {
+            const auto& info = records.presets.getReference (i);
+
+            if (! MatchesSearch (info) || (typeFilter != 0 && typeFilter != info.presetType))
+                continue;
+
+            listed.push_back (&info);
+            listedRanks.push_back (records.ranks[(size_t) i]);
+            const int row = (int) listed.size() - 1;
+            orders[(size_t) allIndex].addSorted (order, row);
+            orders[(size_t) index].addSorted (order, row);
+            ++count;
+        }
+
+        if (count > 0)
+        {
+            names.addIfNotAlreadyThere (records.category);
+            counts[records.category] += count;
+            counts[allPresets] += count;
+        }
+    }
+
+    for (int i = 0; i < built.size(); ++i)
+    {
+        auto& rows = built.getReference (i).rows;
+        rows.ensureStorageAllocated (orders[(size_t) i].size());
+
+        for (const int row : orders[(size_t) i])
+            rows.add (*listed[(size_t) row]);
     }
 
     {
@@ -239,7 +329,7 @@ void PresetManager::SetSearchText (const juce::String& text)
 
     searchWords = words;
     searchText = text;
-    RebuildPresetList (GetSelectedCollection());
+    rebuildLists (GetSelectedCollection(), true);
 }
 
 bool PresetManager::MatchesSearch (const PresetInfo& info) const
@@ -276,7 +366,7 @@ void PresetManager::SetTypeFilter (int filter)
         return;
 
     typeFilter = filter;
-    RebuildPresetList (GetSelectedCollection());
+    rebuildLists (GetSelectedCollection(), true);
 }
 
 void PresetManager::refreshIdListCategory (const juce::String& name, const juce::StringArray& ids)

@@ -228,7 +228,6 @@ TEST_F (PresetMenuTest, ShowInOriginalCategoryAndFavorite)
     add ("User Presets", "Pads", "Air");
     const auto glass = add ("User Presets", "Pads", "Glass");
     add ("User Presets", "Pads", "Zinc");
-    db->addActionListener (presets);
     presets->RebuildPresetList ("<All Collections>");
     presets->SelectCategory ("<All Presets>");
 
@@ -246,7 +245,6 @@ TEST_F (PresetMenuTest, ShowInOriginalCategoryAndFavorite)
     presets->ShowPresetMenu ({ 5, 5 }, glass);
     EXPECT_FALSE (presets->IsFavorite (glass.presetID));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return presets->GetCategoryCount ("<Favorites>") == 0; }));
-    db->removeActionListener (presets);
 }
 
 TEST_F (PresetMenuTest, ShowFileOpensTheFolderWithoutAShellAndOnlyInsideThePresetFolders)

@@ -182,7 +182,6 @@ TEST_F (PresetListsTest, FavoritesAndRecentsKeepTheDatabaseOrder)
     db->AddToRecents ("0123456789abcdef0123456789abcdef", false); // no such preset
 
     // Favourites: in the order they were added, whatever the collection scope.
-    db->addActionListener (presets);
     presets->RebuildPresetList ("User Presets");
     for (const auto& p : { c, a })
         presets->SetFavorite (p, true);
@@ -211,7 +210,6 @@ TEST_F (PresetListsTest, FavoritesAndRecentsKeepTheDatabaseOrder)
 
     presets->SetFavorite (c, false);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return presets->GetCategoryCount ("<Favorites>") == 1; }));
-    db->removeActionListener (presets);
 }
 
 TEST_F (PresetListsTest, DatabaseUpdateRefindsTheCurrentRowAndHidingClearsTheSearch)
