@@ -10,6 +10,8 @@
 //                               the presets match)
 //   listSearch/noMatch          one more character that leaves nothing: "warm"
 //                               -> "warmz"
+//   listSearch/cleared          the last character deleted: "p" -> "" (every
+//                               preset listed again)
 //
 // The summary prints the medians, the ratio of each search step to the
 // baseline and the verdict against the 16 ms goal for one typed character.
@@ -213,6 +215,7 @@ int main (int argc, char** argv)
         configure (benchmark::RegisterBenchmark ("listSearch/firstChar", [] (benchmark::State& s) { typedChar (s, {}, "p"); }), repetitions);
         configure (benchmark::RegisterBenchmark ("listSearch/nextChar", [] (benchmark::State& s) { typedChar (s, "war", "warm"); }), repetitions);
         configure (benchmark::RegisterBenchmark ("listSearch/noMatch", [] (benchmark::State& s) { typedChar (s, "warm", "warmz"); }), repetitions);
+        configure (benchmark::RegisterBenchmark ("listSearch/cleared", [] (benchmark::State& s) { typedChar (s, "p", {}); }), repetitions);
 
         MedianReporter reporter (::isatty (STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                                           : benchmark::ConsoleReporter::OO_Tabular);
@@ -224,8 +227,9 @@ int main (int argc, char** argv)
         const auto first = medianMs (reporter, "listSearch/firstChar");
         const auto next = medianMs (reporter, "listSearch/nextChar");
         const auto none = medianMs (reporter, "listSearch/noMatch");
+        const auto cleared = medianMs (reporter, "listSearch/cleared");
         std::optional<double> worst;
-        for (const auto& v : { first, next, none })
+        for (const auto& v : { first, next, none, cleared })
             if (v && (! worst || *v > *worst))
                 worst = v;
 
@@ -234,9 +238,11 @@ int main (int argc, char** argv)
         printLine ("list_search_first_char", first, " ms");
         printLine ("list_search_next_char", next, " ms");
         printLine ("list_search_no_match", none, " ms");
+        printLine ("list_search_cleared", cleared, " ms");
         printLine ("ratio_first_char", ratio (first, baseline), "");
         printLine ("ratio_next_char", ratio (next, baseline), "");
         printLine ("ratio_no_match", ratio (none, baseline), "");
+        printLine ("ratio_cleared", ratio (cleared, baseline), "");
         std::printf ("# target: one typed character <= %.0f ms: %s\n", typedCharTargetMs,
                      ! worst ? "not measured" : (*worst <= typedCharTargetMs ? "met" : "MISSED"));
         std::fflush (stdout);

@@ -52,11 +52,30 @@ TEST_F (PresetListsTest, CategoriesPseudoCategoriesAndNaturalOrder)
         arrayOrder.add (c.name);
     EXPECT_EQ (arrayOrder.joinIntoString ("|"), "80s|<All Presets>|<Favorites>|<Recent>|Bass|Leads|Pads");
 
+    // A search rebuild from the records already read gives the same rows in
+    // the same order, equal names included.
+    add ("Other", "Pads", "Pad 2");
+    add ("Other", "Leads", "PAD 2");
+    presets->RebuildPresetList ("<All Collections>");
+    const auto locationsOf = [this] (const juce::String& category) {
+        presets->SelectCategory (category);
+        juce::StringArray locations;
+        for (const auto& row : presets->GetCategories()[presets->GetCurrentCategoryIndex()].rows)
+            locations.add (row.location);
+        return locations;
+    };
+    const auto freshAll = locationsOf ("<All Presets>"), freshPads = locationsOf ("Pads");
+    ASSERT_EQ (freshAll.size(), 8);
+    presets->SetSearchText ("  ");
+    EXPECT_EQ (locationsOf ("<All Presets>"), freshAll);
+    EXPECT_EQ (locationsOf ("Pads"), freshPads);
+    presets->SetSearchText ({});
+
     // One collection only.
     presets->RebuildPresetList ("Other");
     EXPECT_EQ (presets->GetCategoryNames(), namesOf ({ "<All Presets>", "<Favorites>", "<Recent>", "Leads", "Pads" }));
     EXPECT_EQ (presets->GetCurrentCategoryName (false), "Pads");
-    EXPECT_EQ (rowNames(), namesOf ({ "pad 1" }));
+    EXPECT_EQ (rowNames(), namesOf ({ "pad 1", "Pad 2" }));
     EXPECT_EQ (presets->GetCollection(), "Other");
 }
 
