@@ -313,8 +313,10 @@ void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &undoManager)
     {
-        // The notice of a history cleared by a load or a new patch is not an edit.
-        if (ignoreNextUndoChange.exchange (false))
+        // The notice of a history cleared by a load or a new patch is not an
+        // edit; nor is any notice that finds the history empty (notices are
+        // merged and may arrive after the preset manager's).
+        if (ignoreNextUndoChange.exchange (false) || (! undoManager.canUndo() && ! undoManager.canRedo()))
             return;
 
         SetDirty (true, false);
@@ -324,10 +326,18 @@ void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     if (presetManager != nullptr && source == presetManager.get())
     {
-        // A new current preset: its sound is saved, unless the shell keeps
-        // the mark (the last session's unsaved sound).
-        if (! keepDirtyOnPresetChange.exchange (false))
-            SetDirty (false, false);
+        // A patch loaded, saved or started afresh has no unsaved changes,
+        // unless the shell keeps the mark (the last session's unsaved sound).
+        // Notices that only rebuilt the lists (a rescan) leave the mark alone.
+        const int generation = presetManager->GetPatchGeneration();
+
+        if (generation != seenPatchGeneration)
+        {
+            seenPatchGeneration = generation;
+
+            if (! keepDirtyOnPresetChange.exchange (false))
+                SetDirty (false, false);
+        }
 
         RequestToolbarRefresh();
     }
@@ -410,13 +420,33 @@ void loadLastStandalonePreset (GuiManager& gui, const OxCore& core)
     if (presetManager == nullptr || ! core.HasModule() || path.isEmpty())
         return;
 
-    if (! presetManager->LoadPresetFile (path, false))
+    const bool lastSession = juce::File::isAbsolutePath (path) && juce::File (path) == PresetManager::GetLastSessionFile();
+
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    {
+        prefs->LastPresetLoadedForStandalone = juce::String();
         return;
+    }
+
+    if (! presetManager->LoadPresetFile (path, false))
+    {
+        juce::Logger::writeToLog ("Last session preset could not be loaded (" + path + "): starting with the default patch");
+
+        if (lastSession)
+            prefs->LastPresetLoadedForStandalone = juce::String();
+
+        return;
+    }
+
+    // The last session's unsaved sound comes back marked as unsaved, under
+    // the name of the preset it came from.
+    if (lastSession)
+    {
+        gui.keepDirtyOnPresetChange = true;
+        gui.SetDirty (true, false);
+    }
 
     presetManager->SetCurrentPreset (prefs->lastPreset);
-
-    if (juce::File::isAbsolutePath (path) && juce::File (path) == PresetManager::GetLastSessionFile())
-        gui.dirty = true;
 
     if (auto* toolbar = gui.GetToolbar())
         toolbar->UpdateItemStates();
@@ -1217,6 +1247,9 @@ bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber,
             // for it as its pending row.
             if (saveCurrentPreset())
             {
+                // Saved: nothing is unsaved any more, so the load asks nothing.
+                SetDirty (false, false);
+
                 if (programChange)
                     presetManager->LoadPresetAtIndex (row);
                 else

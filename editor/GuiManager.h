@@ -425,6 +425,7 @@ private:
     std::atomic<double> shownZoom { 1.0 }; // GetZoom at the last layout, for other threads
 
     std::atomic<bool> toolbarRefreshPending { false };
+    int seenPatchGeneration = 0; // the preset manager's patch generation at its last change notice
     int midiActivityShown = 0;
     int servedProgramChanges = 0;
 

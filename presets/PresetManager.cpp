@@ -351,6 +351,7 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
         gui->GetUndoManager().clearUndoHistory();
     }
 
+    ++patchGeneration;
     juce::Logger::writeToLog ("LoadPreset() EXIT");
     return true;
 }
@@ -683,6 +684,7 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool foll
 
             database->AddToRecents (info.presetID, false);
             SetCurrentPresetInfo (info);
+            ++patchGeneration;
             RebuildPresetList (info.collection);
 
             // A category new to the lists exists only after the rebuild.
@@ -831,6 +833,7 @@ void PresetManager::NewPreset()
     currentPresetIndex = -1;
     publishListSnapshot();
     SetCurrentPresetInfo ({});
+    ++patchGeneration;
 
     // SetStandaloneTempo refreshes the standalone toolbar's item states.
     core.SetStandaloneTempo (120.0);

@@ -87,6 +87,12 @@ public:
     bool OnDialogClosed (const juce::String& dialogId) override;
     bool OnDialogResult (const juce::String& dialogId, int button, const juce::var& userData) override;
 
+    /** Counts the times the patch was replaced or stored as the current
+        preset (loads, blank patches, saves that follow). A change message
+        that comes with a new count means the patch has no unsaved changes.
+        Any thread. */
+    int GetPatchGeneration() const noexcept { return patchGeneration.load(); }
+
     /** The row the save window loads after it has saved (-1 none). */
     int GetPendingIndex() const noexcept { return pendingIndex; }
     void SetPendingIndex (int row) noexcept { pendingIndex = row; }
@@ -291,6 +297,7 @@ private:
 
     bool delayedClearPending = false;
     bool menuShowing = false;
+    std::atomic<int> patchGeneration { 0 };
     int pendingIndex = -1;
 
     // presetlists
