@@ -15,7 +15,9 @@
 #include "mapping/ControlMappingManager.h"
 #include "online/OxInternet.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"
+#include "presets/SavePresetWindow.h"
 
 namespace
 {
@@ -646,7 +648,7 @@ int OxpluginAudioProcessor::getCurrentProgram()
 const juce::String OxpluginAudioProcessor::getProgramName (int index)
 {
     auto* presets = core != nullptr ? core->GetPresetManager() : nullptr;
-    return presets != nullptr ? presets->GetPresetDisplayName (index) : juce::String();
+    return presets != nullptr ? presets->GetPresetDisplayNameAtIndex (index) : juce::String();
 }
 
 //==============================================================================

@@ -112,6 +112,7 @@ void GuiManager::Init()
     container->setBounds (container->getX(), container->getY(), 700, 450);
 
     presetManager = std::make_unique<PresetManager> (core);
+    presetManager->addChangeListener (this);
 
     // Every key press inside the shell reaches the matching command.
     commandManager.registerAllCommandsForTarget (this);
@@ -126,6 +127,8 @@ void GuiManager::Init()
     statusStrip = std::make_unique<WebStatusNoticeWindow>();
     addAndMakeVisible (*statusStrip);
 
+    // Every undoable edit marks the patch as modified.
+    undoManager.addChangeListener (this);
     OxPrefs::getInstance()->addActionListener (this);
     setSize (container->getWidth(), container->getBottom());
 }
@@ -141,6 +144,7 @@ void GuiManager::OnShutDown()
     cancelPendingUpdate();
     stopTimer (scrollTimerId);
     stopTimer (autoScrollTimerId);
+    undoManager.removeChangeListener (this);
 
     if (toolbar != nullptr)
     {
@@ -154,6 +158,9 @@ void GuiManager::OnShutDown()
     // The module is freed through the container before anything it used goes.
     if (container != nullptr)
         container->UnloadModule();
+
+    if (presetManager != nullptr)
+        presetManager->removeChangeListener (this);
 
     presetManager.reset();
 
@@ -302,6 +309,103 @@ bool GuiManager::IsPerformingUndoRedo() const
     return undoManager.isPerformingUndoRedo();
 }
 
+void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &undoManager)
+    {
+        // The notice of a history cleared by a load or a new patch is not an
+        // edit; nor is any notice that finds the history empty (notices are
+        // merged and may arrive after the preset manager's).
+        if (ignoreNextUndoChange.exchange (false) || (! undoManager.canUndo() && ! undoManager.canRedo()))
+            return;
+
+        SetDirty (true, false);
+        RequestToolbarRefresh();
+        return;
+    }
+
+    if (presetManager != nullptr && source == presetManager.get())
+    {
+        // A patch loaded, saved or started afresh has no unsaved changes,
+        // unless the shell keeps the mark (the last session's unsaved sound).
+        // Notices that only rebuilt the lists (a rescan) leave the mark alone.
+        const int generation = presetManager->GetPatchGeneration();
+
+        if (generation != seenPatchGeneration)
+        {
+            seenPatchGeneration = generation;
+
+            if (! keepDirtyOnPresetChange.exchange (false))
+                SetDirty (false, false);
+        }
+
+        RequestToolbarRefresh();
+    }
+}
+
+void GuiManager::AskToSaveChanges (bool skip)
+{
+    if (dirty.load() && OxPrefs::getInstance()->bAskToSave && ! skip && messageBox != nullptr)
+    {
+        messageBox->ShowSaveChanges ("newDoc", "Save Your Changes?",
+                                     "Would you like to save your changes before proceeding?");
+        return;
+    }
+
+    if (presetManager != nullptr)
+        presetManager->NewPreset();
+
+    SetDirty (false, true);
+}
+
+void GuiManager::AskToSaveBeforeProgramChange (int program, bool defer)
+{
+    if (! OxPrefs::getInstance()->bProgramChangesChangePresets || presetManager == nullptr)
+        return;
+
+    const int count = presetManager->GetNumPresetsInCategory();
+
+    if (count <= 0)
+        return;
+
+    pendingProgram = program;
+
+    if (defer)
+    {
+        pendingProgramChange = true;
+        triggerAsyncUpdate();
+        return;
+    }
+
+    // Reduced to a row of the list and checked: a negative number counts from the end.
+    int row = program % count;
+
+    if (row < 0)
+        row += count;
+
+    if ((presetManager->IsEditedFactoryPreset() || dirty.load()) && OxPrefs::getInstance()->bAskToSave && messageBox != nullptr)
+    {
+        messageBox->ShowSaveChanges ("programChangeSwitchDirty", "Save Your Changes?",
+                                     "Would you like to save your changes before proceeding?", {}, {}, {}, row);
+        return;
+    }
+
+    if (juce::isPositiveAndBelow (row, count))
+        presetManager->LoadPresetAtIndex (row);
+}
+
+bool GuiManager::saveCurrentPreset()
+{
+    // Over its own file when it has one; otherwise the save window asks where.
+    auto info = presetManager->GetCurrentPreset();
+
+    if (info.location.isNotEmpty())
+        return presetManager->SavePreset (info, true, true);
+
+    presetManager->ShowSaveDialog();
+    return false;
+}
+
 namespace
 {
 /** At a standalone start: loads the file named by "LastPresetLoadedForStandalone"
@@ -316,13 +420,33 @@ void loadLastStandalonePreset (GuiManager& gui, const OxCore& core)
     if (presetManager == nullptr || ! core.HasModule() || path.isEmpty())
         return;
 
-    if (! presetManager->LoadPresetFile (path, false))
+    const bool lastSession = juce::File::isAbsolutePath (path) && juce::File (path) == PresetManager::GetLastSessionFile();
+
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    {
+        prefs->LastPresetLoadedForStandalone = juce::String();
         return;
+    }
+
+    if (! presetManager->LoadPresetFile (path, false))
+    {
+        juce::Logger::writeToLog ("Last session preset could not be loaded (" + path + "): starting with the default patch");
+
+        if (lastSession)
+            prefs->LastPresetLoadedForStandalone = juce::String();
+
+        return;
+    }
+
+    // The last session's unsaved sound comes back marked as unsaved, under
+    // the name of the preset it came from.
+    if (lastSession)
+    {
+        gui.keepDirtyOnPresetChange = true;
+        gui.SetDirty (true, false);
+    }
 
     presetManager->SetCurrentPreset (prefs->lastPreset);
-
-    if (juce::File::isAbsolutePath (path) && juce::File (path) == PresetManager::GetLastSessionFile())
-        gui.dirty = true;
 
     if (auto* toolbar = gui.GetToolbar())
         toolbar->UpdateItemStates();
@@ -456,7 +580,10 @@ void GuiManager::handleAsyncUpdate()
     // Switching presets and the start-up jobs come with the preset browser
     // and editor subsystems; the requests are consumed here.
     if (pendingProgramChange.exchange (false))
+    {
         ++servedProgramChanges;
+        AskToSaveBeforeProgramChange (pendingProgram.load(), false);
+    }
 
     if (loadLastSessionPreset.exchange (false))
         loadLastStandalonePreset (*this, core);
@@ -1108,6 +1235,40 @@ bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber,
                             const_cast<char*> (tag.toRawUTF8()));
         });
     }
+    else if ((dialogId == "newDoc" || dialogId == "programChangeSwitchDirty") && presetManager != nullptr)
+    {
+        const bool programChange = dialogId == "programChangeSwitchDirty";
+        const int row = (int) payload;
+
+        if (buttonNumber == affirmativeButton)
+        {
+            // Saved first; then what was asked for. Without a file of its
+            // own the save window asks where, and the program change waits
+            // for it as its pending row.
+            if (saveCurrentPreset())
+            {
+                // Saved: nothing is unsaved any more, so the load asks nothing.
+                SetDirty (false, false);
+
+                if (programChange)
+                    presetManager->LoadPresetAtIndex (row);
+                else
+                    AskToSaveChanges (true);
+            }
+            else if (programChange)
+            {
+                presetManager->SetPendingIndex (row);
+            }
+        }
+        else if (buttonNumber == 2)
+        {
+            presetManager->NewPreset();
+            SetDirty (false, ! programChange);
+
+            if (programChange && juce::isPositiveAndBelow (row, presetManager->GetNumPresetsInCategory()))
+                presetManager->LoadPresetAtIndex (row);
+        }
+    }
     else if (dialogId == "mpeWarning" && messageBox != nullptr)
     {
         OxPrefs::getInstance()->bDisplayMPEWarning = ! messageBox->IsCheckboxTicked();
@@ -1369,13 +1530,25 @@ bool GuiManager::perform (const InvocationInfo& info)
 
         case cmdNewPreset:
         case cmdNewPresetNoPrompt:
+            AskToSaveChanges (info.commandID == cmdNewPresetNoPrompt);
+            return true;
+
         case cmdSavePreset:
         case cmdSavePresetWithId:
+            if (presetManager != nullptr)
+                saveCurrentPreset();
+
+            return true;
+
         case cmdNextPreset:
         case cmdPreviousPreset:
+            if (presetManager != nullptr)
+                presetManager->StepPreset (info.commandID == cmdNextPreset ? 1 : -1);
+
+            return true;
+
         case cmdShowQwertyKeyboard:
-            // Their actions come with the preset manager's stepping, the save
-            // window and the QWERTY panel.
+            // The QWERTY panel comes with the computer-keyboard subsystem.
             return true;
 
         default:

@@ -37,6 +37,7 @@ class GuiManager : public juce::Component,
                    private juce::ActionListener,
                    public juce::ActionBroadcaster,
                    private juce::AsyncUpdater,
+                   private juce::ChangeListener,
                    public juce::ApplicationCommandTarget,
                    private juce::MultiTimer
 {
@@ -109,6 +110,18 @@ public:
 
     /** Whether the undo manager is in the middle of an undo or redo. */
     bool IsPerformingUndoRedo() const;
+
+    /** A blank patch: with unsaved changes and "bAskToSave" on (and skip
+        off) asks "Save Your Changes?" first (dialog id "newDoc"). */
+    void AskToSaveChanges (bool skip);
+
+    /** A MIDI program change (with "bProgramChangesChangePresets" on and a
+        listed category): defer (the audio thread) leaves it to the
+        asynchronous update; otherwise the program number modulo the row
+        count is loaded, after "Save Your Changes?" (dialog id
+        "programChangeSwitchDirty") when the patch has unsaved changes or is
+        an edited factory preset and "bAskToSave" is on. */
+    void AskToSaveBeforeProgramChange (int program, bool defer);
 
     /** Standalone program only: saves the current preset as the last session's. */
     void SaveLastSessionPreset();
@@ -336,6 +349,7 @@ public:
     std::atomic<bool> dirty { false };
     std::atomic<bool> justLoaded { false };
     std::atomic<bool> ignoreNextUndoChange { false };
+    std::atomic<bool> keepDirtyOnPresetChange { false };
     std::atomic<bool> showingTab { false };          // per instance: the side panel shows (a restored
                                                      // value takes effect when the editor opens)
     std::atomic<int> currentTab { noTab };           // per instance: its selected tab
@@ -357,6 +371,7 @@ public:
 
 private:
     void actionListenerCallback (const juce::String& message) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void handleAsyncUpdate() override;
     void timerCallback (int timerId) override;
 
@@ -370,6 +385,7 @@ private:
     void stepScrollAnimation();
     void stepAutoScroll();
     void zoomByStep (int stepPercent);
+    bool saveCurrentPreset();
     void toggleTab (int tab);
 
     OxCore& core;
@@ -409,6 +425,7 @@ private:
     std::atomic<double> shownZoom { 1.0 }; // GetZoom at the last layout, for other threads
 
     std::atomic<bool> toolbarRefreshPending { false };
+    int seenPatchGeneration = 0; // the preset manager's patch generation at its last change notice
     int midiActivityShown = 0;
     int servedProgramChanges = 0;
 

@@ -11,9 +11,10 @@ class OxCore;
     Created on first use and released by reference count (each instance core
     holds one reference). So far it holds the catalogue, the test-server switch
     and the two base addresses; its worker thread and requests come with the
-    online subsystem. Message thread only, unless noted.
+    online subsystem. Its action messages ("saved_preset" after a preset was
+    saved) go to the online status strip. Message thread only, unless noted.
 */
-class OxInternet
+class OxInternet : public juce::ActionBroadcaster
 {
 public:
     /** The process-wide client, created on first use (no reference taken). */
@@ -62,7 +63,7 @@ public:
 
 private:
     OxInternet();
-    ~OxInternet();
+    ~OxInternet() override;
 
     Catalog catalog;
     juce::String productionBaseURL, stagingBaseURL;

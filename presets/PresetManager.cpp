@@ -10,91 +10,72 @@
 #include "core/formats/SafeValueTreeReader.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
+#include "online/OxInternet.h"
+#include "editor/SafeMsgDialog.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetDropList.h"
+#include "presets/SavePresetWindow.h"
 
 #include <cstdlib>
-
-PresetSearchHeader::PresetSearchHeader()
-{
-    allButton.setName ("All Button");
-    fxButton.setName ("FX Button");
-    instButton.setName ("Inst Button");
-    textSearch.setName ("Text Search");
-    pinButton.setName ("Pin Button");
-
-    for (auto* c : std::initializer_list<juce::Component*> { &allButton, &fxButton, &instButton, &textSearch, &pinButton })
-        addAndMakeVisible (c);
-
-    setSize (300, 52);
-}
-
-void PresetSearchHeader::resized()
-{
-    // Two rows while the type buttons show; the search row keeps its place otherwise.
-    const int rowHeight = 22;
-
-    if (allButton.isVisible())
-    {
-        const int third = getWidth() / 3;
-        allButton.setBounds (0, 2, third, rowHeight);
-        fxButton.setBounds (third, 2, third, rowHeight);
-        instButton.setBounds (2 * third, 2, getWidth() - 2 * third, rowHeight);
-        textSearch.setBounds (0, 28, getWidth() - rowHeight, rowHeight);
-        pinButton.setBounds (getWidth() - rowHeight, 28, rowHeight, rowHeight);
-    }
-    else
-    {
-        textSearch.setSize (getWidth() - rowHeight, rowHeight);
-        pinButton.setBounds (getWidth() - rowHeight, pinButton.getY(), rowHeight, rowHeight);
-    }
-}
 
 PresetManager::PresetManager (OxCore& c)
     : core (c)
 {
-    PresetDB::Acquire (nullptr);
+    // The browser listens to this manager ("preset_loaded") as it is built.
+    dropList = std::make_unique<PresetDropList> (*this);
+    saveWindow = std::make_unique<SavePresetWindow> (*this);
+    questionBox = std::make_unique<SafeMsgDialog> (&core, this, core.GetGuiManager());
 
-    typeLabel.setName ("typeLabel");
-    effectButton.setName ("Effect");
-    instrumentButton.setName ("Instrument");
-
-    for (auto* comp : std::initializer_list<juce::Component*> { &typeLabel, &effectButton, &instrumentButton })
-        saveWindow.addAndMakeVisible (comp);
-
-    saveWindow.setSize (400, 300);
-    searchHeader.resized();
+    // Listening to the database: when it already has users and no scan runs,
+    // it sends "pdb_update_everything" at once, so this editor builds its lists.
+    PresetDB::Acquire (this);
+    dropList->addActionListener (this);
 }
 
 PresetManager::~PresetManager()
 {
-    PresetDB::Release (nullptr);
+    cancelPendingUpdate();
+    dropList->removeActionListener (this);
+
+    // The last user saves the database with its collections.
+    PresetDB::Release (this);
+
+    questionBox.reset();
+    saveWindow.reset();
+    dropList.reset();
 }
 
-juce::String PresetManager::GetPresetDisplayName (int index) const
+PresetSearchHeader& PresetManager::GetSearchHeader() noexcept
 {
-    const juce::ScopedLock sl (listLock);
-    return juce::isPositiveAndBelow (index, categoryList.size()) ? categoryList.getReference (index).displayName
-                                                                 : juce::String();
+    return dropList->GetHeader();
 }
 
-void PresetManager::SetCategoryList (const juce::Array<PresetInfo>& list, int currentIndex)
+juce::String PresetManager::GetPresetDisplayNameAtIndex (int row) const
 {
     const juce::ScopedLock sl (listLock);
-    categoryList = list;
-    numPresetsInCategory = list.size();
-    currentPresetIndex = currentIndex;
+
+    if (! juce::isPositiveAndBelow (currentCategoryIndex, categories.size()))
+        return {};
+
+    const auto& rows = categories.getReference (currentCategoryIndex).rows;
+    return juce::isPositiveAndBelow (row, rows.size()) ? rows.getReference (row).displayName : juce::String();
 }
 
 PresetInfo PresetManager::GetCurrentPreset() const
 {
     const juce::ScopedLock sl (presetLock);
-    return currentPreset;
+    return current;
 }
 
-void PresetManager::SetCurrentPreset (const PresetInfo& info)
+bool PresetManager::SetCurrentPreset (const PresetInfo& info)
 {
-    const juce::ScopedLock sl (presetLock);
-    currentPreset = info;
+    SetCurrentPresetInfo (info);
+
+    // Not under presetLock: the lookup takes the list lock.
+    const int row = info.presetID.isNotEmpty() ? FindIndexByPresetID (info.presetID) : -1;
+    currentPresetIndex = row;
+    publishListSnapshot();
+    return row >= 0;
 }
 
 juce::File PresetManager::GetWritableLocation() const
@@ -226,7 +207,7 @@ bool PresetManager::WritePresetTree (juce::ValueTree& tree, const PresetInfo& in
         const juce::ScopedLock sl (presetLock);
         lastKeywords = info.keywords;
         lastCategory = info.category;
-        lastPresetType = info.presetType;
+        lastType = info.presetType;
     }
 
     juce::ValueTree panel ("pd");
@@ -286,8 +267,12 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
     if (auto* mpeManager = core.GetMPEManager())
         mpeManager->ClearAll (false);
 
+    // Clearing the history reports a change, which is not an edit.
     if (gui != nullptr)
+    {
+        gui->ignoreNextUndoChange = true;
         gui->GetUndoManager().clearUndoHistory();
+    }
 
     const int version = (int) tree.getProperty ("preset_File_Version", 0);
 
@@ -321,12 +306,12 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
         // Category and collection come from the browser once it exists;
         // location, id and the two flags are the caller's.
         const juce::ScopedLock sl (presetLock);
-        lastPresetType = presetType;
+        lastType = presetType;
         lastKeywords = keywords;
-        currentPreset.name = presetName;
-        currentPreset.displayName = presetName;
-        currentPreset.keywords = keywords;
-        currentPreset.presetType = presetType;
+        current.name = presetName;
+        current.displayName = presetName;
+        current.keywords = keywords;
+        current.presetType = presetType;
     }
 
     if (auto* container = core.GetContainer())
@@ -362,9 +347,11 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
             if (auto* toolbar = gui->GetToolbar())
                 toolbar->UpdateItemStates();
 
+        gui->ignoreNextUndoChange = true;
         gui->GetUndoManager().clearUndoHistory();
     }
 
+    ++patchGeneration;
     juce::Logger::writeToLog ("LoadPreset() EXIT");
     return true;
 }
@@ -382,11 +369,14 @@ void PresetManager::handleAsyncUpdate()
     if (auto* gui = core.GetGuiManager())
     {
         gui->justLoaded = false;
+        gui->ignoreNextUndoChange = false;
 
         if (gui->dirty.exchange (false))
             if (auto* toolbar = gui->GetToolbar())
                 toolbar->UpdateItemStates();
     }
+
+    sendChangeMessage();
 }
 
 //==============================================================================
@@ -484,12 +474,31 @@ bool PresetManager::LoadPresetFile (const juce::String& path, bool delayedClear)
     }
 
     const auto database = PresetDB::GetInstance();
-    const juce::ScopedLock sl (presetLock);
-    currentPreset.location = file.getFullPathName();
-    currentPreset.bIsEditedFactoryPreset = ! file.isAChildOf (factoryPresetFolder()) && hasFactoryOriginal (file, database);
+    const bool editedFactory = ! file.isAChildOf (factoryPresetFolder()) && hasFactoryOriginal (file, database);
 
-    // Selecting the file's row and the change message come with the browser
-    // (any row found, the first one included, selects and notifies).
+    {
+        const juce::ScopedLock sl (presetLock);
+        current.location = file.getFullPathName();
+        current.bIsEditedFactoryPreset = editedFactory;
+    }
+
+    // A listed file becomes the current row with its record, and the browser
+    // selects it (any row found, the first one included).
+    const int row = FindIndexByLocation (file.getFullPathName());
+    currentPresetIndex = row;
+    publishListSnapshot();
+
+    if (row >= 0)
+    {
+        PresetInfo listed;
+
+        if (GetPresetAtIndex (row, listed))
+            SetCurrentPresetInfo (listed);
+
+        dropList->SelectPresetRow (row, false);
+        sendChangeMessage();
+    }
+
     return true;
 }
 
@@ -560,17 +569,31 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool foll
 {
     juce::Logger::writeToLog ("SavePreset() ENTER");
 
-    const auto finish = [] (bool result)
-    {
-        // "saved_preset" goes to the online status strip once the online
-        // client has an action broadcaster.
-        juce::Logger::writeToLog ("SavePreset() EXIT");
-        return result;
-    };
+    // Where the lists stand, to return to when the save does not follow.
+    const auto selectedCollection = GetSelectedCollection();
+    const auto rememberedCollection = selectedCollection.isNotEmpty() ? selectedCollection : collection;
+    const auto rememberedCategory = GetCurrentCategoryName (false);
 
     const auto database = PresetDB::GetInstance();
     const auto lastSession = GetLastSessionFile();
     juce::String location = info.location;
+
+    const auto finish = [this, &location, &lastSession] (bool result)
+    {
+        if (result)
+        {
+            // Only a written file is announced (to the online status strip).
+            OxInternet::GetInstance()->sendActionMessage ("saved_preset");
+        }
+        else if (! (juce::File::isAbsolutePath (location) && juce::File (location) == lastSession))
+        {
+            // The user asked for this save: a failure is said, never passed over.
+            reportSaveFailure (location);
+        }
+
+        juce::Logger::writeToLog ("SavePreset() EXIT");
+        return result;
+    };
 
     if (location.isEmpty())
         location = GetPresetPath (info.collection, info.category, info.name, false);
@@ -649,10 +672,318 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool foll
 
         if (follow)
         {
+            // The browser moves to the saved preset: its collection and
+            // category, the preset current and listed.
+            if (info.collection != GetSelectedCollection())
+                ShowCollection (info.collection);
+
+            const bool moveCategory = info.category != GetCurrentPreset().category;
+
+            if (moveCategory)
+                SelectCategory (info.category);
+
             database->AddToRecents (info.presetID, false);
-            SetCurrentPreset (info);
+            SetCurrentPresetInfo (info);
+            ++patchGeneration;
+            RebuildPresetList (info.collection);
+
+            // A category new to the lists exists only after the rebuild.
+            if (moveCategory && GetCurrentCategoryName (false) != info.category)
+                SelectCategory (info.category);
+
+            if (SetCurrentPreset (info))
+                dropList->SelectPresetRow (currentPresetIndex.load(), false);
+
+            sendChangeMessage();
+        }
+        else
+        {
+            // The lists stay where they were, the new file listed if it belongs there.
+            RebuildPresetList (rememberedCollection);
+
+            if (rememberedCategory.isNotEmpty() && GetCurrentCategoryName (false) != rememberedCategory)
+                SelectCategory (rememberedCategory);
+
+            currentPresetIndex = FindIndexByPresetID (GetCurrentPreset().presetID);
+            publishListSnapshot();
         }
     }
 
     return finish (true);
+}
+
+
+//==============================================================================
+// Loading rows, stepping, a blank patch.
+
+bool PresetManager::LoadPresetAtIndex (int row)
+{
+    if (loading)
+        return false;
+
+    auto* gui = core.GetGuiManager();
+
+    if (gui != nullptr && gui->IsDirty() && OxPrefs::getInstance()->bAskToSave)
+    {
+        // The answer arrives in OnDialogResult with the row.
+        questionBox->ShowSaveChanges ("load", "Save Changes?", "Would you like to save your work before proceeding?",
+                                      {}, {}, {}, juce::var (row));
+        return false;
+    }
+
+    PresetInfo info;
+    GetPresetAtIndex (row, info);
+
+    if (info.location.isEmpty())
+    {
+        currentPresetIndex = -1;
+        publishListSnapshot();
+        sendChangeMessage();
+        return false;
+    }
+
+    juce::String path = info.location;
+
+    // A listed file that has gone loads from its factory twin when there is one.
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    {
+        const auto database = PresetDB::GetInstance();
+        const auto twin = database != nullptr && juce::File::isAbsolutePath (path) ? database->MapToFactory (path)
+                                                                                    : juce::String();
+
+        if (twin.isEmpty() || ! juce::File (twin).existsAsFile())
+        {
+            juce::Logger::writeToLog ("Preset file not found: " + path);
+            return false;
+        }
+
+        path = twin;
+    }
+
+    if (! LoadPresetFile (path, true))
+        return false;
+
+    // A file loaded from elsewhere than its row's location (the factory twin)
+    // is not found by location: the row's record is current, at the file loaded.
+    if (GetCurrentPreset().presetID != info.presetID)
+    {
+        const auto loaded = GetCurrentPreset();
+        auto record = info;
+        record.location = loaded.location;
+        record.bIsEditedFactoryPreset = loaded.bIsEditedFactoryPreset;
+        SetCurrentPresetInfo (record);
+    }
+
+    const auto id = GetCurrentPreset().presetID;
+
+    if (const auto database = PresetDB::GetInstance(); database != nullptr && id.isNotEmpty())
+        database->AddToRecents (id, true);
+
+    currentPresetIndex = rowOfCurrentPreset();
+    publishListSnapshot();
+    sendChangeMessage();
+    sendActionMessage ("preset_loaded");
+    dropList->RefreshLists();
+    return true;
+}
+
+void PresetManager::StepPreset (int delta)
+{
+    int rowCount = 0;
+
+    {
+        const juce::ScopedLock sl (listLock);
+
+        if (juce::isPositiveAndBelow (currentCategoryIndex, categories.size()))
+            rowCount = categories.getReference (currentCategoryIndex).rows.size();
+    }
+
+    const int row = currentPresetIndex.load();
+    int target = 0;
+
+    if (row >= 0)
+    {
+        target = row + delta;
+
+        if (target >= rowCount)
+            target = 0;
+        else if (target < 0)
+            target = rowCount - 1;
+    }
+
+    LoadPresetAtIndex (target);
+}
+
+void PresetManager::NewPreset()
+{
+    if (auto* container = core.GetContainer())
+        container->RestoreDefaultState();
+
+    if (auto* mpeManager = core.GetMPEManager())
+        mpeManager->ClearAll (false);
+
+    if (auto* mappingManager = core.GetControlMappingManager())
+        mappingManager->RemovePresetMappings (true);
+
+    // Removing the cables comes with the cable manager (none exists yet).
+
+    if (auto* gui = core.GetGuiManager())
+        gui->GetUndoManager().clearUndoHistory();
+
+    currentPresetIndex = -1;
+    publishListSnapshot();
+    SetCurrentPresetInfo ({});
+    ++patchGeneration;
+
+    // SetStandaloneTempo refreshes the standalone toolbar's item states.
+    core.SetStandaloneTempo (120.0);
+
+    sendChangeMessage();
+}
+
+void PresetManager::ShowSaveDialog()
+{
+    saveWindow->ShowDialog();
+}
+
+//==============================================================================
+// The current record and the rows.
+
+void PresetManager::SetCurrentPresetInfo (const PresetInfo& info)
+{
+    const juce::ScopedLock sl (presetLock);
+    current = info;
+}
+
+juce::String PresetManager::GetCurrentPresetDisplayName() const
+{
+    return GetCurrentPreset().displayName;
+}
+
+bool PresetManager::GetPresetAtIndex (int row, PresetInfo& info) const
+{
+    const juce::ScopedLock sl (listLock);
+
+    if (juce::isPositiveAndBelow (currentCategoryIndex, categories.size()))
+    {
+        const auto& rows = categories.getReference (currentCategoryIndex).rows;
+
+        if (juce::isPositiveAndBelow (row, rows.size()))
+        {
+            info = rows.getReference (row);
+            return true;
+        }
+    }
+
+    info = {};
+    return false;
+}
+
+juce::String PresetManager::GetPresetNameAtIndex (int row) const
+{
+    PresetInfo info;
+    return GetPresetAtIndex (row, info) ? info.name : juce::String();
+}
+
+juce::String PresetManager::GetLastKeywords() const
+{
+    const juce::ScopedLock sl (presetLock);
+    return lastKeywords;
+}
+
+juce::String PresetManager::GetLastCategory() const
+{
+    const juce::ScopedLock sl (presetLock);
+    return lastCategory;
+}
+
+int PresetManager::GetLastType() const
+{
+    const juce::ScopedLock sl (presetLock);
+    return lastType;
+}
+
+void PresetManager::publishListSnapshot()
+{
+    // The audio thread reads these for program changes, the host for its
+    // program list: both follow the current category's rows.
+    const juce::ScopedLock sl (listLock);
+    const int rowCount = juce::isPositiveAndBelow (currentCategoryIndex, categories.size())
+                             ? categories.getReference (currentCategoryIndex).rows.size()
+                             : 0;
+    numPresetsInCategory = rowCount;
+
+    if (currentPresetIndex.load() >= rowCount)
+        currentPresetIndex = -1;
+}
+
+//==============================================================================
+// The answers to this manager's questions.
+
+bool PresetManager::OnDialogClosed (const juce::String& dialogId)
+{
+    // The "load" question closed without an answer is a cancel: the patch
+    // stays and no row waits for a save.
+    if (dialogId == "load")
+        return OnDialogResult (dialogId, 0, juce::var (-1));
+
+    // Anything else closed counts as its cancel (nothing deleted or restored).
+    return OnDialogResult (dialogId, 0, juce::var (0));
+}
+
+bool PresetManager::OnDialogResult (const juce::String& dialogId, int button, const juce::var& userData)
+{
+    if (dialogId == saveFailedDialogId)
+        return true;
+
+    if (dialogId != "load")
+        return onListDialogResult (dialogId, button, userData);
+
+    const int row = userData.isInt() || userData.isInt64() || userData.isDouble() ? (int) userData : -1;
+
+    if (button == 3)
+    {
+        // The save window loads the row once it has saved.
+        pendingIndex = row;
+        ShowSaveDialog();
+        return true;
+    }
+
+    if (button == 2)
+    {
+        if (auto* gui = core.GetGuiManager())
+            gui->SetDirty (false, false);
+
+        LoadPresetAtIndex (row);
+        return true;
+    }
+
+    // Cancel: the patch stays; the browser shows the current preset's row again.
+    pendingIndex = -1;
+    currentPresetIndex = rowOfCurrentPreset();
+    publishListSnapshot();
+    dropList->SelectPresetRow (currentPresetIndex.load(), true);
+
+    if (const auto database = PresetDB::GetInstance())
+        database->Rescan();
+
+    return true;
+}
+
+//==============================================================================
+// presetload
+
+int PresetManager::rowOfCurrentPreset() const
+{
+    const auto id = GetCurrentPreset().presetID;
+    return id.isNotEmpty() ? FindIndexByPresetID (id) : -1;
+}
+
+void PresetManager::reportSaveFailure (const juce::String& path)
+{
+    const juce::String body = path.isNotEmpty()
+        ? "The preset could not be saved to " + path + "."
+        : juce::String ("The preset could not be saved: its collection, category or name cannot be used as a file name.");
+
+    questionBox->ShowMessage (saveFailedDialogId, 2, "Unable To Save Preset!", body);
 }

@@ -1,59 +1,177 @@
 #pragma once
 
+#include "editor/SafeDialogListener.h"
 #include "presets/PresetInfo.h"
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class OxCore;
+class PresetDropList;
+class PresetSearchHeader;
+class SafeMsgDialog;
+class SavePresetWindow;
 
-/** The search header of the preset browser: type buttons on the first row,
-    the text search box and the pin button below them. */
-class PresetSearchHeader : public juce::Component
+/** A category of the browser: its name and its listed preset rows. */
+struct PresetCategory
 {
-public:
-    PresetSearchHeader();
-    void resized() override;
-
-    juce::TextButton allButton { "All" }, fxButton { "FX" }, instButton { "Inst" }, pinButton { "Pin" };
-    juce::TextEditor textSearch;
+    juce::String name;
+    juce::Array<PresetInfo> rows;
 };
 
-/** The per-editor preset manager.
+/** The per-editor preset manager: which preset is current, loading preset
+    files into the instance, saving it as a preset, stepping through the
+    current category, a blank patch; the category and preset lists the
+    browser, the toolbar and the host's program list show, built from the
+    preset database for the browser's collection, search text and type
+    filter; the category and preset menus and their questions.
 
-    Holds the current category's list, the current preset and the save
-    window and browser header components that the start-up adjusts; writes
-    and applies the preset tree, and reads and writes preset files. Browsing
-    comes with the preset browser.
-    Message thread only, unless noted.
+    Message thread only, unless noted. The host's program list is read from
+    other threads: GetNumPresetsInCategory and GetCurrentPresetIndex are
+    atomic snapshots the message thread keeps, GetPresetDisplayNameAtIndex
+    reads under the list lock.
 */
-class PresetManager : private juce::AsyncUpdater
+class PresetManager : public juce::ChangeBroadcaster,
+                      public juce::ActionListener,
+                      public SafeDialogListener,
+                      private juce::AsyncUpdater,
+                      public juce::ActionBroadcaster
 {
 public:
     explicit PresetManager (OxCore& core);
     ~PresetManager() override;
 
-    /** Number of presets in the current category. Any thread (reads a copy-free count). */
-    int GetNumPresetsInCategory() const noexcept { return numPresetsInCategory.load(); }
+    //=======================================================================
+    // Loading, saving, stepping.
 
-    /** Index of the current preset in the current category, -1 when none. */
+    /** Loads row of the current category; asks "Save Changes?" first (dialog
+        id "load") while the patch is modified and "bAskToSave" is on. A row
+        whose file is gone loads from its factory twin when there is one. */
+    bool LoadPresetAtIndex (int row);
+
+    /** Loads the neighbouring row, wrapping around; row 0 without a current row. */
+    void StepPreset (int delta);
+
+    /** A blank patch: the default state, no MPE, no preset mappings, no undo
+        history, no current preset, tempo 120. */
+    void NewPreset();
+
+    /** Opens the save window with the current record. */
+    void ShowSaveDialog();
+
+    /** Sets the current record, nothing else. */
+    void SetCurrentPresetInfo (const PresetInfo& info);
+
+    juce::String GetCurrentPresetDisplayName() const;
+
+    /** Index of the current preset in the current category, -1 when none.
+        Any thread (an atomic snapshot). */
     int GetCurrentPresetIndex() const noexcept { return currentPresetIndex.load(); }
 
-    /** Display name of the preset at that index of the current category; empty outside it. */
-    juce::String GetPresetDisplayName (int index) const;
+    /** Number of rows of the current category. Any thread (an atomic
+        snapshot kept by the message thread; the audio thread reads it for
+        program changes). */
+    int GetNumPresetsInCategory() const noexcept { return numPresetsInCategory.load(); }
 
-    /** Replaces the current category's list (the browser does this). */
-    void SetCategoryList (const juce::Array<PresetInfo>& list, int currentIndex);
+    /** A copy of the row, or the empty record when out of range. */
+    bool GetPresetAtIndex (int row, PresetInfo& info) const;
+    juce::String GetPresetNameAtIndex (int row) const;
 
-    juce::Component& GetSaveWindow() noexcept { return saveWindow; }
-    PresetSearchHeader& GetSearchHeader() noexcept { return searchHeader; }
+    /** The row's display name; empty out of range. Any thread (under the list lock). */
+    juce::String GetPresetDisplayNameAtIndex (int row) const;
+
+    // SafeDialogListener: the answers to this manager's questions.
+    bool OnDialogClosed (const juce::String& dialogId) override;
+    bool OnDialogResult (const juce::String& dialogId, int button, const juce::var& userData) override;
+
+    /** Counts the times the patch was replaced or stored as the current
+        preset (loads, blank patches, saves that follow). A change message
+        that comes with a new count means the patch has no unsaved changes.
+        Any thread. */
+    int GetPatchGeneration() const noexcept { return patchGeneration.load(); }
+
+    /** The row the save window loads after it has saved (-1 none). */
+    int GetPendingIndex() const noexcept { return pendingIndex; }
+    void SetPendingIndex (int row) noexcept { pendingIndex = row; }
+
+    /** The last written (or read) keywords, category and type, for the save window. */
+    juce::String GetLastKeywords() const;
+    juce::String GetLastCategory() const;
+    int GetLastType() const;
+
+    //=======================================================================
+    // Categories, search and menus.
+
+    /** Rebuilds every list for a collection or "<All Collections>". */
+    void RebuildPresetList (const juce::String& collection);
+
+    bool SelectCategory (const juce::String& name);
+    bool SelectCategoryAtIndex (int index);
+    int FindOrAddCategory (const juce::String& name, bool create, bool addToNames);
+    int GetCurrentCategoryIndex() const noexcept { return currentCategoryIndex; }
+    juce::String GetCurrentCategoryName (bool fromCurrentPreset) const;
+    int GetCategoryCount (const juce::String& name) const;
+    juce::StringArray GetCategoryNames() const;
+    const juce::Array<PresetCategory>& GetCategories() const noexcept { return categories; }
+
+    void SetSearchText (const juce::String& text);
+    juce::String GetSearchText() const { return searchText; }
+    bool MatchesSearch (const PresetInfo& info) const;
+    void SetTypeFilter (int filter);
+    int GetTypeFilter() const noexcept { return typeFilter; }
+    void RefreshRecentCategory();
+    void RefreshFavoritesCategory();
+
+    int FindIndexByPresetID (const juce::String& id) const;
+    int FindIndexByLocation (const juce::String& path) const;
+    int FindIndexByDisplayName (const juce::String& text) const;
+    int FindIndexByName (const juce::String& text) const;
+    void SelectPresetByName (const juce::String& name);
+
+    void ShowCollection (const juce::String& name);
+    juce::String GetSelectedCollection() const;
+    void GetCollectionNames (juce::StringArray& names) const;
+    juce::String GetCollection() const { return collection; }
+
+    bool ShowPresetDropList (juce::Component* parent, juce::Point<int> position);
+    void HideDropList();
+
+    /** The menus are shown through the installed MenuPresenter (tests answer them). */
+    void ShowCategoryMenu (juce::Point<int> screenPosition, const juce::String& category);
+    void ShowPresetMenu (juce::Point<int> screenPosition, const PresetInfo& info);
+    bool IsMenuShowing() const noexcept { return menuShowing; }
+
+    bool DeleteCategory (const juce::String& name);
+    bool DeletePresetByID (const juce::String& id);
+    bool IsFavorite (const juce::String& presetID) const;
+    void SetFavorite (const PresetInfo& info, bool on);
+
+    /** Hides the preset type choice (save window and browser header). */
+    void HideTypeControls();
+
+    void actionListenerCallback (const juce::String& message) override;
+
+    //=======================================================================
+    // The browser, the save window and the question box.
+    PresetDropList& GetDropList() noexcept { return *dropList; }
+    SavePresetWindow& GetSaveWindow() noexcept { return *saveWindow; }
+    PresetSearchHeader& GetSearchHeader() noexcept;
+    SafeMsgDialog& GetQuestionBox() noexcept { return *questionBox; }
+
+    //=======================================================================
+    // The preset file and record.
 
     /** The record of the preset now loaded. Any thread (a copy, under a lock). */
     PresetInfo GetCurrentPreset() const;
 
-    /** Replaces the current record. A location restored from a host's state
-        chunk comes from outside: the preset subsystem may write or delete
-        there only when it lies inside the preset folders. Any thread. */
-    void SetCurrentPreset (const PresetInfo& info);
+    /** Replaces the current record and finds its row in the current
+        category by id (true when found). A location restored from a host's
+        state chunk comes from outside: the preset subsystem may write or
+        delete there only when it lies inside the preset folders. */
+    bool SetCurrentPreset (const PresetInfo& info);
 
     /** The current preset's file as a place to save to or delete: its
         location when that lies inside the preset folders, otherwise File().
@@ -144,23 +262,74 @@ public:
 private:
     void handleAsyncUpdate() override;
 
+    // Keeps the atomic snapshots of the current category's size and row.
+    void publishListSnapshot();
+
+    // The answers to the menus' questions ("del_category", "del_preset",
+    // "restore_factory"); OnDialogResult passes every id but "load" here.
+    bool onListDialogResult (const juce::String& dialogId, int button, const juce::var& userData);
+
     OxCore& core;
-    juce::Component saveWindow;
-    juce::Label typeLabel;
-    juce::TextButton effectButton { "Effect" }, instrumentButton { "Instrument" };
-    PresetSearchHeader searchHeader;
 
-    mutable juce::CriticalSection presetLock; // guards currentPreset and the last written values
-    PresetInfo currentPreset;
+    mutable juce::CriticalSection presetLock; // guards current and the last written values
+    PresetInfo current;
     juce::String lastKeywords, lastCategory;
-    int lastPresetType = 0;
+    int lastType = 0;
     std::atomic<bool> loading { false };
-    bool delayedClearPending = false;
 
+    // The lists; written on the message thread under listLock, which other
+    // threads take to read them.
     mutable juce::CriticalSection listLock;
-    juce::Array<PresetInfo> categoryList;
-    std::atomic<int> numPresetsInCategory { 0 };
+    juce::Array<PresetCategory> categories;
+    int typeFilter = 0;
+    int currentCategoryIndex = 0;
     std::atomic<int> currentPresetIndex { -1 };
+    std::atomic<int> numPresetsInCategory { 0 };
+    juce::String collection { "User Presets" };
+    juce::StringArray categoryNames;
+    juce::String searchText;
+    juce::StringArray searchWords;
+    std::unordered_map<juce::String, int> categoryCounts;
+
+    std::unique_ptr<PresetDropList> dropList;
+    std::unique_ptr<SavePresetWindow> saveWindow;
+    std::unique_ptr<SafeMsgDialog> questionBox;
+
+    bool delayedClearPending = false;
+    bool menuShowing = false;
+    std::atomic<int> patchGeneration { 0 };
+    int pendingIndex = -1;
+
+    // presetlists
+    static int findOrAddCategoryIn (juce::Array<PresetCategory>& list, juce::StringArray& names,
+                                    const juce::String& name, bool create, bool addToNames);
+    void refreshIdListCategory (const juce::String& name, const juce::StringArray& ids);
+    int findRow (const std::function<bool (const PresetInfo&)>& matches, bool last) const;
+    juce::PopupMenu::Options menuOptions (juce::Point<int> screenPosition) const;
+    static bool showFileInFolder (const juce::String& location);
+
+    // The listable records of the last database read, per category in the
+    // database's order, for one collection scope.
+    struct ListRecords
+    {
+        juce::String category;
+        juce::Array<PresetInfo> presets;
+        std::vector<int> ranks; // each preset's place in the natural order of display names
+    };
+    std::vector<ListRecords> recordCache;
+    juce::String recordCacheScope;
+    bool recordCacheValid = false;
+    void readListRecords (const juce::String& collectionName);
+    void rebuildLists (const juce::String& collectionName, bool reuseRecords);
+
+    // presetload
+    // The current preset's row in the current category by its id; -1 without one.
+    int rowOfCurrentPreset() const;
+
+    // Tells the user that a save failed (the manager's question box, warning icon).
+    void reportSaveFailure (const juce::String& path);
+
+    static constexpr const char* saveFailedDialogId = "save_failed";
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

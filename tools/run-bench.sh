@@ -7,7 +7,9 @@
 # of a private X server, idle and while notes play: its share of a core and
 # the panel's frames per second (halden_standalone_bench). Last the preset
 # scanner against a plain POSIX walk, warm and cold (cold needs root), and the
-# longest message-thread slice it causes (halden_preset_scan_bench).
+# longest message-thread slice it causes (halden_preset_scan_bench), and the
+# preset list rebuilt for one typed search character against the full
+# rebuild (halden_preset_list_bench).
 #   tools/run-bench.sh [build folder] [-- halden_bench options...]
 # A shorter run of one group: tools/run-bench.sh -- --benchmark_repetitions=5 --benchmark_filter=panel
 set -euo pipefail
@@ -23,7 +25,7 @@ fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DHALDEN_BUILD_BENCH=ON -DHALDEN_BUILD_TESTS=OFF
-cmake --build "$build" --target halden_bench halden_standalone_bench halden_preset_scan_bench
+cmake --build "$build" --target halden_bench halden_standalone_bench halden_preset_scan_bench halden_preset_list_bench
 
 run=("$build/bench/halden_bench" "$@")
 
@@ -55,3 +57,14 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
     scan=(xvfb-run -a "${scan[@]}")
 fi
 "${scan[@]}"
+
+# The preset lists rebuilt for one typed search character, against the full
+# rebuild without a search.
+lists=("$build/bench/halden_preset_list_bench")
+if command -v taskset > /dev/null; then
+    lists=(taskset -c "$cpu" "${lists[@]}")
+fi
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    lists=(xvfb-run -a "${lists[@]}")
+fi
+"${lists[@]}"

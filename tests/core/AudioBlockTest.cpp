@@ -11,6 +11,7 @@
 #include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
 #include "presets/PresetInfo.h"
+#include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "support/DemoEngine.h"
 #include "support/NeutralModule.h"
@@ -370,6 +371,39 @@ public:
 };
 } // namespace
 
+namespace
+{
+/** Makes the manager list that many presets (0 or 2) in its current
+    category: two presets of the user collection, hidden by a search that
+    matches neither when none are wanted. */
+void listPresets (PresetManager& presets, int count)
+{
+    auto db = PresetDB::GetInstance();
+    ASSERT_NE (db, nullptr);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        PresetInfo info;
+        info.name = info.displayName = "Preset " + juce::String (i + 1);
+        info.category = "Keys";
+        info.collection = "User Presets";
+        info.location = presets.GetPresetPath (info.collection, info.category, info.name, false);
+
+        // Only presets whose file exists are listed.
+        const juce::File file (info.location);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        juce::MemoryOutputStream out;
+        juce::ValueTree ("main").writeToStream (out);
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        db->AddOrUpdatePreset (info);
+    }
+
+    presets.SetSearchText (count == 0 ? "matches-no-preset" : "");
+    presets.RebuildPresetList ("<All Collections>");
+    ASSERT_EQ (presets.GetNumPresetsInCategory(), count);
+}
+} // namespace
+
 TEST (AudioBlockMidi, ProgramChangesReachTheModuleAndSwitchPresetsOnlyWhenAsked)
 {
     TempHome home;
@@ -389,7 +423,7 @@ TEST (AudioBlockMidi, ProgramChangesReachTheModuleAndSwitchPresetsOnlyWhenAsked)
     {
         SCOPED_TRACE (juce::String (c.preference ? "preference on, " : "preference off, ") + juce::String (c.presetsInCategory) + " presets");
         OxPrefs::getInstance()->bProgramChangesChangePresets = c.preference;
-        presets->SetCategoryList (juce::Array<PresetInfo> (std::vector<PresetInfo> ((size_t) c.presetsInCategory).data(), c.presetsInCategory), 0);
+        listPresets (*presets, c.presetsInCategory);
         gui->pendingProgramChange = false;
         gui->pendingProgram = -1;
 

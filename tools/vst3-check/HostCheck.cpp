@@ -240,7 +240,10 @@ int HostCheck::run()
             checkState();
 
             if (withEngine)
+            {
                 checkStateInNewInstance();
+                checkPresetStateInNewInstance();
+            }
 
             checkHostileStates();
             checkRatesAndBlockSizes();

@@ -98,6 +98,7 @@ private:
     void checkProcessing();
     void checkState();
     void checkStateInNewInstance();
+    void checkPresetStateInNewInstance();
     std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::String& error);
     void checkEditor();
     void checkRelease();

@@ -1,0 +1,257 @@
+// The preset manager's lists on the message thread, with 5,000 presets of
+// one collection in 40 categories in the live preset database (real files in
+// the user preset folder, the scanner stopped):
+//
+//   listRebuild/empty           the full rebuild with no search (every row
+//                               listed): the baseline
+//   listSearch/firstChar        one typed character: "" -> "p" (every preset
+//                               matches, the largest lists)
+//   listSearch/nextChar         one more character: "war" -> "warm" (half of
+//                               the presets match)
+//   listSearch/noMatch          one more character that leaves nothing: "warm"
+//                               -> "warmz"
+//   listSearch/cleared          the last character deleted: "p" -> "" (every
+//                               preset listed again)
+//
+// The summary prints the medians, the ratio of each search step to the
+// baseline and the verdict against the 16 ms goal for one typed character.
+//
+//   halden_preset_list_bench [--benchmark_repetitions=<n>] [--benchmark_... options]
+
+#include "MedianReporter.h"
+#include "core/OxCore.h"
+#include "core/OxPrefs.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+#include "support/ProcessorFactory.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int numPresets = 5000;
+constexpr int numCategories = 40;
+constexpr int defaultRepetitions = 15;
+constexpr double typedCharTargetMs = 16.0;
+
+const juce::String collectionName ("User Presets");
+
+PresetManager* manager = nullptr;
+int listedRows = 0;
+
+/** Writes the preset files and records them in the database. */
+void fillDatabase (PresetDB& db)
+{
+    const juce::File collectionFolder = juce::File (db.GetUserPresetFolder()).getChildFile (collectionName);
+
+    for (int i = 0; i < numPresets; ++i)
+    {
+        PresetInfo info;
+        info.collection = collectionName;
+        info.category = "Category " + juce::String (i % numCategories).paddedLeft ('0', 2);
+        info.name = info.displayName = "Preset " + juce::String (i);
+        info.keywords = (i % 2 == 0) ? "warm analog" : "bright digital";
+        info.presetType = 1 + i % 2;
+
+        const auto file = collectionFolder.getChildFile (info.category).getChildFile (info.name + ".haldenpreset");
+        file.getParentDirectory().createDirectory();
+
+        juce::ValueTree tree ("main");
+        tree.setProperty ("presetName", info.name, nullptr);
+        tree.setProperty ("presetType", info.presetType, nullptr);
+        tree.setProperty ("optionalKeywords", info.keywords, nullptr);
+        tree.setProperty ("preset_File_Version", 1, nullptr);
+        tree.appendChild (juce::ValueTree ("pd"), nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        file.replaceWithData (out.getData(), out.getDataSize());
+
+        info.location = file.getFullPathName();
+        info.presetID = PresetDB::NewId();
+        db.AddOrUpdatePreset (info);
+    }
+}
+
+void rebuildEmpty (benchmark::State& state)
+{
+    manager->SetSearchText ({});
+
+    for (auto _ : state)
+        manager->RebuildPresetList ("<All Collections>");
+
+    listedRows = manager->GetCategoryCount ("<All Presets>");
+    state.counters["rows"] = listedRows;
+}
+
+/** From the text before (untimed) to the text after: one typed character. */
+void typedChar (benchmark::State& state, const juce::String& before, const juce::String& after)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        manager->SetSearchText (before);
+        state.ResumeTiming();
+
+        manager->SetSearchText (after);
+    }
+
+    state.counters["rows"] = manager->GetCategoryCount ("<All Presets>");
+    manager->SetSearchText ({});
+}
+
+int repetitionsFrom (int argc, char** argv)
+{
+    const std::string flag = "--benchmark_repetitions=";
+    int repetitions = defaultRepetitions;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument (argv[i]);
+
+        if (argument.compare (0, flag.size(), flag) == 0 && std::atoi (argument.c_str() + flag.size()) > 0)
+            repetitions = std::atoi (argument.c_str() + flag.size());
+    }
+
+    return repetitions;
+}
+
+std::optional<double> medianMs (const MedianReporter& reporter, const std::string& key)
+{
+    if (const auto median = reporter.Find (key))
+        return median->realNs / 1.0e6;
+
+    return std::nullopt;
+}
+
+void printLine (const char* name, std::optional<double> value, const char* unit)
+{
+    if (value)
+        std::printf ("%s: %.3f%s\n", name, *value, unit);
+    else
+        std::printf ("%s: n/a\n", name);
+}
+
+std::optional<double> ratio (std::optional<double> a, std::optional<double> b)
+{
+    if (! a || ! b || *b <= 0.0)
+        return std::nullopt;
+    return *a / *b;
+}
+
+/** The product's log lines go to a file, not to the console. */
+struct FileLog : juce::Logger
+{
+    explicit FileLog (const juce::File& file) : out (file) { juce::Logger::setCurrentLogger (this); }
+    ~FileLog() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        out << message << "\n";
+    }
+
+    juce::CriticalSection lock;
+    juce::FileOutputStream out;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::unsetenv ("XDG_CONFIG_HOME");
+    ::unsetenv ("XDG_DATA_HOME");
+    halden::test::TempHome home;
+
+    std::vector<char*> arguments (argv, argv + argc);
+    std::string defaults[] = { "--benchmark_enable_random_interleaving=true" };
+    for (auto& d : defaults)
+        arguments.insert (arguments.begin() + 1, d.data());
+    int argumentCount = (int) arguments.size();
+    arguments.push_back (nullptr);
+
+    benchmark::Initialize (&argumentCount, arguments.data());
+
+    if (benchmark::ReportUnrecognizedArguments (argumentCount, arguments.data()))
+        return 1;
+
+    const int repetitions = repetitionsFrom (argc, argv);
+    int result = 0;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInit;
+        FileLog log (home.getHome().getChildFile ("list-bench.log"));
+
+        auto processor = halden::test::makeProcessor();
+        manager = processor->GetCore()->GetPresetManager();
+        auto db = PresetDB::GetInstance();
+
+        if (manager == nullptr || db == nullptr || ! db->StopScanner (60000))
+        {
+            std::printf ("no preset manager or database\n");
+            return 1;
+        }
+
+        fillDatabase (*db);
+        manager->RebuildPresetList ("<All Collections>");
+        std::printf ("# %d presets in %d categories, %d listed\n", numPresets, numCategories,
+                     manager->GetCategoryCount ("<All Presets>"));
+
+        const auto configure = [] (benchmark::internal::Benchmark* b, int reps) {
+            b->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1)->Repetitions (reps)->ReportAggregatesOnly (false);
+        };
+
+        configure (benchmark::RegisterBenchmark ("listRebuild/empty", rebuildEmpty), repetitions);
+        configure (benchmark::RegisterBenchmark ("listSearch/firstChar", [] (benchmark::State& s) { typedChar (s, {}, "p"); }), repetitions);
+        configure (benchmark::RegisterBenchmark ("listSearch/nextChar", [] (benchmark::State& s) { typedChar (s, "war", "warm"); }), repetitions);
+        configure (benchmark::RegisterBenchmark ("listSearch/noMatch", [] (benchmark::State& s) { typedChar (s, "warm", "warmz"); }), repetitions);
+        configure (benchmark::RegisterBenchmark ("listSearch/cleared", [] (benchmark::State& s) { typedChar (s, "p", {}); }), repetitions);
+
+        MedianReporter reporter (::isatty (STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                          : benchmark::ConsoleReporter::OO_Tabular);
+        benchmark::RunSpecifiedBenchmarks (&reporter);
+        benchmark::Shutdown();
+        std::cout.flush();
+
+        const auto baseline = medianMs (reporter, "listRebuild/empty");
+        const auto first = medianMs (reporter, "listSearch/firstChar");
+        const auto next = medianMs (reporter, "listSearch/nextChar");
+        const auto none = medianMs (reporter, "listSearch/noMatch");
+        const auto cleared = medianMs (reporter, "listSearch/cleared");
+        std::optional<double> worst;
+        for (const auto& v : { first, next, none, cleared })
+            if (v && (! worst || *v > *worst))
+                worst = v;
+
+        std::printf ("\n# medians, wall-clock time; ratio = search step / full rebuild without search\n");
+        printLine ("list_rebuild_empty", baseline, " ms");
+        printLine ("list_search_first_char", first, " ms");
+        printLine ("list_search_next_char", next, " ms");
+        printLine ("list_search_no_match", none, " ms");
+        printLine ("list_search_cleared", cleared, " ms");
+        printLine ("ratio_first_char", ratio (first, baseline), "");
+        printLine ("ratio_next_char", ratio (next, baseline), "");
+        printLine ("ratio_no_match", ratio (none, baseline), "");
+        printLine ("ratio_cleared", ratio (cleared, baseline), "");
+        std::printf ("# target: one typed character <= %.0f ms: %s\n", typedCharTargetMs,
+                     ! worst ? "not measured" : (*worst <= typedCharTargetMs ? "met" : "MISSED"));
+        std::fflush (stdout);
+
+        manager = nullptr;
+        db.reset();
+        processor.reset();
+        result = baseline && first ? 0 : 1;
+    }
+
+    return result;
+}
