@@ -43,30 +43,6 @@ constexpr double outputStageTargetNs = 2.0;
 constexpr double panelPaintTargetMs = 4.0;
 constexpr double panelPaintScaleRatioTarget = 4.5;
 
-// The repetition count a --benchmark_repetitions=<n> argument asks for (the
-// last one wins), or the default. The benchmarks set their count themselves,
-// which Google Benchmark would otherwise prefer to the flag.
-int repetitionsFrom (int argc, char** argv)
-{
-    const std::string flag = "--benchmark_repetitions=";
-    int repetitions = defaultRepetitions;
-
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument (argv[i]);
-
-        if (argument.compare (0, flag.size(), flag) == 0)
-        {
-            const int asked = std::atoi (argument.c_str() + flag.size());
-
-            if (asked > 0)
-                repetitions = asked;
-        }
-    }
-
-    return repetitions;
-}
-
 struct Summary
 {
     const MedianReporter& medians;
@@ -188,23 +164,12 @@ int main (int argc, char** argv)
     // Random interleaving of the repetitions is part of the method, and each
     // repetition runs at least 0.1 s after a short warm-up. Flags given on
     // the command line come later and win.
-    std::vector<char*> arguments (argv, argv + argc);
-    std::string defaults[] = { "--benchmark_enable_random_interleaving=true",
-                               "--benchmark_min_time=0.1",
-                               "--benchmark_min_warmup_time=0.02" };
-
-    for (auto it = std::rbegin (defaults); it != std::rend (defaults); ++it)
-        arguments.insert (arguments.begin() + 1, it->data());
-
-    int argumentCount = (int) arguments.size();
-    arguments.push_back (nullptr);
-
-    benchmark::Initialize (&argumentCount, arguments.data());
-
-    if (benchmark::ReportUnrecognizedArguments (argumentCount, arguments.data()))
+    if (! BenchSupport::Initialise (argc, argv, { "--benchmark_enable_random_interleaving=true",
+                                                  "--benchmark_min_time=0.1",
+                                                  "--benchmark_min_warmup_time=0.02" }))
         return 1;
 
-    const int repetitions = repetitionsFrom (argc, argv);
+    const int repetitions = BenchSupport::RepetitionsFrom (argc, argv, defaultRepetitions);
     int result = 0;
 
     {

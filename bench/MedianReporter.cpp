@@ -1,5 +1,8 @@
 #include "MedianReporter.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 MedianReporter::MedianReporter (OutputOptions options)
     : ConsoleReporter (options)
 {
@@ -38,3 +41,67 @@ std::optional<MedianReporter::Median> MedianReporter::Find (const std::string& k
 
     return found->second;
 }
+
+//==============================================================================
+namespace BenchSupport
+{
+bool Initialise (int argc, char** argv, const std::vector<std::string>& defaults)
+{
+    std::vector<std::string> copies (defaults);
+    std::vector<char*> arguments (argv, argv + argc);
+
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+        arguments.insert (arguments.begin() + 1, it->data());
+
+    int argumentCount = (int) arguments.size();
+    arguments.push_back (nullptr);
+
+    benchmark::Initialize (&argumentCount, arguments.data());
+    return ! benchmark::ReportUnrecognizedArguments (argumentCount, arguments.data());
+}
+
+int RepetitionsFrom (int argc, char** argv, int defaultRepetitions)
+{
+    const std::string flag = "--benchmark_repetitions=";
+    int repetitions = defaultRepetitions;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument (argv[i]);
+
+        if (argument.compare (0, flag.size(), flag) == 0)
+        {
+            const int asked = std::atoi (argument.c_str() + flag.size());
+
+            if (asked > 0)
+                repetitions = asked;
+        }
+    }
+
+    return repetitions;
+}
+
+std::optional<double> MedianMs (const MedianReporter& reporter, const std::string& key)
+{
+    if (const auto median = reporter.Find (key))
+        return median->realNs / 1.0e6;
+
+    return std::nullopt;
+}
+
+std::optional<double> Ratio (std::optional<double> a, std::optional<double> b)
+{
+    if (! a || ! b || *b <= 0.0)
+        return std::nullopt;
+
+    return *a / *b;
+}
+
+void PrintLine (const char* name, std::optional<double> value, const char* unit)
+{
+    if (value)
+        std::printf ("%s: %.3f%s\n", name, *value, unit);
+    else
+        std::printf ("%s: n/a\n", name);
+}
+} // namespace BenchSupport

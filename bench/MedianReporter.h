@@ -32,3 +32,26 @@ public:
 private:
     std::map<std::string, Median> medians;
 };
+
+/** What the benchmark programs share around Google Benchmark. */
+namespace BenchSupport
+{
+/** Initialises Google Benchmark with the defaults placed before the command
+    line's own arguments (which come later and win). False when the command
+    line holds an argument Google Benchmark does not know. */
+bool Initialise (int argc, char** argv, const std::vector<std::string>& defaults);
+
+/** The repetition count a --benchmark_repetitions=<n> argument asks for
+    (the last one wins), or the default. The benchmarks set their count
+    themselves, which Google Benchmark would otherwise prefer to the flag. */
+int RepetitionsFrom (int argc, char** argv, int defaultRepetitions);
+
+/** The median wall-clock time of that benchmark in milliseconds. */
+std::optional<double> MedianMs (const MedianReporter& reporter, const std::string& key);
+
+/** a / b; nothing when either is missing or b is not positive. */
+std::optional<double> Ratio (std::optional<double> a, std::optional<double> b);
+
+/** "name: value unit", or "name: n/a". */
+void PrintLine (const char* name, std::optional<double> value, const char* unit);
+} // namespace BenchSupport

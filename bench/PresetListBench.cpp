@@ -111,45 +111,6 @@ void typedChar (benchmark::State& state, const juce::String& before, const juce:
     manager->SetSearchText ({});
 }
 
-int repetitionsFrom (int argc, char** argv)
-{
-    const std::string flag = "--benchmark_repetitions=";
-    int repetitions = defaultRepetitions;
-
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument (argv[i]);
-
-        if (argument.compare (0, flag.size(), flag) == 0 && std::atoi (argument.c_str() + flag.size()) > 0)
-            repetitions = std::atoi (argument.c_str() + flag.size());
-    }
-
-    return repetitions;
-}
-
-std::optional<double> medianMs (const MedianReporter& reporter, const std::string& key)
-{
-    if (const auto median = reporter.Find (key))
-        return median->realNs / 1.0e6;
-
-    return std::nullopt;
-}
-
-void printLine (const char* name, std::optional<double> value, const char* unit)
-{
-    if (value)
-        std::printf ("%s: %.3f%s\n", name, *value, unit);
-    else
-        std::printf ("%s: n/a\n", name);
-}
-
-std::optional<double> ratio (std::optional<double> a, std::optional<double> b)
-{
-    if (! a || ! b || *b <= 0.0)
-        return std::nullopt;
-    return *a / *b;
-}
-
 /** The product's log lines go to a file, not to the console. */
 struct FileLog : juce::Logger
 {
@@ -173,19 +134,10 @@ int main (int argc, char** argv)
     ::unsetenv ("XDG_DATA_HOME");
     halden::test::TempHome home;
 
-    std::vector<char*> arguments (argv, argv + argc);
-    std::string defaults[] = { "--benchmark_enable_random_interleaving=true" };
-    for (auto& d : defaults)
-        arguments.insert (arguments.begin() + 1, d.data());
-    int argumentCount = (int) arguments.size();
-    arguments.push_back (nullptr);
-
-    benchmark::Initialize (&argumentCount, arguments.data());
-
-    if (benchmark::ReportUnrecognizedArguments (argumentCount, arguments.data()))
+    if (! BenchSupport::Initialise (argc, argv, { "--benchmark_enable_random_interleaving=true" }))
         return 1;
 
-    const int repetitions = repetitionsFrom (argc, argv);
+    const int repetitions = BenchSupport::RepetitionsFrom (argc, argv, defaultRepetitions);
     int result = 0;
 
     {
@@ -223,26 +175,26 @@ int main (int argc, char** argv)
         benchmark::Shutdown();
         std::cout.flush();
 
-        const auto baseline = medianMs (reporter, "listRebuild/empty");
-        const auto first = medianMs (reporter, "listSearch/firstChar");
-        const auto next = medianMs (reporter, "listSearch/nextChar");
-        const auto none = medianMs (reporter, "listSearch/noMatch");
-        const auto cleared = medianMs (reporter, "listSearch/cleared");
+        const auto baseline = BenchSupport::MedianMs (reporter, "listRebuild/empty");
+        const auto first = BenchSupport::MedianMs (reporter, "listSearch/firstChar");
+        const auto next = BenchSupport::MedianMs (reporter, "listSearch/nextChar");
+        const auto none = BenchSupport::MedianMs (reporter, "listSearch/noMatch");
+        const auto cleared = BenchSupport::MedianMs (reporter, "listSearch/cleared");
         std::optional<double> worst;
         for (const auto& v : { first, next, none, cleared })
             if (v && (! worst || *v > *worst))
                 worst = v;
 
         std::printf ("\n# medians, wall-clock time; ratio = search step / full rebuild without search\n");
-        printLine ("list_rebuild_empty", baseline, " ms");
-        printLine ("list_search_first_char", first, " ms");
-        printLine ("list_search_next_char", next, " ms");
-        printLine ("list_search_no_match", none, " ms");
-        printLine ("list_search_cleared", cleared, " ms");
-        printLine ("ratio_first_char", ratio (first, baseline), "");
-        printLine ("ratio_next_char", ratio (next, baseline), "");
-        printLine ("ratio_no_match", ratio (none, baseline), "");
-        printLine ("ratio_cleared", ratio (cleared, baseline), "");
+        BenchSupport::PrintLine ("list_rebuild_empty", baseline, " ms");
+        BenchSupport::PrintLine ("list_search_first_char", first, " ms");
+        BenchSupport::PrintLine ("list_search_next_char", next, " ms");
+        BenchSupport::PrintLine ("list_search_no_match", none, " ms");
+        BenchSupport::PrintLine ("list_search_cleared", cleared, " ms");
+        BenchSupport::PrintLine ("ratio_first_char", BenchSupport::Ratio (first, baseline), "");
+        BenchSupport::PrintLine ("ratio_next_char", BenchSupport::Ratio (next, baseline), "");
+        BenchSupport::PrintLine ("ratio_no_match", BenchSupport::Ratio (none, baseline), "");
+        BenchSupport::PrintLine ("ratio_cleared", BenchSupport::Ratio (cleared, baseline), "");
         std::printf ("# target: one typed character <= %.0f ms: %s\n", typedCharTargetMs,
                      ! worst ? "not measured" : (*worst <= typedCharTargetMs ? "met" : "MISSED"));
         std::fflush (stdout);

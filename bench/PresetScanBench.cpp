@@ -340,38 +340,6 @@ SliceResult measureSlices()
     return result;
 }
 
-int repetitionsFrom (int argc, char** argv)
-{
-    const std::string flag = "--benchmark_repetitions=";
-    int repetitions = defaultRepetitions;
-
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument (argv[i]);
-
-        if (argument.compare (0, flag.size(), flag) == 0 && std::atoi (argument.c_str() + flag.size()) > 0)
-            repetitions = std::atoi (argument.c_str() + flag.size());
-    }
-
-    return repetitions;
-}
-
-std::optional<double> medianMs (const MedianReporter& reporter, const std::string& key)
-{
-    if (const auto median = reporter.Find (key))
-        return median->realNs / 1.0e6;
-
-    return std::nullopt;
-}
-
-void printLine (const char* name, std::optional<double> value, const char* unit)
-{
-    if (value)
-        std::printf ("%s: %.3f%s\n", name, *value, unit);
-    else
-        std::printf ("%s: n/a\n", name);
-}
-
 const char* verdict (std::optional<double> value, double target)
 {
     return ! value ? "not measured" : (*value <= target ? "met" : "MISSED");
@@ -402,19 +370,10 @@ int main (int argc, char** argv)
     ::unsetenv ("XDG_DATA_HOME");
     halden::test::TempHome home;
 
-    std::vector<char*> arguments (argv, argv + argc);
-    std::string defaults[] = { "--benchmark_enable_random_interleaving=true" };
-    for (auto& d : defaults)
-        arguments.insert (arguments.begin() + 1, d.data());
-    int argumentCount = (int) arguments.size();
-    arguments.push_back (nullptr);
-
-    benchmark::Initialize (&argumentCount, arguments.data());
-
-    if (benchmark::ReportUnrecognizedArguments (argumentCount, arguments.data()))
+    if (! BenchSupport::Initialise (argc, argv, { "--benchmark_enable_random_interleaving=true" }))
         return 1;
 
-    const int repetitions = repetitionsFrom (argc, argv);
+    const int repetitions = BenchSupport::RepetitionsFrom (argc, argv, defaultRepetitions);
     int result = 0;
 
     {
@@ -454,37 +413,32 @@ int main (int argc, char** argv)
 
         const auto slices = measureSlices();
 
-        const auto scanWarm = medianMs (reporter, "presetScan/warm");
-        const auto walkWarm = medianMs (reporter, "posixWalk/warm");
-        const auto scanCold = medianMs (reporter, "presetScan/cold");
-        const auto walkCold = medianMs (reporter, "posixWalk/cold");
-        const auto ratio = [] (std::optional<double> a, std::optional<double> b) -> std::optional<double> {
-            if (! a || ! b || *b <= 0.0)
-                return std::nullopt;
-            return *a / *b;
-        };
-        const auto warmRatio = ratio (scanWarm, walkWarm);
-        const auto coldRatio = ratio (scanCold, walkCold);
+        const auto scanWarm = BenchSupport::MedianMs (reporter, "presetScan/warm");
+        const auto walkWarm = BenchSupport::MedianMs (reporter, "posixWalk/warm");
+        const auto scanCold = BenchSupport::MedianMs (reporter, "presetScan/cold");
+        const auto walkCold = BenchSupport::MedianMs (reporter, "posixWalk/cold");
+        const auto warmRatio = BenchSupport::Ratio (scanWarm, walkWarm);
+        const auto coldRatio = BenchSupport::Ratio (scanCold, walkCold);
         const auto longestSlice = std::max (slices.longestDelivery, slices.longestProbe);
 
         std::printf ("\n# medians, wall-clock time; ratio = preset scan / POSIX walk\n");
-        printLine ("preset_scan_warm", scanWarm, " ms");
-        printLine ("posix_walk_warm", walkWarm, " ms");
-        printLine ("preset_scan_cold", scanCold, " ms");
-        printLine ("posix_walk_cold", walkCold, " ms");
-        printLine ("preset_rescan_unchanged_warm", medianMs (reporter, "presetRescan/warm"), " ms");
-        printLine ("preset_save_warm", medianMs (reporter, "presetSave/warm"), " ms");
+        BenchSupport::PrintLine ("preset_scan_warm", scanWarm, " ms");
+        BenchSupport::PrintLine ("posix_walk_warm", walkWarm, " ms");
+        BenchSupport::PrintLine ("preset_scan_cold", scanCold, " ms");
+        BenchSupport::PrintLine ("posix_walk_cold", walkCold, " ms");
+        BenchSupport::PrintLine ("preset_rescan_unchanged_warm", BenchSupport::MedianMs (reporter, "presetRescan/warm"), " ms");
+        BenchSupport::PrintLine ("preset_save_warm", BenchSupport::MedianMs (reporter, "presetSave/warm"), " ms");
         std::printf ("slices: %d scanner updates delivered (%d presets listed), %d lock probes\n",
                      slices.updates, slices.presets, slices.probes);
-        printLine ("longest_update_delivery", slices.longestDelivery, " ms");
-        printLine ("longest_lookup_probe", slices.longestProbe, " ms");
-        printLine ("longest_message_thread_slice", longestSlice, " ms");
+        BenchSupport::PrintLine ("longest_update_delivery", slices.longestDelivery, " ms");
+        BenchSupport::PrintLine ("longest_lookup_probe", slices.longestProbe, " ms");
+        BenchSupport::PrintLine ("longest_message_thread_slice", longestSlice, " ms");
         std::printf ("# targets: scan_ratio_warm <= %.1f %s; scan_ratio_cold <= %.1f %s; longest slice <= %.0f ms %s\n",
                      warmRatioTarget, verdict (warmRatio, warmRatioTarget),
                      coldRatioTarget, verdict (coldRatio, coldRatioTarget),
                      sliceTargetMs, verdict (longestSlice, sliceTargetMs));
-        printLine ("scan_ratio_warm", warmRatio, "");
-        printLine ("scan_ratio_cold", coldRatio, "");
+        BenchSupport::PrintLine ("scan_ratio_warm", warmRatio, "");
+        BenchSupport::PrintLine ("scan_ratio_cold", coldRatio, "");
         std::fflush (stdout);
 
         result = scanWarm && walkWarm && slices.updates > 0 ? 0 : 1;

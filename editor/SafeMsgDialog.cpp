@@ -401,13 +401,13 @@ bool SafeMsgDialog::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-juce::Component* SafeMsgDialog::getDefaultComponent (juce::Component* parentComponent)
+juce::Component* SafeMsgDialog::getDefaultComponent (juce::Component* parent)
 {
     if (auto* target = focusComponent.getComponent())
         if (isParentOf (target) && target->isShowing() && target->isEnabled() && target->getWantsKeyboardFocus())
             return target;
 
-    return juce::KeyboardFocusTraverser::getDefaultComponent (parentComponent);
+    return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
 }
 
 void SafeMsgDialog::handleAsyncUpdate()

@@ -516,16 +516,16 @@ juce::File PresetManager::GetLastSessionFile()
     return juce::File (OxPrefs::getInstance()->GetProductDataFolder ("Cache", false)).getChildFile ("LastSession.preset");
 }
 
-juce::String PresetManager::GetPresetPath (const juce::String& collection, const juce::String& category,
+juce::String PresetManager::GetPresetPath (const juce::String& collectionName, const juce::String& category,
                                            const juce::String& name, bool checkFactory) const
 {
-    if (! PresetDB::IsUsableName (collection) || ! PresetDB::IsUsableName (category) || ! PresetDB::IsUsableName (name))
+    if (! PresetDB::IsUsableName (collectionName) || ! PresetDB::IsUsableName (category) || ! PresetDB::IsUsableName (name))
         return {};
 
     const auto parts = [&] (const juce::String& folder)
     {
         const auto legal = [] (const juce::String& part) { return juce::File::createLegalFileName (part); };
-        return juce::File (folder).getChildFile (legal (collection))
+        return juce::File (folder).getChildFile (legal (collectionName))
                                   .getChildFile (legal (category))
                                   .getChildFile (legal (name) + "." + OxPrefs::getInstance()->presetFileExtension);
     };

@@ -98,7 +98,7 @@ void PresetManager::readListRecords (const juce::String& collectionName)
 
     for (auto& records : recordCache)
     {
-        records.ranks.resize (records.presets.size());
+        records.ranks.resize ((size_t) records.presets.size());
 
         for (auto& info : records.presets)
             all.push_back (&info);
