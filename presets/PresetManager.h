@@ -306,7 +306,11 @@ private:
     void refreshIdListCategory (const juce::String& name, const juce::StringArray& ids);
     int findRow (const std::function<bool (const PresetInfo&)>& matches, bool last) const;
     juce::PopupMenu::Options menuOptions (juce::Point<int> screenPosition) const;
-    static bool showFileInFolder (const juce::String& location);
+    bool showFileInFolder (const juce::String& location);
+
+    // The file manager processes "Show File" started; finished ones are
+    // reaped at the next start.
+    std::vector<std::unique_ptr<juce::ChildProcess>> fileOpeners;
 
     // The listable records of the last database read, per category in the
     // database's order, for one collection scope.

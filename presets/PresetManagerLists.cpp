@@ -759,13 +759,19 @@ bool PresetManager::showFileInFolder (const juce::String& location)
     if (! folder.isDirectory())
         return false;
 
-    juce::ChildProcess opener;
+    // Asking whether a finished opener still runs collects its exit status.
+    fileOpeners.erase (std::remove_if (fileOpeners.begin(), fileOpeners.end(),
+                                       [] (const auto& p) { return ! p->isRunning(); }),
+                       fileOpeners.end());
 
-    if (! opener.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
+    auto opener = std::make_unique<juce::ChildProcess>();
+
+    if (! opener->start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
     {
         juce::Logger::writeToLog ("Show File: xdg-open could not be started");
         return false;
     }
 
+    fileOpeners.push_back (std::move (opener));
     return true;
 }
