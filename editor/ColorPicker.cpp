@@ -132,6 +132,10 @@ ColorPicker::~ColorPicker()
 
 void ColorPicker::ShowPopup (ColorPicker& picker, juce::Component& anchor, juce::Point<int> pointInAnchor)
 {
+    // A fresh showing: no press has been handled yet.
+    picker.lastHandledPressTime = {};
+    picker.lastHandledPressSource = -1;
+
     if (! picker.listeningGlobally)
     {
         juce::Desktop::getInstance().addGlobalMouseListener (&picker);
