@@ -282,7 +282,7 @@ public:
 
     int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
-        juce::Timer::callAfterDelay (10, [this] { pressWhenShown(); });
+        juce::Timer::callAfterDelay (400, [this] { pressWhenShown(); });
         return MenuPresenter::ShowModal (menu, options);
     }
 
@@ -338,6 +338,15 @@ TEST (ColorPickerTest, APopupMenuItemClosesTheMenuAndKeepsThePickForTheCaller)
         { ColorPicker::GetSwatchCentre (14, 3), 0xff9f1f5f },
         { { 22, 10 }, ColorPicker::initialColour },
     };
+
+    // A menu stays open only while the process has the keyboard focus.
+    juce::Component window;
+    window.setBounds (0, 0, 50, 50);
+    window.setWantsKeyboardFocus (true);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    pumpMessagesUntil ([&] { return juce::Process::isForegroundProcess() && window.hasKeyboardFocus (true); }, 2000);
 
     for (const auto& c : cases)
     {
