@@ -282,7 +282,9 @@ public:
 
     int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
-        juce::Timer::callAfterDelay (400, [this] { pressWhenShown(); });
+        // The menu window exists once the modal loop runs; press right away, as
+        // the menu closes itself when another program takes the focus.
+        juce::MessageManager::callAsync ([this] { pressWhenShown(); });
         return MenuPresenter::ShowModal (menu, options);
     }
 
@@ -339,7 +341,8 @@ TEST (ColorPickerTest, APopupMenuItemClosesTheMenuAndKeepsThePickForTheCaller)
         { { 22, 10 }, ColorPicker::initialColour },
     };
 
-    // A menu stays open only while the process has the keyboard focus.
+    // A menu stays open only while the process has the keyboard focus; other
+    // programs on the same display may take it, so the press comes at once.
     juce::Component window;
     window.setBounds (0, 0, 50, 50);
     window.setWantsKeyboardFocus (true);
