@@ -12,6 +12,7 @@
 #include "editor/ToolbarItems.h"
 #include "presets/PresetManager.h"
 #include "support/DemoEngine.h"
+#include "widgets/OxLED.h"
 #include "support/ProcessorFactory.h"
 #include "support/Singletons.h"
 #include "support/TempHome.h"
@@ -50,6 +51,12 @@ juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> positio
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
                              &component, &component, now, downAt, now, 1, dragged);
+}
+
+/** The item's mouse handlers as the framework calls them. */
+juce::MouseListener& asMouse (juce::Component& component)
+{
+    return component;
 }
 
 const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
@@ -249,7 +256,8 @@ TEST_F (ToolbarTest, TheMPEItemComesOnceAfterTheMidiItem)
     toolbar->ShowMPEItem (true);
     toolbar->ShowMPEItem (true);
     EXPECT_EQ (toolbar->GetItemIndex (15), toolbar->GetItemIndex (14) + 1);
-    EXPECT_EQ (std::count (rowOf (*toolbar).begin(), rowOf (*toolbar).end(), 15), 1);
+    const auto row = rowOf (*toolbar);
+    EXPECT_EQ (std::count (row.begin(), row.end(), 15), 1);
 
     toolbar->ShowMPEItem (false);
     EXPECT_EQ (toolbar->GetItemIndex (15), -1);
@@ -316,8 +324,8 @@ TEST_F (ToolbarTest, OnlyALeftReleaseInsideAnIconButtonReportsTheClick)
         const auto clicksBefore = toolbar->GetItemClicks().size();
 
         button.SetIgnoreNextRelease (c.ignoreNextRelease);
-        button.mouseDown (mouseAt (button, { 10.0f, 10.0f }, c.button));
-        button.mouseUp (mouseAt (button, c.at, c.button));
+        asMouse (button).mouseDown (mouseAt (button, { 10.0f, 10.0f }, c.button));
+        asMouse (button).mouseUp (mouseAt (button, c.at, c.button));
 
         EXPECT_EQ (counter.Count(), c.clicks);
         // The toolbar hears the same click.
@@ -326,7 +334,7 @@ TEST_F (ToolbarTest, OnlyALeftReleaseInsideAnIconButtonReportsTheClick)
 
     // The ignored release is only the next one.
     ChangeCounter counter (button);
-    button.mouseUp (mouseAt (button, { 10.0f, 10.0f }, leftButton));
+    asMouse (button).mouseUp (mouseAt (button, { 10.0f, 10.0f }, leftButton));
     EXPECT_EQ (counter.Count(), 1);
     EXPECT_EQ (toolbar->GetItemClicks().getLast(), 3);
 }
@@ -338,9 +346,9 @@ TEST_F (ToolbarTest, TheCableToggleFollowsTheSameRule)
     auto& toggle = item<CustomToolbarToggle> (19);
     ChangeCounter counter (toggle);
 
-    toggle.mouseUp (mouseAt (toggle, { 5.0f, 5.0f }, leftButton));
-    toggle.mouseUp (mouseAt (toggle, { 5.0f, 5.0f }, rightButton));
-    toggle.mouseUp (mouseAt (toggle, { 50.0f, 5.0f }, leftButton));
+    asMouse (toggle).mouseUp (mouseAt (toggle, { 5.0f, 5.0f }, leftButton));
+    asMouse (toggle).mouseUp (mouseAt (toggle, { 5.0f, 5.0f }, rightButton));
+    asMouse (toggle).mouseUp (mouseAt (toggle, { 50.0f, 5.0f }, leftButton));
     EXPECT_EQ (counter.Count(), 1);
 
     toggle.SetToggleState (true);
@@ -380,21 +388,21 @@ TEST_F (ToolbarTest, TempoDragsOneBeatPerPixelWithinItsLimits)
         tempo.SetTempo (c.start);
         ChangeCounter counter (tempo);
         const juce::Point<float> down { 80.0f, 18.0f };
-        tempo.mouseDown (mouseAt (tempo, down, leftButton, down));
+        asMouse (tempo).mouseDown (mouseAt (tempo, down, leftButton, down));
 
         int changes = 0;
         float value = c.start;
 
         for (auto y : c.dragTo)
         {
-            tempo.mouseDrag (mouseAt (tempo, { 80.0f, y }, leftButton, down, true));
+            asMouse (tempo).mouseDrag (mouseAt (tempo, { 80.0f, y }, leftButton, down, true));
             const auto expected = juce::jlimit (1.0f, 450.0f, c.start - (y - down.y));
             changes += expected != value ? 1 : 0;
             value = expected;
             EXPECT_EQ (counter.Count(), changes) << "one message per changed value";
         }
 
-        tempo.mouseUp (mouseAt (tempo, { 80.0f, c.dragTo.back() }, leftButton, down, true));
+        asMouse (tempo).mouseUp (mouseAt (tempo, { 80.0f, c.dragTo.back() }, leftButton, down, true));
         EXPECT_EQ (counter.Count(), changes + 1) << "and one at the release";
         EXPECT_EQ (tempo.GetTempo(), c.expected);
         EXPECT_EQ (tempo.GetLabel().getText(), c.shown);
@@ -440,8 +448,8 @@ TEST_F (ToolbarTest, TypedTemposOutsideTheRangeAreRefused)
 
         // A click without movement opens the editor with the whole value selected.
         const juce::Point<float> at { 90.0f, 18.0f };
-        tempo.mouseDown (mouseAt (tempo, at, leftButton, at));
-        tempo.mouseUp (mouseAt (tempo, at, leftButton, at));
+        asMouse (tempo).mouseDown (mouseAt (tempo, at, leftButton, at));
+        asMouse (tempo).mouseUp (mouseAt (tempo, at, leftButton, at));
         auto* editor = tempo.GetLabel().getCurrentTextEditor();
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getText(), "120");
@@ -477,15 +485,15 @@ TEST_F (ToolbarTest, TheTransparencyPopupOpensOnReleaseAndClosesOnAPressOutside)
     EXPECT_DOUBLE_EQ (popup.GetSlider().getInterval(), 0.1);
 
     // A click opens it under the button, inside the window.
-    button.mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    asMouse (button).mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
     EXPECT_FALSE (button.isDown()) << "never drawn pressed";
-    button.mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    asMouse (button).mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
     ASSERT_EQ (popup.getParentComponent(), &window);
     EXPECT_EQ (popup.getPosition(), window.getLocalPoint (&button, juce::Point<int> (0, button.getHeight())));
 
     // Moving the slider reports to the toolbar through the button.
     ChangeCounter counter (button);
-    popup.GetSlider().setValue (0.7);
+    popup.GetSlider().setValue (0.7, juce::sendNotificationSync);
     popup.dispatchPendingMessages();
     EXPECT_EQ (counter.Count(), 1);
     EXPECT_EQ (toolbar->GetItemClicks().getLast(), 17);
@@ -498,15 +506,15 @@ TEST_F (ToolbarTest, TheTransparencyPopupOpensOnReleaseAndClosesOnAPressOutside)
 
     // Clicking the button while it is open: the press closes it, the release
     // does not open it again.
-    button.mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    asMouse (button).mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
     asListener.mouseDown (mouseAt (window, button.getBounds().getCentre().toFloat() + toolbar->getPosition().toFloat(), leftButton));
     EXPECT_FALSE (popup.IsShowing());
-    button.mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    asMouse (button).mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
     EXPECT_FALSE (popup.IsShowing());
 
     // The next click opens it again.
-    button.mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
-    button.mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    asMouse (button).mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    asMouse (button).mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
     EXPECT_TRUE (popup.IsShowing());
     popup.Close();
 
