@@ -349,6 +349,15 @@ void CustomTransparencyButton::changeListenerCallback (juce::ChangeBroadcaster*)
 CustomToolbarColorPicker::CustomToolbarColorPicker (int id, const juce::String& name)
     : MyBorderToolbarItem (id, name)
 {
+    addAndMakeVisible (swatch);
+    swatch.addChangeListener (this);
+    addListener (this);
+}
+
+CustomToolbarColorPicker::~CustomToolbarColorPicker()
+{
+    removeListener (this);
+    swatch.removeChangeListener (this);
 }
 
 bool CustomToolbarColorPicker::getToolbarItemSizes (int, bool vertical, int& preferred, int& minimum, int& maximum)
@@ -361,11 +370,41 @@ void CustomToolbarColorPicker::paintButtonArea (juce::Graphics& g, int, int, boo
     ToolbarArt::DrawColourItemBackground (g, isMouseDown ? 2 : (isMouseOver ? 1 : 0));
 }
 
+void CustomToolbarColorPicker::contentAreaChanged (const juce::Rectangle<int>&)
+{
+    swatch.setBounds (juce::Rectangle<int> (16, 16).withCentre (getLocalBounds().getCentre()).translated (-1, 0));
+}
+
+void CustomToolbarColorPicker::mouseDown (const juce::MouseEvent& e)
+{
+    if (swatch.GetPicker().getParentComponent() != nullptr)
+        popupWasOpen = true;
+
+    juce::Button::mouseDown (e);
+}
+
+void CustomToolbarColorPicker::buttonClicked (juce::Button*)
+{
+    if (! popupWasOpen)
+    {
+        auto& picker = swatch.GetPicker();
+        picker.SetColour (swatch.GetColour());
+        picker.SetRandom (swatch.IsRandom());
+        ColorPicker::ShowPopup (picker, *this, { 0, getHeight() });
+    }
+
+    popupWasOpen = false;
+}
+
+void CustomToolbarColorPicker::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    sendChangeMessage();
+}
+
 void CustomToolbarColorPicker::SetColour (juce::uint32 argb, bool isRandom)
 {
-    colour = argb;
-    random = isRandom;
-    repaint();
+    swatch.SetColour (argb);
+    swatch.SetRandom (isRandom);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ColorPicker.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class OxCore;
@@ -173,26 +175,36 @@ private:
     bool popupWasOpen = false;
 };
 
-/** The cable colour item. Its swatch comes with the colour pickers; until
-    then the item keeps the colour and random flag itself. */
+/** The cable colour item: a round swatch over a chevron. A click opens the
+    swatch's picker under the item; a choice made there is reported with the
+    item's change message. */
 class CustomToolbarColorPicker : public MyBorderToolbarItem,
-                                 public juce::ChangeBroadcaster
+                                 private juce::ChangeListener,
+                                 public juce::ChangeBroadcaster,
+                                 private juce::Button::Listener
 {
 public:
     CustomToolbarColorPicker (int id, const juce::String& name);
+    ~CustomToolbarColorPicker() override;
 
     bool getToolbarItemSizes (int depth, bool vertical, int& preferred, int& minimum, int& maximum) override;
     void paintButtonArea (juce::Graphics&, int width, int height, bool isMouseOver, bool isMouseDown) override;
-    void contentAreaChanged (const juce::Rectangle<int>&) override {}
+    void contentAreaChanged (const juce::Rectangle<int>&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     juce::String getTooltip() override { return getName(); }
 
-    juce::uint32 GetColour() const noexcept { return colour; }
-    bool IsRandom() const noexcept { return random; }
+    juce::uint32 GetColour() const noexcept { return swatch.GetColour(); }
+    bool IsRandom() const noexcept { return swatch.IsRandom(); }
     void SetColour (juce::uint32 argb, bool isRandom);
 
+    ColorCircle& GetSwatch() noexcept { return swatch; }
+
 private:
-    juce::uint32 colour = 0xffff0000;
-    bool random = false;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button*) override;
+
+    ColorCircle swatch;
+    bool popupWasOpen = false;
 };
 
 /** The standalone tempo field: drag up/down or type a value (1 to 450 BPM). */

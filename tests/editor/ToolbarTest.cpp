@@ -571,3 +571,41 @@ TEST_F (ToolbarTest, TheMidiLampSitsOnTheMidiButtonAndLetsClicksThrough)
     toolbar->FlashMidiLight();
     EXPECT_TRUE (lamp->IsFlashing());
 }
+
+TEST_F (ToolbarTest, TheCableColourItemOpensItsSwatchPickerAndReportsAChoice)
+{
+    OxPrefs::getInstance()->features.cables = true;
+    makeToolbar();
+    juce::Component window;
+    window.setSize (1200, 300);
+    window.addAndMakeVisible (*toolbar);
+
+    auto& colour = item<CustomToolbarColorPicker> (18);
+    EXPECT_EQ (colour.getWidth(), 40);
+    EXPECT_EQ (colour.getTooltip(), "Cable Color");
+    EXPECT_EQ (colour.GetSwatch().getBounds(), juce::Rectangle<int> (11, 10, 16, 16)) << "centred, one pixel to the left";
+    EXPECT_EQ (colour.GetColour(), 0xffff0000u);
+
+    // A click opens the swatch's picker under the item with the item's colour.
+    colour.SetColour (0xff0000ffu, false);
+    colour.triggerClick();
+    auto& picker = colour.GetSwatch().GetPicker();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return picker.getParentComponent() == &window; }, 2000));
+    EXPECT_EQ (picker.getPosition(), window.getLocalPoint (&colour, juce::Point<int> (0, colour.getHeight())));
+    EXPECT_EQ (picker.GetColour(), 0xff0000ffu);
+
+    // A choice made there is the item's change, heard by the toolbar.
+    ChangeCounter counter (colour);
+    picker.SetColour (0xff00ff00u);
+    picker.SetRandom (true);
+    picker.sendChangeMessage();
+    picker.dispatchPendingMessages();
+    colour.GetSwatch().dispatchPendingMessages();
+    EXPECT_EQ (counter.Count(), 1);
+    EXPECT_EQ (colour.GetColour(), 0xff00ff00u);
+    EXPECT_TRUE (colour.IsRandom());
+    EXPECT_EQ (toolbar->GetItemClicks().getLast(), 18);
+
+    window.removeChildComponent (toolbar.get());
+    toolbar.reset();
+}
