@@ -63,7 +63,7 @@ GuiManager::GuiManager (OxCore& c)
     : core (c)
 {
     setName ("GuiManager");
-    toolbar = std::make_unique<OxToolbar>();
+    toolbar = std::make_unique<OxToolbar> (&core);
     messageBox = std::make_unique<SafeMsgDialog> (&core, this, this);
     dialogManager = std::make_unique<SafeDialogManager> (&core);
     dialogManager->addActionListener (this);
@@ -123,6 +123,7 @@ void GuiManager::Init()
 
     // Shown once a module has loaded.
     addChildComponent (*toolbar);
+    toolbar->BuildItems();
 
     statusStrip = std::make_unique<WebStatusNoticeWindow>();
     addAndMakeVisible (*statusStrip);
@@ -148,7 +149,7 @@ void GuiManager::OnShutDown()
 
     if (toolbar != nullptr)
     {
-        toolbar->RemoveAllItems();
+        toolbar->ClearItems();
         toolbar->LayOut();
     }
 
@@ -246,7 +247,7 @@ void GuiManager::Unload()
 
     if (toolbar != nullptr)
     {
-        toolbar->RemoveCustomItems();
+        toolbar->ClearHostedItems();
         toolbar->setVisible (false);
     }
 

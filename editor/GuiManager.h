@@ -327,8 +327,6 @@ public:
     /** The status strip over the bottom edge. */
     WebStatusNoticeWindow* GetStatusStrip() const noexcept { return statusStrip.get(); }
 
-    /** The next id for a custom toolbar item (the first is 10000). */
-    int TakeNextCustomToolbarItemId() noexcept { return nextCustomToolbarItemId++; }
 
     /** Set by the plug-in editor once it has sized itself; from then on a
         plug-in's layout records its zoom (per instance and as "lastPluginZoom"). */
@@ -411,7 +409,6 @@ private:
     std::unique_ptr<GuiManagerViewport> viewport;
     juce::Point<int> scrollStart, scrollTarget;
     double scrollProgress = 0.0;
-    int nextCustomToolbarItemId = 10000;
 
     // Guards the held state and the host state waiting for the message thread.
     mutable juce::CriticalSection stateLock;

@@ -2,53 +2,77 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class OxCore;
+class OxToolbarItemFactory;
 class CustomGenericToolbarItem;
 
-/** The editor toolbar (37 px high). So far a stand-in for the editor shell's
-    toolbar: it keeps its items by id in order (laid out from the left), counts
-    refreshes of their states, and records the requests to open or close the
-    preset drop-down list. Message thread only. */
-class OxToolbar : public juce::Component
+/** The editor toolbar (37 px high): one row of icon items made from their ids
+    by OxToolbarItemFactory, followed by the module's own controls in hosted
+    items (ids from 10000). Items never act themselves: a click makes the item
+    send a change message, which reaches OnItemClicked here. Items are found
+    by id, never by position. Message thread only. */
+class OxToolbar : public juce::Toolbar,
+                  public juce::ChangeListener,
+                  public juce::Button::Listener
 {
 public:
     static constexpr int height = 37;
 
-    /** Item ids from here up make a CustomGenericToolbarItem. */
+    /** The first hosted item's id (a module control placed in the toolbar). */
     static constexpr int firstCustomItemId = 10000;
 
-    /** Width of an item that is not a custom item. */
-    static constexpr int standardItemWidth = 32;
-
-    OxToolbar();
+    explicit OxToolbar (OxCore* owner);
     ~OxToolbar() override;
 
-    /** Refreshes the items' texts, states and tooltips. */
-    void UpdateItemStates() { ++itemStateUpdates; }
-    int GetItemStateUpdateCount() const noexcept { return itemStateUpdates; }
+    /** Fills the row with the default item set, listens to the items and the
+        preset manager, adds shortcut keys to tooltips and refreshes the states. */
+    void BuildItems();
 
-    /** Adds the item the editor's item factory makes for the id at the insert
-        index (-1 or past the end: at the end) and returns it; a
-        CustomGenericToolbarItem for ids from 10000 up. */
-    juce::Component* AddItem (int itemId, int insertIndex = -1);
+    /** Adds the item the factory makes for the id at the index (-1: at the
+        end) and returns it; null when the id makes no item. */
+    juce::ToolbarItemComponent* AddItem (int itemId, int insertIndex = -1);
 
-    /** Removes every item, or only the module's own (ids from 10000). */
-    void RemoveAllItems();
-    void RemoveCustomItems();
-
-    /** Index of the item with that id; -1 when absent. */
+    /** Position of the first item with that id; -1 when there is none. */
     int GetItemIndex (int itemId) const;
+    juce::ToolbarItemComponent* GetItem (int itemId) const;
 
-    int GetNumItems() const noexcept { return items.size(); }
-
-    /** The id of the item at the index; 0 when there is none. */
-    int GetItemId (int index) const;
-
-    /** The custom item with that id; null when absent. */
+    /** The hosted item with that id; null when absent. */
     CustomGenericToolbarItem* GetCustomItem (int itemId) const;
 
-    /** Lays the items out again, from the left in their order. */
-    void LayOut();
-    int GetLayoutCount() const noexcept { return layouts; }
+    /** Removes the first item with that id; false when there is none. */
+    bool RemoveItem (int itemId);
+
+    /** Stops listening and removes every item (editor shut-down). */
+    void ClearItems();
+
+    /** Places the control (not owned) in a new hosted item right after the
+        help item and the hosted items placed before it. */
+    void AddHostedControl (juce::Component* control);
+
+    /** Removes every hosted item; the next one gets id 10000 again. */
+    void ClearHostedItems();
+
+    void ShowMPEItem (bool show);
+    void ShowUpdateItem (bool show);
+
+    /** Lights the MIDI learn item's lamp for 30 ms. */
+    void FlashMidiLight();
+
+    /** Refreshes the items' texts, states and tooltips. */
+    void UpdateItemStates();
+    int GetItemStateUpdateCount() const noexcept { return itemStateUpdates; }
+
+    /** Shows the current preset's name and modified state in the preset display. */
+    void RefreshPresetDisplay();
+
+    /** An item reported a click. */
+    void OnItemClicked (juce::ToolbarItemComponent* item);
+
+    /** The ids of the items whose clicks arrived, in order. */
+    const juce::Array<int>& GetItemClicks() const noexcept { return itemClicks; }
+
+    /** Lays the items out again. */
+    void LayOut() { resized(); }
 
     /** Opens or closes the preset drop-down list under the preset display. */
     void ShowPresetDropList (bool show);
@@ -57,18 +81,22 @@ public:
     /** Every request to ShowPresetDropList, in order. */
     const juce::Array<bool>& GetPresetDropListRequests() const noexcept { return presetDropListRequests; }
 
-    void resized() override { LayOut(); }
+    OxToolbarItemFactory& GetFactory() noexcept { return *factory; }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button*) override;
 
 private:
-    struct Item
-    {
-        int id;
-        std::unique_ptr<juce::Component> component;
-    };
+    void listenTo (juce::ToolbarItemComponent* item);
+    void stopListeningTo (juce::ToolbarItemComponent* item);
+    void appendShortcutsToTooltips();
 
-    std::vector<Item> items;
+    OxCore* owner;
+    std::unique_ptr<OxToolbarItemFactory> factory;
+    std::unique_ptr<juce::Button> favouriteButton;
+    bool listeningToPresets = false;
     int itemStateUpdates = 0;
-    int layouts = 0;
+    juce::Array<int> itemClicks;
     bool presetDropListShowing = false;
     juce::Array<bool> presetDropListRequests;
 

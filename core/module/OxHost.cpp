@@ -29,9 +29,6 @@ enum QueryKind
     writeLogLine = 3
 };
 
-// The module's items in the toolbar follow the item with this id.
-constexpr int toolbarAnchorItemId = 23;
-
 OxContainer* containerOf (OxCore* core) noexcept
 {
     return core != nullptr ? core->GetContainer() : nullptr;
@@ -108,16 +105,8 @@ void placeControlInToolbar (OxContainer& container, int id)
     if (toolbar == nullptr || component == nullptr)
         return;
 
-    // The module's items follow item 23 in the order they were placed.
-    const auto itemId = gui->TakeNextCustomToolbarItemId();
-    const auto insertIndex = (itemId - OxToolbar::firstCustomItemId) + toolbar->GetItemIndex (toolbarAnchorItemId) + 1;
-    toolbar->AddItem (itemId, insertIndex);
-    toolbar->LayOut();
-
-    if (auto* item = toolbar->GetCustomItem (itemId))
-        item->SetHostedComponent (*component);
-
-    toolbar->LayOut();
+    // The module's items follow the help item in the order they were placed.
+    toolbar->AddHostedControl (component);
 }
 } // namespace
 

@@ -125,8 +125,8 @@ TEST_F (ShellTest, UnloadTakesTheModuleOutAndTheNextLoadBringsEverythingBack)
 {
     makeWithEngine();
     auto* toolbar = gui()->GetToolbar();
-    toolbar->AddItem (OxToolbar::firstCustomItemId);
-    toolbar->AddItem (3);
+    toolbar->AddHostedControl (nullptr);
+    ASSERT_GE (toolbar->GetItemIndex (OxToolbar::firstCustomItemId), 0);
     gui()->ShowTabWindow (true, GuiManager::midiTab, false);
 
     ActionRecorder recorder;

@@ -292,31 +292,28 @@ TEST_F (HostServicesTest, ModuleControlsFollowToolbarItem23InTheOrderPlaced)
 
     const Case cases[] =
     {
-        { "without item 23", { 1, 2, 4 },     { 10000, 10001, 1, 2, 4 } },
-        { "with item 23",    { 1, 2, 23, 4 }, { 1, 2, 23, 10000, 10001, 4 } },
-        { "item 23 last",    { 1, 23 },       { 1, 23, 10000, 10001 } },
-        { "item 23 first",   { 23, 1 },       { 23, 10000, 10001, 1 } },
+        { "without item 23", { 3, 5, 7 },     { 10000, 10001, 3, 5, 7 } },
+        { "with item 23",    { 3, 5, 23, 7 }, { 3, 5, 23, 10000, 10001, 7 } },
+        { "item 23 last",    { 3, 23 },       { 3, 23, 10000, 10001 } },
+        { "item 23 first",   { 23, 3 },       { 23, 10000, 10001, 3 } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         startInstance();
+        toolbar->ClearItems();
 
         for (auto id : c.itemsBefore)
             toolbar->AddItem (id);
 
         for (auto* control : { addControl ({ 0, 0, 50, 20 }), addControl ({ 0, 0, 64, 30 }) })
-        {
-            const auto layoutsBefore = toolbar->GetLayoutCount();
             host->PlaceControlInToolbar (control->GetId());
-            EXPECT_EQ (toolbar->GetLayoutCount(), layoutsBefore + 2);
-        }
 
         std::vector<int> order;
 
-        for (int i = 0; i < toolbar->GetNumItems(); ++i)
-            order.push_back (toolbar->GetItemId (i));
+        for (int i = 0; i < toolbar->getNumItems(); ++i)
+            order.push_back (toolbar->getItemId (i));
 
         EXPECT_EQ (order, c.expectedOrder);
     }
@@ -324,34 +321,38 @@ TEST_F (HostServicesTest, ModuleControlsFollowToolbarItem23InTheOrderPlaced)
 
 TEST_F (HostServicesTest, PlaceControlInToolbarHostsTheControlInANewItem)
 {
-    toolbar->AddItem (1);
+    toolbar->ClearItems();
+    toolbar->setBounds (0, 0, 1000, OxToolbar::height);
+    toolbar->AddItem (3);
     toolbar->AddItem (23);
-    toolbar->AddItem (4);
+    toolbar->AddItem (7);
 
     auto* first = addControl ({ 200, 300, 50, 20 });
     auto* second = addControl ({ 10, 10, 64, 30 });
     first->setVisible (false);
 
     host->PlaceControlInToolbar (unknownId());
-    EXPECT_EQ (toolbar->GetNumItems(), 3) << "an unknown id adds nothing";
+    EXPECT_EQ (toolbar->getNumItems(), 3) << "an unknown id adds nothing";
 
     host->PlaceControlInToolbar (first->GetId());
     host->PlaceControlInToolbar (second->GetId());
 
     EXPECT_EQ (toolbar->GetItemIndex (10000), 2);
     EXPECT_EQ (toolbar->GetItemIndex (10001), 3);
-    EXPECT_EQ (toolbar->GetItemIndex (4), 4);
+    EXPECT_EQ (toolbar->GetItemIndex (7), 4);
 
     auto* item = toolbar->GetCustomItem (10000);
     ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->GetHostedComponent(), first);
     EXPECT_EQ (first->getParentComponent(), item);
     EXPECT_TRUE (first->isVisible());
-    EXPECT_EQ (first->getPosition(), juce::Point<int> (0, 0));
     EXPECT_EQ (item->getWidth(), 50);
-    EXPECT_EQ (item->getHeight(), 20);
-    EXPECT_EQ (item->getX(), 2 * OxToolbar::standardItemWidth);
-    EXPECT_EQ (toolbar->GetCustomItem (10001)->getX(), 2 * OxToolbar::standardItemWidth + 50);
+    EXPECT_EQ (item->getHeight(), OxToolbar::height);
+    EXPECT_EQ (first->getBounds().getCentre(), item->getLocalBounds().getCentre()) << "centred in its item";
+    EXPECT_EQ (first->getWidth(), 50);
+    EXPECT_EQ (first->getHeight(), 20);
+    EXPECT_EQ (item->getX(), 70 + 38) << "after the new preset and help items";
+    EXPECT_EQ (toolbar->GetCustomItem (10001)->getX(), 70 + 38 + 50);
 
     // A control deleted later leaves an empty item behind.
     host->DeleteControl (first->GetId());

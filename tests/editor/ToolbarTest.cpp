@@ -1,0 +1,611 @@
+// The editor toolbar of a real instance: the default row per deliverable and
+// product features, the module's hosted items, the optional MPE and update
+// items, the icon buttons' release rule, the tempo field's drag and typing,
+// the transparency popup and the preset display.
+#include "core/OxCore.h"
+#include "core/OxPrefs.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "editor/CustomGenericToolbarItem.h"
+#include "editor/GuiManager.h"
+#include "editor/OxToolbar.h"
+#include "editor/OxToolbarItemFactory.h"
+#include "editor/ToolbarItems.h"
+#include "presets/PresetManager.h"
+#include "support/DemoEngine.h"
+#include "widgets/OxLED.h"
+#include "support/ProcessorFactory.h"
+#include "support/Singletons.h"
+#include "support/TempHome.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace halden::test;
+
+namespace
+{
+/** Counts the change messages of one broadcaster, delivered on demand. */
+struct ChangeCounter : juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+
+    /** Delivers what is pending and returns the total so far. */
+    int Count()
+    {
+        broadcaster.dispatchPendingMessages();
+        return count;
+    }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+
+/** A mouse event on the component at the point, as the framework makes them. */
+juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
+                          juce::Point<float> downAt = {}, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, downAt, now, 1, dragged);
+}
+
+/** The item's mouse handlers as the framework calls them. */
+juce::MouseListener& asMouse (juce::Component& component)
+{
+    return component;
+}
+
+const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
+
+/** Runs the scope as the standalone program (an application object exists). */
+struct AsStandalone : juce::JUCEApplicationBase
+{
+    const juce::String getApplicationName() override { return "Halden"; }
+    const juce::String getApplicationVersion() override { return "test"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override {}
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+};
+
+std::vector<int> rowOf (const OxToolbar& toolbar)
+{
+    std::vector<int> ids;
+
+    for (int i = 0; i < toolbar.getNumItems(); ++i)
+        ids.push_back (toolbar.getItemId (i));
+
+    return ids;
+}
+
+class ToolbarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = makeProcessor();
+        ASSERT_NE (processor, nullptr);
+        core = processor->GetCore();
+        ASSERT_NE (core->GetGuiManager(), nullptr);
+        savedFeatures = OxPrefs::getInstance()->features;
+    }
+
+    void TearDown() override
+    {
+        OxPrefs::getInstance()->features = savedFeatures;
+        toolbar.reset();
+        processor.reset();
+        resetProcessSingletons();
+    }
+
+    /** A toolbar of the instance with the default row, 1200 px wide. */
+    OxToolbar& makeToolbar()
+    {
+        toolbar = std::make_unique<OxToolbar> (core);
+        toolbar->setBounds (0, 0, 1200, OxToolbar::height);
+        toolbar->BuildItems();
+        return *toolbar;
+    }
+
+    template <typename Item>
+    Item& item (int id)
+    {
+        auto* found = dynamic_cast<Item*> (toolbar->GetItem (id));
+        EXPECT_NE (found, nullptr) << "item " << id;
+        return *found;
+    }
+
+    TempHome home;
+    std::unique_ptr<OxpluginAudioProcessor> processor;
+    OxCore* core = nullptr;
+    OxPrefs::FeatureFlags savedFeatures;
+    std::unique_ptr<OxToolbar> toolbar;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (ToolbarTest, TheDefaultRowFollowsTheDeliverableAndTheProductFeatures)
+{
+    struct Case
+    {
+        const char* name;
+        bool standalone;
+        std::function<void (OxPrefs::FeatureFlags&)> change;
+        std::vector<int> row;
+    };
+
+    const auto none = [] (OxPrefs::FeatureFlags&) {};
+    const std::vector<Case> cases =
+    {
+        { "plug-in", false, none, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 20, 13, 23, -3 } },
+        { "standalone: tempo after panic", true, none, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 16, 20, 13, 23, -3 } },
+        { "standalone without tempo", true, [] (auto& f) { f.tempo = false; }, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 20, 13, 23, -3 } },
+        { "with cables", false, [] (auto& f) { f.cables = true; }, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 17, 18, 19, 20, 13, 23, -3 } },
+        { "no panic: no keyboard either", false, [] (auto& f) { f.panic = false; }, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 23, -3 } },
+        { "no presets, undo, zoom, learn, quality", false,
+          [] (auto& f) { f.presetBrowsing = f.undo = f.zoom = f.midiLearn = f.quality = false; }, { 11, 21, 20, 23, -3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OxPrefs::getInstance()->features = savedFeatures;
+        c.change (OxPrefs::getInstance()->features);
+
+        std::unique_ptr<AsStandalone> app;
+
+        if (c.standalone)
+            app = std::make_unique<AsStandalone>();
+
+        EXPECT_EQ (rowOf (makeToolbar()), c.row);
+
+        // Every item of the row is a real item with the name it was made with.
+        for (int i = 0; i < toolbar->getNumItems(); ++i)
+            if (auto id = toolbar->getItemId (i); id > 0)
+                EXPECT_EQ (toolbar->getItemComponent (i)->getName(), OxToolbarItemFactory::GetItemName (id)) << id;
+
+        toolbar.reset();
+    }
+}
+
+TEST_F (ToolbarTest, TheShellBuildsTheDefaultRowOnce)
+{
+    auto* shellToolbar = core->GetToolbar();
+    ASSERT_NE (shellToolbar, nullptr);
+    EXPECT_EQ (rowOf (*shellToolbar), (std::vector<int> { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 20, 13, 23, -3 }));
+}
+
+TEST_F (ToolbarTest, ItemsHaveTheirWidthsAndShortcutTooltips)
+{
+    makeToolbar();
+
+    const std::vector<std::pair<int, int>> widths = {
+        { 3, 70 }, { 5, 64 }, { 6, 275 }, { 7, 27 }, { 8, 27 }, { 9, 38 }, { 11, 38 }, { 14, 38 }, { 13, 38 }, { 23, 38 },
+    };
+
+    for (const auto& [id, width] : widths)
+        EXPECT_EQ (toolbar->GetItem (id)->getWidth(), width) << id;
+
+    auto& next = item<CustomToolbarButton> (8);
+    EXPECT_TRUE (next.getTooltip().startsWith ("Next Preset (")) << next.getTooltip();
+    EXPECT_EQ (item<CustomToolbarButton> (11).getTooltip(), "Settings") << "no command, no key";
+}
+
+TEST_F (ToolbarTest, HostedItemsFollowTheHelpItemAndStartAgainAfterClearing)
+{
+    makeToolbar();
+    juce::Component wide, narrow;
+    wide.setSize (100, 20);
+    narrow.setSize (30, 10);
+
+    toolbar->AddHostedControl (&wide);
+    toolbar->AddHostedControl (nullptr);
+    toolbar->AddHostedControl (&narrow);
+
+    const auto help = toolbar->GetItemIndex (23);
+    EXPECT_EQ (toolbar->GetItemIndex (10000), help + 1);
+    EXPECT_EQ (toolbar->GetItemIndex (10001), help + 2);
+    EXPECT_EQ (toolbar->GetItemIndex (10002), help + 3);
+
+    auto* first = toolbar->GetCustomItem (10000);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getWidth(), 100);
+    EXPECT_EQ (wide.getParentComponent(), first);
+    EXPECT_EQ (wide.getBounds().getCentre(), first->getLocalBounds().getCentre());
+    EXPECT_EQ (toolbar->GetCustomItem (10001)->getWidth(), 250) << "an empty hosted item";
+    EXPECT_EQ (toolbar->GetCustomItem (10002)->getWidth(), 30);
+
+    toolbar->ShowUpdateItem (true);
+    EXPECT_EQ (toolbar->GetItemIndex (24), toolbar->getNumItems() - 1) << "after everything, hosted items included";
+
+    toolbar->ClearHostedItems();
+    EXPECT_EQ (toolbar->GetItemIndex (10000), -1);
+    EXPECT_EQ (toolbar->GetItemIndex (10002), -1);
+    EXPECT_EQ (toolbar->GetItemIndex (24), toolbar->getNumItems() - 1) << "the product's items stay";
+
+    toolbar->AddHostedControl (&narrow);
+    EXPECT_EQ (toolbar->GetItemIndex (10000), help + 1) << "the counter starts again";
+}
+
+TEST_F (ToolbarTest, IdsOutsideTheTableMakeNoItem)
+{
+    makeToolbar();
+    const auto before = toolbar->getNumItems();
+
+    for (int id : { 1, 2, 22, 27, 9999, 10501, 20000 })
+        EXPECT_EQ (toolbar->AddItem (id), nullptr) << id;
+
+    EXPECT_EQ (toolbar->getNumItems(), before);
+    EXPECT_EQ (toolbar->GetItemIndex (22), -1);
+    EXPECT_FALSE (toolbar->RemoveItem (22));
+}
+
+TEST_F (ToolbarTest, TheMPEItemComesOnceAfterTheMidiItem)
+{
+    makeToolbar();
+
+    toolbar->ShowMPEItem (true);
+    toolbar->ShowMPEItem (true);
+    EXPECT_EQ (toolbar->GetItemIndex (15), toolbar->GetItemIndex (14) + 1);
+    const auto row = rowOf (*toolbar);
+    EXPECT_EQ (std::count (row.begin(), row.end(), 15), 1);
+
+    toolbar->ShowMPEItem (false);
+    EXPECT_EQ (toolbar->GetItemIndex (15), -1);
+
+    toolbar->RemoveItem (14);
+    toolbar->ShowMPEItem (true);
+    EXPECT_EQ (toolbar->GetItemIndex (15), 0) << "without the MIDI item it comes first";
+}
+
+TEST_F (ToolbarTest, ANarrowToolbarShowsTheOverflowButton)
+{
+    makeToolbar();
+    toolbar->setBounds (0, 0, 300, OxToolbar::height);
+
+    int hiddenItems = 0;
+
+    for (int i = 0; i < toolbar->getNumItems(); ++i)
+        if (! toolbar->getItemComponent (i)->isVisible())
+            ++hiddenItems;
+
+    EXPECT_GT (hiddenItems, 0);
+
+    bool overflowShown = false;
+
+    for (auto* child : toolbar->getChildren())
+        if (dynamic_cast<juce::ToolbarItemComponent*> (child) == nullptr && child->isVisible())
+            overflowShown = true;
+
+    EXPECT_TRUE (overflowShown);
+}
+
+//==============================================================================
+TEST_F (ToolbarTest, OnlyALeftReleaseInsideAnIconButtonReportsTheClick)
+{
+    makeToolbar();
+
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> at;
+        juce::ModifierKeys button;
+        bool ignoreNextRelease;
+        int clicks;
+    };
+
+    const Case cases[] =
+    {
+        { "left inside", { 10.0f, 10.0f }, leftButton, false, 1 },
+        { "left at the far corner", { 69.0f, 36.0f }, leftButton, false, 1 },
+        { "left right of it", { 70.0f, 10.0f }, leftButton, false, 0 },
+        { "left below it", { 10.0f, 37.0f }, leftButton, false, 0 },
+        { "left left of it", { -1.0f, 10.0f }, leftButton, false, 0 },
+        { "right inside", { 10.0f, 10.0f }, rightButton, false, 0 },
+        { "after a menu", { 10.0f, 10.0f }, leftButton, true, 0 },
+    };
+
+    auto& button = item<CustomToolbarButton> (3);
+    ASSERT_EQ (button.getWidth(), 70);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChangeCounter counter (button);
+        const auto clicksBefore = toolbar->GetItemClicks().size();
+
+        button.SetIgnoreNextRelease (c.ignoreNextRelease);
+        asMouse (button).mouseDown (mouseAt (button, { 10.0f, 10.0f }, c.button));
+        asMouse (button).mouseUp (mouseAt (button, c.at, c.button));
+
+        EXPECT_EQ (counter.Count(), c.clicks);
+        // The toolbar hears the same click.
+        EXPECT_EQ (toolbar->GetItemClicks().size() - clicksBefore, c.clicks);
+    }
+
+    // The ignored release is only the next one.
+    ChangeCounter counter (button);
+    asMouse (button).mouseUp (mouseAt (button, { 10.0f, 10.0f }, leftButton));
+    EXPECT_EQ (counter.Count(), 1);
+    EXPECT_EQ (toolbar->GetItemClicks().getLast(), 3);
+}
+
+TEST_F (ToolbarTest, TheCableToggleFollowsTheSameRule)
+{
+    OxPrefs::getInstance()->features.cables = true;
+    makeToolbar();
+    auto& toggle = item<CustomToolbarToggle> (19);
+    ChangeCounter counter (toggle);
+
+    asMouse (toggle).mouseUp (mouseAt (toggle, { 5.0f, 5.0f }, leftButton));
+    asMouse (toggle).mouseUp (mouseAt (toggle, { 5.0f, 5.0f }, rightButton));
+    asMouse (toggle).mouseUp (mouseAt (toggle, { 50.0f, 5.0f }, leftButton));
+    EXPECT_EQ (counter.Count(), 1);
+
+    toggle.SetToggleState (true);
+    EXPECT_TRUE (toggle.GetToggleState());
+}
+
+//==============================================================================
+TEST_F (ToolbarTest, TempoDragsOneBeatPerPixelWithinItsLimits)
+{
+    struct Case
+    {
+        const char* name;
+        float start;
+        std::vector<float> dragTo; // y positions, pressed at y = 18
+        float expected;
+        juce::String shown;
+    };
+
+    const Case cases[] =
+    {
+        { "30 px up from 120", 120.0f, { 8.0f, -12.0f }, 150.0f, "150.00" },
+        { "down to the minimum", 120.0f, { 218.0f, 418.0f }, 1.0f, "1.00" },
+        { "up to the maximum", 300.0f, { -300.0f }, 450.0f, "450.00" },
+        { "down 5 px", 7.0f, { 23.0f }, 2.0f, "2.00" },
+    };
+
+    std::unique_ptr<AsStandalone> app = std::make_unique<AsStandalone>();
+    makeToolbar();
+    auto& tempo = item<ToolbarTempoControl> (16);
+    EXPECT_EQ (tempo.getWidth(), 139);
+    EXPECT_EQ (tempo.GetLabel().getBounds(), juce::Rectangle<int> (71, 8, 59, 21));
+    EXPECT_EQ (tempo.GetLabel().getText(), "120.00");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        tempo.SetTempo (c.start);
+        ChangeCounter counter (tempo);
+        const juce::Point<float> down { 80.0f, 18.0f };
+        asMouse (tempo).mouseDown (mouseAt (tempo, down, leftButton, down));
+
+        int changes = 0;
+        float value = c.start;
+
+        for (auto y : c.dragTo)
+        {
+            asMouse (tempo).mouseDrag (mouseAt (tempo, { 80.0f, y }, leftButton, down, true));
+            const auto expected = juce::jlimit (1.0f, 450.0f, c.start - (y - down.y));
+            changes += expected != value ? 1 : 0;
+            value = expected;
+            EXPECT_EQ (counter.Count(), changes) << "one message per changed value";
+        }
+
+        asMouse (tempo).mouseUp (mouseAt (tempo, { 80.0f, c.dragTo.back() }, leftButton, down, true));
+        EXPECT_EQ (counter.Count(), changes + 1) << "and one at the release";
+        EXPECT_EQ (tempo.GetTempo(), c.expected);
+        EXPECT_EQ (tempo.GetLabel().getText(), c.shown);
+        EXPECT_FALSE (tempo.GetLabel().isBeingEdited()) << "a drag opens no editor";
+    }
+
+    toolbar.reset();
+}
+
+TEST_F (ToolbarTest, TypedTemposOutsideTheRangeAreRefused)
+{
+    struct Case
+    {
+        const char* typed;
+        float expected;
+        juce::String shown;
+        int messages;
+    };
+
+    const Case cases[] =
+    {
+        { "451", 120.0f, "120.00", 0 },
+        { "0", 120.0f, "120.00", 0 },
+        { "abc", 120.0f, "120.00", 0 },
+        { "-5", 120.0f, "120.00", 0 },
+        { "450", 450.0f, "450.00", 1 },
+        { "1", 1.0f, "1.00", 1 },
+        { "99.5", 99.5f, "99.50", 1 },
+    };
+
+    std::unique_ptr<AsStandalone> app = std::make_unique<AsStandalone>();
+    makeToolbar();
+    juce::Component window;
+    window.setSize (1200, 100);
+    window.addAndMakeVisible (*toolbar);
+    auto& tempo = item<ToolbarTempoControl> (16);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        tempo.SetTempo (120.0f);
+        ChangeCounter counter (tempo);
+
+        // A click without movement opens the editor with the whole value selected.
+        const juce::Point<float> at { 90.0f, 18.0f };
+        asMouse (tempo).mouseDown (mouseAt (tempo, at, leftButton, at));
+        asMouse (tempo).mouseUp (mouseAt (tempo, at, leftButton, at));
+        auto* editor = tempo.GetLabel().getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), "120");
+        EXPECT_EQ (editor->getHighlightedText(), "120");
+
+        editor->setText (c.typed);
+        tempo.GetLabel().hideEditor (false);
+
+        EXPECT_EQ (tempo.GetTempo(), c.expected);
+        EXPECT_EQ (tempo.GetLabel().getText(), c.shown);
+        EXPECT_EQ (counter.Count(), c.messages);
+    }
+
+    window.removeChildComponent (toolbar.get());
+    toolbar.reset();
+}
+
+//==============================================================================
+TEST_F (ToolbarTest, TheTransparencyPopupOpensOnReleaseAndClosesOnAPressOutside)
+{
+    OxPrefs::getInstance()->features.cables = true;
+    OxPrefs::getInstance()->cableSettings.TransparencyLevel = 0.3f;
+    makeToolbar();
+    juce::Component window;
+    window.setSize (1200, 300);
+    window.addAndMakeVisible (*toolbar);
+
+    auto& button = item<CustomTransparencyButton> (17);
+    auto& popup = button.GetPopup();
+    EXPECT_EQ (button.getTooltip(), "Transparency (30%)");
+    EXPECT_EQ (popup.getWidth(), 121);
+    EXPECT_EQ (popup.getHeight(), 33);
+    EXPECT_DOUBLE_EQ (popup.GetSlider().getInterval(), 0.1);
+
+    // A click opens it under the button, inside the window.
+    asMouse (button).mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    EXPECT_FALSE (button.isDown()) << "never drawn pressed";
+    asMouse (button).mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    ASSERT_EQ (popup.getParentComponent(), &window);
+    EXPECT_EQ (popup.getPosition(), window.getLocalPoint (&button, juce::Point<int> (0, button.getHeight())));
+
+    // Moving the slider reports to the toolbar through the button.
+    ChangeCounter counter (button);
+    popup.GetSlider().setValue (0.7, juce::sendNotificationSync);
+    popup.dispatchPendingMessages();
+    EXPECT_EQ (counter.Count(), 1);
+    EXPECT_EQ (toolbar->GetItemClicks().getLast(), 17);
+    EXPECT_EQ (button.getTooltip(), "Transparency (70%)");
+
+    // A press inside keeps it open.
+    auto& asListener = static_cast<juce::Component&> (popup);
+    asListener.mouseDown (mouseAt (popup, { 5.0f, 5.0f }, leftButton));
+    EXPECT_TRUE (popup.IsShowing());
+
+    // Clicking the button while it is open: the press closes it, the release
+    // does not open it again.
+    asMouse (button).mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    asListener.mouseDown (mouseAt (window, button.getBounds().getCentre().toFloat() + toolbar->getPosition().toFloat(), leftButton));
+    EXPECT_FALSE (popup.IsShowing());
+    asMouse (button).mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    EXPECT_FALSE (popup.IsShowing());
+
+    // The next click opens it again.
+    asMouse (button).mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    asMouse (button).mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+    EXPECT_TRUE (popup.IsShowing());
+    popup.Close();
+
+    window.removeChildComponent (toolbar.get());
+    toolbar.reset();
+}
+
+//==============================================================================
+TEST_F (ToolbarTest, ThePresetDisplayShowsTheCurrentPresetOrAPrompt)
+{
+    makeToolbar();
+    auto& display = item<ToolbarPresetDisplay> (6);
+    EXPECT_EQ (display.getWidth(), 275);
+
+    display.SetText ({});
+    EXPECT_EQ (display.GetShownText(), "<Select Preset>");
+    EXPECT_EQ (display.getTooltip(), "");
+
+    display.SetText ("Warm Pad");
+    EXPECT_EQ (display.GetShownText(), "Warm Pad");
+    EXPECT_EQ (display.getTooltip(), "Warm Pad");
+
+    // A refresh shows what the preset manager and the shell say.
+    toolbar->UpdateItemStates();
+    EXPECT_EQ (display.GetText(), core->GetPresetManager()->GetCurrentPresetDisplayName());
+    EXPECT_EQ (display.IsModified(), core->GetGuiManager()->IsDirty());
+
+    core->GetGuiManager()->SetDirty (true, false);
+    toolbar->UpdateItemStates();
+    EXPECT_TRUE (display.IsModified());
+
+    // A click reports to the toolbar.
+    ChangeCounter counter (display);
+    display.triggerClick();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.Count() == 1; }, 2000));
+}
+
+TEST_F (ToolbarTest, TheMidiLampSitsOnTheMidiButtonAndLetsClicksThrough)
+{
+    makeToolbar();
+    auto& midi = item<MIDIButton> (14);
+    auto* lamp = midi.GetLamp();
+    ASSERT_NE (lamp, nullptr);
+    EXPECT_EQ (lamp->getParentComponent(), &midi);
+    EXPECT_EQ (lamp->getPosition(), juce::Point<int> (5, 26));
+    EXPECT_EQ (lamp->getWidth(), 27);
+    EXPECT_EQ (lamp->getHeight(), 7);
+
+    bool selfClicks = true, childClicks = true;
+    lamp->getInterceptsMouseClicks (selfClicks, childClicks);
+    EXPECT_FALSE (selfClicks);
+    EXPECT_FALSE (childClicks);
+
+    toolbar->FlashMidiLight();
+    EXPECT_TRUE (lamp->IsFlashing());
+}
+
+TEST_F (ToolbarTest, TheCableColourItemOpensItsSwatchPickerAndReportsAChoice)
+{
+    OxPrefs::getInstance()->features.cables = true;
+    makeToolbar();
+    juce::Component window;
+    window.setSize (1200, 300);
+    window.addAndMakeVisible (*toolbar);
+
+    auto& colour = item<CustomToolbarColorPicker> (18);
+    EXPECT_EQ (colour.getWidth(), 40);
+    EXPECT_EQ (colour.getTooltip(), "Cable Color");
+    EXPECT_EQ (colour.GetSwatch().getBounds(), juce::Rectangle<int> (11, 10, 16, 16)) << "centred, one pixel to the left";
+    EXPECT_EQ (colour.GetColour(), 0xffff0000u);
+
+    // A click opens the swatch's picker under the item with the item's colour.
+    colour.SetColour (0xff0000ffu, false);
+    colour.triggerClick();
+    auto& picker = colour.GetSwatch().GetPicker();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return picker.getParentComponent() == &window; }, 2000));
+    EXPECT_EQ (picker.getPosition(), window.getLocalPoint (&colour, juce::Point<int> (0, colour.getHeight())));
+    EXPECT_EQ (picker.GetColour(), 0xff0000ffu);
+
+    // A choice made there is the item's change, heard by the toolbar.
+    ChangeCounter counter (colour);
+    picker.SetColour (0xff00ff00u);
+    picker.SetRandom (true);
+    picker.sendChangeMessage();
+    picker.dispatchPendingMessages();
+    colour.GetSwatch().dispatchPendingMessages();
+    EXPECT_EQ (counter.Count(), 1);
+    EXPECT_EQ (colour.GetColour(), 0xff00ff00u);
+    EXPECT_TRUE (colour.IsRandom());
+    EXPECT_EQ (toolbar->GetItemClicks().getLast(), 18);
+
+    window.removeChildComponent (toolbar.get());
+    toolbar.reset();
+}
