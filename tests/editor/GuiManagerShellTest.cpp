@@ -197,7 +197,9 @@ TEST_P (ShellLayout, PlacesEachPartWhereItBelongs)
     EXPECT_EQ (gui()->GetToolbar()->getBounds(), c.toolbar);
 
     if (c.sidePanel)
+    {
         EXPECT_EQ (gui()->GetTabPanel()->getBounds(), c.panel);
+    }
 
     const auto content = c.viewport ? gui()->GetViewport()->getBounds() : container()->getBounds();
     EXPECT_EQ (content, c.content);

@@ -170,8 +170,12 @@ TEST_F (ToolbarTest, TheDefaultRowFollowsTheDeliverableAndTheProductFeatures)
 
         // Every item of the row is a real item with the name it was made with.
         for (int i = 0; i < toolbar->getNumItems(); ++i)
+        {
             if (auto id = toolbar->getItemId (i); id > 0)
+            {
                 EXPECT_EQ (toolbar->getItemComponent (i)->getName(), OxToolbarItemFactory::GetItemName (id)) << id;
+            }
+        }
 
         toolbar.reset();
     }

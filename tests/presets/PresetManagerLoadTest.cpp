@@ -173,7 +173,9 @@ TEST_P (PresetManagerAnswer, TheLoadQuestionsAnswers)
     }
 
     if (c.pendingIndex < 0 && ! c.loads)
+    {
         EXPECT_EQ (presets->GetDropList().GetSelectedPresetRow(), 1); // the current row selected again
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Answers, PresetManagerAnswer,
@@ -388,7 +390,9 @@ TEST_P (PresetManagerSave, OnlyAWrittenFileIsAnnouncedAndAFailureIsSaid)
     const auto collectionFolder = juce::File (database->GetUserPresetFolder()).getChildFile (userCollection);
 
     if (c.blockFolder)
+    {
         ASSERT_TRUE (collectionFolder.getChildFile (c.category).replaceWithText ("not a folder"));
+    }
 
     const auto filesBefore = juce::File (database->GetUserPresetFolder())
                                  .findChildFiles (juce::File::findFiles, true, "*.haldenpreset").size();
