@@ -18,6 +18,7 @@
 //
 //   halden_preset_list_bench [--benchmark_repetitions=<n>] [--benchmark_... options]
 
+#include "BenchFileLog.h"
 #include "MedianReporter.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
@@ -111,21 +112,6 @@ void typedChar (benchmark::State& state, const juce::String& before, const juce:
     manager->SetSearchText ({});
 }
 
-/** The product's log lines go to a file, not to the console. */
-struct FileLog : juce::Logger
-{
-    explicit FileLog (const juce::File& file) : out (file) { juce::Logger::setCurrentLogger (this); }
-    ~FileLog() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        out << message << "\n";
-    }
-
-    juce::CriticalSection lock;
-    juce::FileOutputStream out;
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -142,7 +128,7 @@ int main (int argc, char** argv)
 
     {
         const juce::ScopedJuceInitialiser_GUI juceInit;
-        FileLog log (home.getHome().getChildFile ("list-bench.log"));
+        BenchFileLog log (home.getHome().getChildFile ("list-bench.log"));
 
         auto processor = halden::test::makeProcessor();
         manager = processor->GetCore()->GetPresetManager();

@@ -22,6 +22,7 @@
 //
 //   halden_preset_scan_bench [--benchmark_repetitions=<n>] [--benchmark_... options]
 
+#include "BenchFileLog.h"
 #include "MedianReporter.h"
 #include "core/OxPrefs.h"
 #include "presets/PresetDB.h"
@@ -344,24 +345,6 @@ const char* verdict (std::optional<double> value, double target)
 {
     return ! value ? "not measured" : (*value <= target ? "met" : "MISSED");
 }
-
-/** The scanner's log lines go to a file, as the product's logger writes
-    them (and not to the console). Any thread. */
-struct FileLog : juce::Logger
-{
-    explicit FileLog (const juce::File& file) : out (file) { juce::Logger::setCurrentLogger (this); }
-    ~FileLog() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        out << juce::Time::getCurrentTime().formatted ("%H:%M:%S ") << message << "\n";
-        out.flush();
-    }
-
-    juce::CriticalSection lock;
-    juce::FileOutputStream out;
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -378,7 +361,7 @@ int main (int argc, char** argv)
 
     {
         const juce::ScopedJuceInitialiser_GUI juceInit;
-        FileLog log (home.getHome().getChildFile ("scan-bench.log"));
+        BenchFileLog log (home.getHome().getChildFile ("scan-bench.log"));
         OxPrefs::getInstance()->presetFileExtension = "haldenpreset";
 
         {

@@ -13,6 +13,14 @@
 
 namespace halden::test
 {
+bool InstallDemoContent (const TempHome& home)
+{
+    const auto config = home.getHome().getChildFile (".config");
+    return ChildProgram::Run ({ "/bin/bash", HALDEN_INSTALL_DEMO_CONTENT, HALDEN_BINARY_DIR, config.getFullPathName() },
+                              { { "HOME", home.getHome().getFullPathName().toStdString() } }, 60000)
+        == std::optional<int> (0);
+}
+
 namespace
 {
 const juce::String windowTitle ("Halden 1.0.13");

@@ -25,6 +25,11 @@ namespace halden::test
     the predicate's last answer. */
 bool WaitUntil (const std::function<bool()>& predicate, int timeoutMs);
 
+/** What the README's run command does before it starts the program: the
+    demo module and the demo factory presets installed for the home (through
+    tools/install-demo-content.sh). True when the script succeeded. */
+bool InstallDemoContent (const TempHome& home);
+
 /** The panel's control of that name (a test failure when there is none). */
 const PanelLayout::Control& PanelControl (const char* name);
 

@@ -3,14 +3,12 @@
 // them from the keyboard (real key events through the test's own X server,
 // sent by xdotool), and each step changes what the program plays (recorded
 // on the test's own JACK server), as its log names each preset file loaded.
-#include "ChildProgram.h"
 #include "DemoPanelOnScreen.h"
 #include "SoundBrightness.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
-using halden::test::ChildProgram;
 using halden::test::DemoPanelProgram;
 using halden::test::TempHome;
 using halden::test::WaitUntil;
@@ -48,10 +46,7 @@ TEST (PresetSteppingByKeyboard, CtrlRightStepsThroughTheFactoryPresetsAndEachSou
     const TempHome h;
 
     // What the README's run command does before it starts the program.
-    const auto config = h.getHome().getChildFile (".config");
-    ASSERT_EQ (ChildProgram::Run ({ "/bin/bash", HALDEN_INSTALL_DEMO_CONTENT, HALDEN_BINARY_DIR, config.getFullPathName() },
-                                  { { "HOME", h.getHome().getFullPathName().toStdString() } }, 60000),
-               std::optional<int> (0));
+    ASSERT_TRUE (halden::test::InstallDemoContent (h));
 
     DemoPanelProgram program (h);
     const auto problem = program.Start();

@@ -3,7 +3,6 @@
 // its preset display; Ctrl+Right loads a factory preset and the display
 // shows the new name. A picture of the row is kept under the build's
 // test-artefacts folder.
-#include "ChildProgram.h"
 #include "DemoPanelOnScreen.h"
 
 #include "editor/OxToolbar.h"
@@ -13,7 +12,6 @@
 #include <gtest/gtest.h>
 
 using halden::test::Capture;
-using halden::test::ChildProgram;
 using halden::test::DemoPanelProgram;
 using halden::test::TempHome;
 using halden::test::WaitForSteadyPicture;
@@ -57,10 +55,7 @@ TEST (ToolbarScreenshot, TheStandaloneDrawsTheToolbarRowWithThePresetName)
     const TempHome h;
 
     // What the README's run command does before it starts the program.
-    const auto config = h.getHome().getChildFile (".config");
-    ASSERT_EQ (ChildProgram::Run ({ "/bin/bash", HALDEN_INSTALL_DEMO_CONTENT, HALDEN_BINARY_DIR, config.getFullPathName() },
-                                  { { "HOME", h.getHome().getFullPathName().toStdString() } }, 60000),
-               std::optional<int> (0));
+    ASSERT_TRUE (halden::test::InstallDemoContent (h));
 
     DemoPanelProgram program (h);
     const auto problem = program.Start();
