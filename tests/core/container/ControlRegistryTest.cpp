@@ -185,7 +185,11 @@ TEST_F (ControlRegistryTest, ReadersNeverMeetADeletedControl)
         }
     });
 
-    for (int round = 0; round < 300; ++round)
+    // At least 300 rounds, and on until both readers have been running (a
+    // loaded machine may not schedule them before the first 300 are over).
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+
+    for (int round = 0; round < 300 || (visits.load() < 1000 && juce::Time::getMillisecondCounter() < giveUpAt); ++round)
     {
         std::vector<TestControl*> added;
 

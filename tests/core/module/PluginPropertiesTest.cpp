@@ -331,9 +331,16 @@ TEST_F (PluginProperties, DamagedContentsAreLoggedAndKeptAside)
         LogCapture log;
         a.container->LoadPluginProperties();
 
-        ASSERT_EQ (log.lines.size(), 2);
-        EXPECT_EQ (log.lines[0], juce::String (invalidFileLine));
-        EXPECT_TRUE (log.lines[1].contains ("plugin_properties.bad"));
+        // The preset scanner may log from its own thread meanwhile: only the
+        // store's lines count here.
+        juce::StringArray lines;
+        for (const auto& line : log.snapshot())
+            if (line.contains ("plugin_properties"))
+                lines.add (line);
+
+        ASSERT_EQ (lines.size(), 2) << log.snapshot().joinIntoString ("|");
+        EXPECT_EQ (lines[0], juce::String (invalidFileLine));
+        EXPECT_TRUE (lines[1].contains ("plugin_properties.bad"));
         EXPECT_TRUE (a.container->GetPluginProperties().isValid());
         EXPECT_EQ (a.container->GetPluginProperties().getNumProperties(), 0);
 
