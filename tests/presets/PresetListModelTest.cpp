@@ -73,11 +73,13 @@ protected:
     {
         PresetListsTest::SetUp();
         previous = MenuPresenter::SetCurrent (&presenter);
+        modelOwner = std::make_unique<PresetListBoxModel> (processor->GetCore(), &columns);
         columns.setSize (740, 600);
     }
 
     void TearDown() override
     {
+        modelOwner.reset();
         MenuPresenter::SetCurrent (previous);
         PresetListsTest::TearDown();
     }
@@ -96,7 +98,8 @@ protected:
     AnsweringPresenter presenter;
     MenuPresenter* previous = nullptr;
     MultiColumnListBox columns;
-    PresetListBoxModel model { processor->GetCore(), &columns };
+    std::unique_ptr<PresetListBoxModel> modelOwner;
+    PresetListBoxModel& model() { return *modelOwner; }
 };
 } // namespace
 
@@ -110,11 +113,11 @@ TEST_F (PresetListModelTest, RowsAreTheCurrentCategorysPresetsWithEditedFactoryP
     add ("User Presets", "Bass", "Sub");
     showAll();
 
-    EXPECT_EQ (model.getNumRows(), 2);
+    EXPECT_EQ (model().getNumRows(), 2);
 
     juce::StringArray texts;
 
-    for (int row = 0; row < model.getNumRows(); ++row)
+    for (int row = 0; row < model().getNumRows(); ++row)
     {
         PresetInfo info;
         ASSERT_TRUE (presets->GetPresetAtIndex (row, info));
@@ -124,14 +127,14 @@ TEST_F (PresetListModelTest, RowsAreTheCurrentCategorysPresetsWithEditedFactoryP
     EXPECT_EQ (texts, juce::StringArray ({ "Bass*", "Sub" }));
 
     presets->SelectCategory ("<Favorites>");
-    EXPECT_EQ (model.getNumRows(), 0);
+    EXPECT_EQ (model().getNumRows(), 0);
 }
 
 TEST_F (PresetListModelTest, TheBrowsersPresetAreaLaysOutColumnsForItsRows)
 {
     // The browser is 900 wide: 160 for the header and categories, 740 for
     // the preset columns, with a border of 1.
-    columns.SetModel (&model);
+    columns.SetModel (modelOwner.get());
     columns.SetInset (1);
     const int scrollBar = columns.getLookAndFeel().getDefaultScrollbarWidth();
     const int scrolledRows = (598 - scrollBar) / 24;
@@ -156,7 +159,7 @@ TEST_F (PresetListModelTest, TheBrowsersPresetAreaLaysOutColumnsForItsRows)
             add ("User Presets", "Many", "Preset " + juce::String (added));
 
         showAll();
-        ASSERT_EQ (model.getNumRows(), c.presets);
+        ASSERT_EQ (model().getNumRows(), c.presets);
         columns.setSize (740, 600);
         columns.RebuildColumns();
         EXPECT_EQ (columns.GetRowsPerColumn(), c.rowsPerColumn);
@@ -179,8 +182,8 @@ TEST_F (PresetListModelTest, StarsFollowFavouritesChosenFromThePresetMenu)
     ASSERT_EQ (presets->FindIndexByPresetID (pad.presetID), 0);
 
     const juce::Point<int> star (6, 11); // the middle of the 9 x 9 star at (2, 7)
-    const auto background = paintRow (model, 0).getPixelAt (star.x, star.y);
-    EXPECT_FALSE (model.IsFavoriteShown (pad.presetID));
+    const auto background = paintRow (model(), 0).getPixelAt (star.x, star.y);
+    EXPECT_FALSE (model().IsFavoriteShown (pad.presetID));
 
     for (const bool favourite : { true, false, true })
     {
@@ -188,18 +191,18 @@ TEST_F (PresetListModelTest, StarsFollowFavouritesChosenFromThePresetMenu)
         // A right click on the row opens the preset menu; "Favorite" toggles.
         presenter.answer = 3;
         const int shownBefore = presenter.shown;
-        model.listBoxItemClicked (presets->FindIndexByPresetID (pad.presetID), clickOn (columns, true));
+        model().listBoxItemClicked (presets->FindIndexByPresetID (pad.presetID), clickOn (columns, true));
         EXPECT_EQ (presenter.shown, shownBefore + 1);
         EXPECT_TRUE (presenter.texts.contains ("Favorite"));
         pumpMessagesFor (50);
 
         EXPECT_EQ (db->IsFavorite (pad.presetID), favourite);
         EXPECT_EQ (favoritesFileText().contains (pad.presetID), favourite); // kept on disk
-        EXPECT_EQ (model.IsFavoriteShown (pad.presetID), favourite);
+        EXPECT_EQ (model().IsFavoriteShown (pad.presetID), favourite);
 
         const int row = presets->FindIndexByPresetID (pad.presetID);
         ASSERT_GE (row, 0);
-        const auto pixel = paintRow (model, row).getPixelAt (star.x, star.y);
+        const auto pixel = paintRow (model(), row).getPixelAt (star.x, star.y);
         EXPECT_EQ (near (pixel, yellowStar), favourite) << pixel.toDisplayString (true);
 
         if (! favourite)
@@ -209,15 +212,15 @@ TEST_F (PresetListModelTest, StarsFollowFavouritesChosenFromThePresetMenu)
     }
 
     // No load happened through the menu.
-    EXPECT_EQ (model.GetSelectedRow(), -1);
+    EXPECT_EQ (model().GetSelectedRow(), -1);
 
     // The selected and the hovered row carry the dark star.
     const int row = presets->FindIndexByPresetID (pad.presetID);
-    model.SetSelectedRow (row);
-    EXPECT_TRUE (near (paintRow (model, row).getPixelAt (star.x, star.y), darkStar));
+    model().SetSelectedRow (row);
+    EXPECT_TRUE (near (paintRow (model(), row).getPixelAt (star.x, star.y), darkStar));
 
     // Another preset's row has none.
-    EXPECT_FALSE (near (paintRow (model, 1 - row).getPixelAt (star.x, star.y), yellowStar));
+    EXPECT_FALSE (near (paintRow (model(), 1 - row).getPixelAt (star.x, star.y), yellowStar));
 }
 
 TEST_F (PresetListModelTest, SelectedAndHoveredRowsAreFilled)
@@ -226,26 +229,26 @@ TEST_F (PresetListModelTest, SelectedAndHoveredRowsAreFilled)
     add ("User Presets", "Keys", "B");
     add ("User Presets", "Keys", "C");
     showAll();
-    columns.SetModel (&model);
-    columns.setSize (740, 600);
+    columns.SetModel (modelOwner.get());
+    columns.RebuildColumns();
 
     auto& lf = columns.getLookAndFeel();
     const juce::Point<int> corner (222, 1); // right of any text
 
-    model.SetSelectedRow (1);
+    model().SetSelectedRow (1);
     columns.mouseMove (clickOn (*columns.GetColumn (0), false).withNewPosition (juce::Point<float> (5.0f, 24.0f * 2 + 5.0f)));
     ASSERT_EQ (columns.GetHoveredIndex(), 2);
 
-    EXPECT_EQ (paintRow (model, 0).getPixelAt (corner.x, corner.y), lf.findColour (juce::ListBox::backgroundColourId));
-    EXPECT_EQ (paintRow (model, 1).getPixelAt (corner.x, corner.y), lf.findColour (juce::ListBox::textColourId));
-    EXPECT_EQ (paintRow (model, 2).getPixelAt (corner.x, corner.y), hoverFill);
+    EXPECT_EQ (paintRow (model(), 0).getPixelAt (corner.x, corner.y), lf.findColour (juce::ListBox::backgroundColourId));
+    EXPECT_EQ (paintRow (model(), 1).getPixelAt (corner.x, corner.y), lf.findColour (juce::ListBox::textColourId));
+    EXPECT_EQ (paintRow (model(), 2).getPixelAt (corner.x, corner.y), hoverFill);
 
     // The selected row wins over the hover.
-    model.SetSelectedRow (2);
-    EXPECT_EQ (paintRow (model, 2).getPixelAt (corner.x, corner.y), lf.findColour (juce::ListBox::textColourId));
+    model().SetSelectedRow (2);
+    EXPECT_EQ (paintRow (model(), 2).getPixelAt (corner.x, corner.y), lf.findColour (juce::ListBox::textColourId));
 
     // A row past the end paints as an empty ordinary row.
-    EXPECT_EQ (paintRow (model, 7).getPixelAt (corner.x, corner.y), lf.findColour (juce::ListBox::backgroundColourId));
+    EXPECT_EQ (paintRow (model(), 7).getPixelAt (corner.x, corner.y), lf.findColour (juce::ListBox::backgroundColourId));
 }
 
 TEST_F (PresetListModelTest, CategoryRowsShowMatchCountsWhileSearching)
@@ -346,6 +349,8 @@ protected:
     void SetUp() override
     {
         PresetManagerLoad::SetUp();
+        modelOwner = std::make_unique<PresetListBoxModel> (core, &columns);
+        columns.SetModel (modelOwner.get());
         columns.SetKeyboardNavigation (true);
         columns.setSize (740, 2 * 24);
         ASSERT_EQ (columns.GetRowsPerColumn(), 2);
@@ -359,9 +364,16 @@ protected:
         return handled;
     }
 
+    void TearDown() override
+    {
+        columns.SetModel (nullptr);
+        modelOwner.reset();
+        PresetManagerLoad::TearDown();
+    }
+
     MultiColumnListBox columns;
-    PresetListBoxModel model { core, &columns };
-    bool modelSet = [this] { columns.SetModel (&model); return true; }();
+    std::unique_ptr<PresetListBoxModel> modelOwner;
+    PresetListBoxModel& model() { return *modelOwner; }
 };
 } // namespace
 
@@ -398,7 +410,7 @@ TEST_F (PresetListKeysTest, ArrowKeysWalkThroughTheColumnsLoadingEachPreset)
         {
             expectCurrentRow (c.expected);
             EXPECT_EQ (columns.GetSelectedIndex(), c.expected);
-            EXPECT_EQ (model.GetSelectedRow(), c.expected);
+            EXPECT_EQ (model().GetSelectedRow(), c.expected);
         }
         else
         {
@@ -443,13 +455,13 @@ TEST_F (PresetListKeysTest, WithOneOrNoRowsTheKeysLoadNothingOutOfRange)
 
 TEST_F (PresetListKeysTest, AClickLoadsTheRow)
 {
-    model.listBoxItemClicked (3, clickOn (columns, false));
+    model().listBoxItemClicked (3, clickOn (columns, false));
     EXPECT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
     expectCurrentRow (3);
-    EXPECT_EQ (model.GetSelectedRow(), 3);
+    EXPECT_EQ (model().GetSelectedRow(), 3);
 
-    model.returnKeyPressed (1);
+    model().returnKeyPressed (1);
     EXPECT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
     expectCurrentRow (1);
-    EXPECT_EQ (model.GetSelectedRow(), 1);
+    EXPECT_EQ (model().GetSelectedRow(), 1);
 }

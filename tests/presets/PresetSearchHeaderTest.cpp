@@ -18,8 +18,8 @@ namespace
     and collection messages on to it the way the browser does. */
 struct HeaderListener : public juce::ActionListener
 {
-    HeaderListener (PresetSearchHeader& h, PresetManager* m = nullptr) : header (h), manager (m) { header.addActionListener (this); }
-    ~HeaderListener() override { header.removeActionListener (this); }
+    HeaderListener (PresetSearchHeader& h, PresetManager* m = nullptr) : source (h), manager (m) { source.addActionListener (this); }
+    ~HeaderListener() override { source.removeActionListener (this); }
 
     void actionListenerCallback (const juce::String& message) override
     {
@@ -29,9 +29,9 @@ struct HeaderListener : public juce::ActionListener
             return;
 
         if (message == "search_changed")
-            manager->SetSearchText (header.GetSearchText());
+            manager->SetSearchText (source.GetSearchText());
         else if (message == "search_collection_changed")
-            manager->RebuildPresetList (header.GetSelectedCollection());
+            manager->RebuildPresetList (source.GetSelectedCollection());
     }
 
     juce::StringArray takeMessages()
@@ -42,7 +42,7 @@ struct HeaderListener : public juce::ActionListener
         return taken;
     }
 
-    PresetSearchHeader& header;
+    PresetSearchHeader& source;
     PresetManager* manager;
     juce::StringArray messages;
 };
@@ -69,10 +69,18 @@ protected:
     void SetUp() override
     {
         PresetListsTest::SetUp();
-        header.setSize (160, PresetSearchHeader::headerHeight);
+        headerOwner = std::make_unique<PresetSearchHeader> (processor->GetCore());
+        headerOwner->setSize (160, PresetSearchHeader::headerHeight);
     }
 
-    PresetSearchHeader header { processor->GetCore() };
+    void TearDown() override
+    {
+        headerOwner.reset();
+        PresetListsTest::TearDown();
+    }
+
+    std::unique_ptr<PresetSearchHeader> headerOwner;
+    PresetSearchHeader& header() { return *headerOwner; }
 };
 } // namespace
 
@@ -84,13 +92,13 @@ TEST_F (PresetSearchHeaderTest, ControlsAndTheirPlaces)
 
     struct Case { juce::Component* control; const char* name; juce::Rectangle<int> bounds; };
     const Case cases[] = {
-        { &header.collectionCombo, "Collection Drop", { 1, 0, 138, 19 } },
-        { &header.allButton, "All Button", { 2, 22, 50, 20 } },
-        { &header.fxButton, "FX Button", { 55, 22, 50, 20 } },
-        { &header.instButton, "Inst Button", { 108, 22, 50, 20 } },
-        { &header.textSearch, "Text Search", { 0, 43, 139, 20 } },
-        { &header.refreshButton, "refresh", { 140, 0, 20, 20 } },
-        { &header.pinButton, "pin", { 140, 43, 20, 20 } },
+        { &header().collectionCombo, "Collection Drop", { 1, 0, 138, 19 } },
+        { &header().allButton, "All Button", { 2, 22, 50, 20 } },
+        { &header().fxButton, "FX Button", { 55, 22, 50, 20 } },
+        { &header().instButton, "Inst Button", { 108, 22, 50, 20 } },
+        { &header().textSearch, "Text Search", { 0, 43, 139, 20 } },
+        { &header().refreshButton, "refresh", { 140, 0, 20, 20 } },
+        { &header().pinButton, "pin", { 140, 43, 20, 20 } },
     };
 
     for (const auto& c : cases)
@@ -100,36 +108,36 @@ TEST_F (PresetSearchHeaderTest, ControlsAndTheirPlaces)
         EXPECT_TRUE (c.control->isVisible()) << c.name;
     }
 
-    EXPECT_EQ (header.allButton.getButtonText(), "All");
-    EXPECT_EQ (header.fxButton.getButtonText(), "FX");
-    EXPECT_EQ (header.instButton.getButtonText(), "Insts");
-    EXPECT_TRUE (header.allButton.getToggleState());
-    EXPECT_FALSE (header.fxButton.getToggleState());
-    EXPECT_FALSE (header.instButton.getToggleState());
-    EXPECT_EQ (header.refreshButton.getTooltip(), "Refresh Presets");
-    EXPECT_EQ (header.pinButton.getTooltip(), "Preset Browser Pin");
-    EXPECT_EQ (header.collectionCombo.getText(), "<All>");
-    EXPECT_EQ (header.GetSelectedCollection(), "");
+    EXPECT_EQ (header().allButton.getButtonText(), "All");
+    EXPECT_EQ (header().fxButton.getButtonText(), "FX");
+    EXPECT_EQ (header().instButton.getButtonText(), "Insts");
+    EXPECT_TRUE (header().allButton.getToggleState());
+    EXPECT_FALSE (header().fxButton.getToggleState());
+    EXPECT_FALSE (header().instButton.getToggleState());
+    EXPECT_EQ (header().refreshButton.getTooltip(), "Refresh Presets");
+    EXPECT_EQ (header().pinButton.getTooltip(), "Preset Browser Pin");
+    EXPECT_EQ (header().collectionCombo.getText(), "<All>");
+    EXPECT_EQ (header().GetSelectedCollection(), "");
 
     // Wider headers give the extra width to the search box and the chooser.
-    header.setSize (200, 70);
-    EXPECT_EQ (header.textSearch.getWidth(), 179);
-    EXPECT_EQ (header.collectionCombo.getWidth(), 178);
-    EXPECT_EQ (header.refreshButton.getX(), 180);
-    EXPECT_EQ (header.pinButton.getX(), 180);
+    header().setSize (200, 70);
+    EXPECT_EQ (header().textSearch.getWidth(), 179);
+    EXPECT_EQ (header().collectionCombo.getWidth(), 178);
+    EXPECT_EQ (header().refreshButton.getX(), 180);
+    EXPECT_EQ (header().pinButton.getX(), 180);
 }
 
 TEST_F (PresetSearchHeaderTest, TypeButtonsAndRefreshSendTheirMessages)
 {
-    HeaderListener listener (header);
+    HeaderListener listener (header());
 
     struct Case { juce::Button* button; const char* message; bool all, fx, insts; };
     const Case cases[] = {
-        { &header.fxButton, "show_presets_fx", false, true, false },
-        { &header.fxButton, "show_presets_fx", false, true, false }, // again while on: sent again
-        { &header.instButton, "show_presets_insts", false, false, true },
-        { &header.allButton, "show_presets_all", true, false, false },
-        { &header.refreshButton, "refresh_presets", true, false, false },
+        { &header().fxButton, "show_presets_fx", false, true, false },
+        { &header().fxButton, "show_presets_fx", false, true, false }, // again while on: sent again
+        { &header().instButton, "show_presets_insts", false, false, true },
+        { &header().allButton, "show_presets_all", true, false, false },
+        { &header().refreshButton, "refresh_presets", true, false, false },
     };
 
     for (const auto& c : cases)
@@ -138,16 +146,16 @@ TEST_F (PresetSearchHeaderTest, TypeButtonsAndRefreshSendTheirMessages)
         c.button->triggerClick();
         pumpMessagesUntil ([&] { return listener.messages.size() > 0; }, 2000);
         EXPECT_EQ (listener.takeMessages(), juce::StringArray (c.message));
-        EXPECT_EQ (header.allButton.getToggleState(), c.all);
-        EXPECT_EQ (header.fxButton.getToggleState(), c.fx);
-        EXPECT_EQ (header.instButton.getToggleState(), c.insts);
+        EXPECT_EQ (header().allButton.getToggleState(), c.all);
+        EXPECT_EQ (header().fxButton.getToggleState(), c.fx);
+        EXPECT_EQ (header().instButton.getToggleState(), c.insts);
     }
 }
 
 TEST_F (PresetSearchHeaderTest, EveryEditSendsOneSearchMessageAndTheHintFollowsTheText)
 {
-    HeaderListener listener (header);
-    auto& box = header.textSearch;
+    HeaderListener listener (header());
+    auto& box = header().textSearch;
     auto& editor = box.GetEditor();
 
     EXPECT_TRUE (box.GetHint().isVisible());
@@ -157,7 +165,7 @@ TEST_F (PresetSearchHeaderTest, EveryEditSendsOneSearchMessageAndTheHintFollowsT
     type (editor, "pad");
     const auto typed = listener.takeMessages();
     EXPECT_EQ (typed, juce::StringArray ({ "search_changed", "search_changed", "search_changed" }));
-    EXPECT_EQ (header.GetSearchText(), "pad");
+    EXPECT_EQ (header().GetSearchText(), "pad");
     EXPECT_FALSE (box.GetHint().isVisible());
     EXPECT_TRUE (box.GetClearButton().isVisible());
     EXPECT_EQ (box.GetClearButton().getTooltip(), "Clear Search");
@@ -166,17 +174,17 @@ TEST_F (PresetSearchHeaderTest, EveryEditSendsOneSearchMessageAndTheHintFollowsT
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_TRUE (listener.takeMessages().isEmpty());
-    EXPECT_EQ (header.GetSearchText(), "pad");
+    EXPECT_EQ (header().GetSearchText(), "pad");
 
     editor.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
     EXPECT_EQ (listener.takeMessages(), juce::StringArray ("search_changed"));
-    EXPECT_EQ (header.GetSearchText(), "pa");
+    EXPECT_EQ (header().GetSearchText(), "pa");
 
     // The clear button empties the field and sends one more.
     box.GetClearButton().triggerClick();
     pumpMessagesUntil ([&] { return listener.messages.size() > 0; }, 2000);
     EXPECT_EQ (listener.takeMessages(), juce::StringArray ("search_changed"));
-    EXPECT_EQ (header.GetSearchText(), "");
+    EXPECT_EQ (header().GetSearchText(), "");
     EXPECT_TRUE (box.GetHint().isVisible());
     EXPECT_FALSE (box.GetClearButton().isVisible());
 
@@ -230,19 +238,19 @@ TEST_F (PresetSearchHeaderTest, TypingNarrowsTheManagersLists)
     presets->SelectCategory ("<All Presets>");
     ASSERT_EQ (presets->GetNumPresetsInCategory(), 3);
 
-    HeaderListener browser (header, presets);
+    HeaderListener browser (header(), presets);
 
-    type (header.textSearch.GetEditor(), "pad");
+    type (header().textSearch.GetEditor(), "pad");
     browser.takeMessages();
     EXPECT_EQ (presets->GetSearchText(), "pad");
     EXPECT_EQ (presets->GetNumPresetsInCategory(), 2);
     EXPECT_EQ (presets->GetCategoryCount ("Pads"), 2);
 
-    type (header.textSearch.GetEditor(), " gl");
+    type (header().textSearch.GetEditor(), " gl");
     browser.takeMessages();
     EXPECT_EQ (rowNames(), juce::StringArray ("Glass Pad"));
 
-    header.textSearch.GetClearButton().triggerClick();
+    header().textSearch.GetClearButton().triggerClick();
     pumpMessagesUntil ([&] { return presets->GetSearchText().isEmpty(); }, 2000);
     browser.takeMessages();
     EXPECT_EQ (presets->GetNumPresetsInCategory(), 3);
@@ -250,20 +258,20 @@ TEST_F (PresetSearchHeaderTest, TypingNarrowsTheManagersLists)
 
 TEST_F (PresetSearchHeaderTest, RefillsKeepAChosenCollectionWhileItExists)
 {
-    HeaderListener browser (header, presets);
+    HeaderListener browser (header(), presets);
     add ("User Presets", "Keys", "A");
     add ("Other", "Keys", "B");
     presets->RebuildPresetList ("<All Collections>");
 
-    header.SetCollections ({ "Other", "", "User Presets" });
-    EXPECT_EQ (comboItems (header.collectionCombo), juce::StringArray ({ "<All Collections>=1", "Other=2", "User Presets=4" }));
-    EXPECT_EQ (header.collectionCombo.getText(), "<All Collections>");
-    EXPECT_EQ (header.GetSelectedCollection(), "");
+    header().SetCollections ({ "Other", "", "User Presets" });
+    EXPECT_EQ (comboItems (header().collectionCombo), juce::StringArray ({ "<All Collections>=1", "Other=2", "User Presets=4" }));
+    EXPECT_EQ (header().collectionCombo.getText(), "<All Collections>");
+    EXPECT_EQ (header().GetSelectedCollection(), "");
     EXPECT_TRUE (browser.takeMessages().isEmpty());
 
     // The user chooses "Other": the browser hears it and the lists narrow.
-    header.collectionCombo.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (header.GetSelectedCollection(), "Other");
+    header().collectionCombo.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (header().GetSelectedCollection(), "Other");
     EXPECT_EQ (browser.takeMessages(), juce::StringArray ("search_collection_changed"));
     EXPECT_EQ (presets->GetCollection(), "Other");
     EXPECT_EQ (presets->GetSelectedCollection(), "Other");
@@ -278,19 +286,19 @@ TEST_F (PresetSearchHeaderTest, RefillsKeepAChosenCollectionWhileItExists)
 
     for (const auto& c : cases)
     {
-        header.SetCollections (c.names);
-        EXPECT_EQ (header.collectionCombo.getText(), c.shown);
-        EXPECT_EQ (header.GetSelectedCollection(), c.selected);
+        header().SetCollections (c.names);
+        EXPECT_EQ (header().collectionCombo.getText(), c.shown);
+        EXPECT_EQ (header().GetSelectedCollection(), c.selected);
     }
 
     EXPECT_TRUE (browser.takeMessages().isEmpty());
 
     // Chosen by name while hidden: it waits for the next refill.
-    header.SelectCollection ("User Presets");
-    EXPECT_EQ (header.GetSelectedCollection(), "User Presets");
-    header.SetCollections ({ "Other", "User Presets" });
-    EXPECT_EQ (header.collectionCombo.getText(), "User Presets");
-    EXPECT_EQ (header.GetSelectedCollection(), "User Presets");
+    header().SelectCollection ("User Presets");
+    EXPECT_EQ (header().GetSelectedCollection(), "User Presets");
+    header().SetCollections ({ "Other", "User Presets" });
+    EXPECT_EQ (header().collectionCombo.getText(), "User Presets");
+    EXPECT_EQ (header().GetSelectedCollection(), "User Presets");
     EXPECT_TRUE (browser.takeMessages().isEmpty());
 
     // Through the manager, as a save into another collection does.
@@ -303,18 +311,18 @@ TEST_F (PresetSearchHeaderTest, ChoosingByNameWhileShowingTellsTheBrowser)
 {
     juce::Component window;
     window.setSize (400, 300);
-    window.addAndMakeVisible (header);
+    window.addAndMakeVisible (header());
     window.addToDesktop (0);
     window.setVisible (true);
-    ASSERT_TRUE (header.collectionCombo.isShowing());
+    ASSERT_TRUE (header().collectionCombo.isShowing());
 
-    HeaderListener listener (header);
-    header.SetCollections ({ "Other", "User Presets" });
-    header.SelectCollection ("User Presets");
+    HeaderListener listener (header());
+    header().SetCollections ({ "Other", "User Presets" });
+    header().SelectCollection ("User Presets");
     pumpMessagesUntil ([&] { return listener.messages.size() > 0; }, 2000);
     EXPECT_EQ (listener.takeMessages(), juce::StringArray ("search_collection_changed"));
-    EXPECT_EQ (header.collectionCombo.getText(), "User Presets");
-    EXPECT_EQ (header.GetSelectedCollection(), "User Presets");
+    EXPECT_EQ (header().collectionCombo.getText(), "User Presets");
+    EXPECT_EQ (header().GetSelectedCollection(), "User Presets");
 
     window.removeFromDesktop();
 }
@@ -328,7 +336,7 @@ TEST_F (PresetSearchHeaderTest, ThePinLivesInTheSettingsAndIsNoEditOfTheSound)
     gui->SetDirty (false, false);
     prefs->bPinPresetDrop = false;
 
-    HeaderListener listener (header);
+    HeaderListener listener (header());
     const auto storedPin = [prefs]
     {
         auto* file = prefs->GetUserFile();
@@ -338,10 +346,10 @@ TEST_F (PresetSearchHeaderTest, ThePinLivesInTheSettingsAndIsNoEditOfTheSound)
 
     for (const bool expected : { true, false, true })
     {
-        header.pinButton.triggerClick();
+        header().pinButton.triggerClick();
         pumpMessagesUntil ([&] { return prefs->bPinPresetDrop == expected; }, 2000);
         EXPECT_EQ (prefs->bPinPresetDrop, expected);
-        EXPECT_EQ (header.pinButton.getToggleState(), expected);
+        EXPECT_EQ (header().pinButton.getToggleState(), expected);
         EXPECT_EQ (storedPin(), expected);
     }
 
@@ -350,9 +358,9 @@ TEST_F (PresetSearchHeaderTest, ThePinLivesInTheSettingsAndIsNoEditOfTheSound)
 
     // Each layout shows the stored state again.
     prefs->bPinPresetDrop = false;
-    header.resized();
-    EXPECT_FALSE (header.pinButton.getToggleState());
+    header().resized();
+    EXPECT_FALSE (header().pinButton.getToggleState());
     prefs->bPinPresetDrop = true;
-    header.resized();
-    EXPECT_TRUE (header.pinButton.getToggleState());
+    header().resized();
+    EXPECT_TRUE (header().pinButton.getToggleState());
 }
