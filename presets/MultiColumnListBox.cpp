@@ -147,7 +147,7 @@ void MultiColumnListBox::RebuildColumns()
     }
 
     content.setSize (cols * columnWidth,
-                     innerHeight - (needsScrollBar ? viewport.getHorizontalScrollBar().getHeight() : 0));
+                     innerHeight - (needsScrollBar ? viewport.getScrollBarThickness() : 0));
     viewport.setBounds (inset, inset, juce::jmax (w - 2 * inset, 0), juce::jmax (h - 2 * inset, 0));
 }
 

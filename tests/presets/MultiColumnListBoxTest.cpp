@@ -111,7 +111,7 @@ TEST_F (MultiColumnListBoxTest, TheBrowserAreaNeedsAScrollBarForEightyPresets)
 
     EXPECT_EQ (list.GetRowsPerColumn(), rows);
     EXPECT_EQ (list.GetNumColumns(), (80 + rows - 1) / rows);
-    EXPECT_EQ (list.GetContent().getHeight(), 598 - list.GetViewport().getHorizontalScrollBar().getHeight());
+    EXPECT_EQ (list.GetContent().getHeight(), 598 - list.GetViewport().getScrollBarThickness());
     EXPECT_EQ (list.GetColumn (0)->getHeight(), 598);
 }
 
@@ -139,7 +139,7 @@ TEST_F (MultiColumnListBoxTest, SelectingARowSelectsItInItsColumnOnly)
 
 TEST_F (MultiColumnListBoxTest, SelectingScrollsAHiddenColumnIntoViewUnlessTold)
 {
-    layOut (200, 500, 250, 0); // 9 rows per column after the scroll bar, 23 columns
+    layOut (200, 500, 250, 0); // about 20 columns, 500 pixels show two of them
     const int r = list.GetRowsPerColumn();
     ASSERT_GT (list.GetNumColumns(), 10);
 

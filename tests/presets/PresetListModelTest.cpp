@@ -179,10 +179,10 @@ TEST_F (PresetListModelTest, StarsFollowFavouritesChosenFromThePresetMenu)
     const auto pad = add ("User Presets", "Pads", "Pad");
     add ("User Presets", "Pads", "Other");
     showAll();
-    ASSERT_EQ (presets->FindIndexByPresetID (pad.presetID), 0);
+    ASSERT_GE (presets->FindIndexByPresetID (pad.presetID), 0);
 
     const juce::Point<int> star (6, 11); // the middle of the 9 x 9 star at (2, 7)
-    const auto background = paintRow (model(), 0).getPixelAt (star.x, star.y);
+    const auto background = paintRow (model(), presets->FindIndexByPresetID (pad.presetID)).getPixelAt (star.x, star.y);
     EXPECT_FALSE (model().IsFavoriteShown (pad.presetID));
 
     for (const bool favourite : { true, false, true })
@@ -268,28 +268,38 @@ TEST_F (PresetListModelTest, CategoryRowsShowMatchCountsWhileSearching)
     const auto names = presets->GetCategoryNames();
     ASSERT_EQ (categories.getNumRows(), names.size());
     const int leads = names.indexOf ("Leads");
-    const int pads = names.indexOf ("Pads");
     ASSERT_GE (leads, 0);
-    ASSERT_GE (pads, 0);
 
     EXPECT_EQ (categories.GetRowText (leads), "Leads");
     EXPECT_EQ (categories.GetRowName (names.size()), "");
 
-    presets->SetSearchText ("lead");
-    struct Case { const char* search; int row; const char* text; };
+    // While searching, a category's row carries its number of matches (and
+    // categories without any are not listed).
+    struct Case { const char* search; const char* category; const char* text; };
     const Case cases[] = {
-        { "lead", leads, "Leads (2)" },
-        { "lead", pads, "Pads (1)" },
-        { "saw", leads, "Leads (1)" },
-        { "saw", pads, "Pads (0)" },
-        { "", leads, "Leads" },
+        { "lead", "Leads", "Leads (2)" },
+        { "lead", "Pads", "Pads (1)" },
+        { "saw", "Leads", "Leads (1)" },
+        { "saw", "Pads", nullptr },
+        { "", "Leads", "Leads" },
+        { "", "Pads", "Pads" },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (juce::String (c.search) + " " + c.category);
         presets->SetSearchText (c.search);
-        const auto rows = presets->GetCategoryNames();
-        EXPECT_EQ (categories.GetRowText (rows.indexOf (categories.GetRowName (c.row))), c.text) << c.search;
+        const int row = presets->GetCategoryNames().indexOf (c.category);
+
+        if (c.text == nullptr)
+        {
+            EXPECT_EQ (row, -1);
+            continue;
+        }
+
+        ASSERT_GE (row, 0);
+        EXPECT_EQ (categories.GetRowName (row), c.category);
+        EXPECT_EQ (categories.GetRowText (row), c.text);
     }
 }
 
@@ -441,6 +451,7 @@ TEST_F (PresetListKeysTest, WithOneOrNoRowsTheKeysLoadNothingOutOfRange)
 
     // No rows (a search nothing matches): nothing is handled, nothing loads.
     presets->SetSearchText ("no such preset anywhere");
+    presets->SelectCategory ("<All Presets>");
     ASSERT_EQ (presets->GetNumPresetsInCategory(), 0);
     columns.RebuildColumns();
     columns.SelectRow (-1, true);
