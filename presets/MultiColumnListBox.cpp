@@ -79,6 +79,10 @@ MultiColumnListBox::MultiColumnListBox (juce::ListBoxModel* m)
     viewport.setScrollBarsShown (false, false, true, true);
     viewport.setSingleStepSizes (columnWidth, 1);
     addAndMakeVisible (viewport);
+
+    // The keys go to this component, not to a column (a column list box
+    // would move its own selection within the column and load nothing).
+    setWantsKeyboardFocus (true);
 }
 
 MultiColumnListBox::~MultiColumnListBox()
@@ -140,6 +144,7 @@ void MultiColumnListBox::RebuildColumns()
         column->updateContent();
         column->setBounds (i * columnWidth, 0, columnWidth + 1, innerHeight);
         column->setRowSelectedOnMouseDown (selectOnMouseDown);
+        column->setWantsKeyboardFocus (false);
         content.addAndMakeVisible (column.get());
 
         columnModels.push_back (std::move (columnModel));

@@ -92,6 +92,7 @@ TEST_F (MultiColumnListBoxTest, ColumnsFollowTheRowCountAndTheSize)
             EXPECT_EQ (column->getBounds().getX(), i * 225);
             EXPECT_EQ (column->getWidth(), 226); // neighbours overlap by one pixel
             EXPECT_EQ (column->getRowHeight(), 24);
+            EXPECT_FALSE (column->getWantsKeyboardFocus()); // the arrow keys are the list's
             EXPECT_EQ (list.GetColumnModel (i)->GetFirst(), i * c.rowsPerColumn);
             EXPECT_EQ (list.GetColumnModel (i)->GetLast(), juce::jmin (i * c.rowsPerColumn + c.rowsPerColumn - 1, c.rows - 1));
             EXPECT_EQ (column->getModel()->getNumRows(), juce::jmax (0, juce::jmin (c.rowsPerColumn, c.rows - i * c.rowsPerColumn)));
