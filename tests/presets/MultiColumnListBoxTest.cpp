@@ -98,6 +98,7 @@ TEST_F (MultiColumnListBoxTest, ColumnsFollowTheRowCountAndTheSize)
             EXPECT_EQ (column->getModel()->getNumRows(), juce::jmax (0, juce::jmin (c.rowsPerColumn, c.rows - i * c.rowsPerColumn)));
         }
 
+        EXPECT_EQ (list.GetContent().getNumChildComponents(), expectedColumns);
         EXPECT_EQ (list.GetContent().getWidth(), expectedColumns * 225);
         EXPECT_EQ (list.GetViewport().getBounds(),
                    juce::Rectangle<int> (c.inset, c.inset, juce::jmax (c.width - 2 * c.inset, 0), juce::jmax (c.height - 2 * c.inset, 0)));
@@ -128,6 +129,11 @@ TEST_F (MultiColumnListBoxTest, SelectingARowSelectsItInItsColumnOnly)
     list.SelectRow (3, true);
     EXPECT_EQ (list.GetColumn (0)->getSelectedRow(), 3);
     EXPECT_EQ (list.GetColumn (1)->getSelectedRow(), -1);
+
+    // A rebuild leaves the columns without a selection (the owner selects again).
+    list.RebuildColumns();
+    EXPECT_EQ (list.GetColumn (0)->getSelectedRow(), -1);
+    list.SelectRow (3, true);
 
     for (const int outside : { -1, 25, 1000 })
     {
