@@ -278,6 +278,10 @@ TEST_F (MultiColumnListBoxTest, EachWheelStepScrollsOneColumn)
     // A wheel over a column counts (it lies inside the list).
     list.mouseWheelMove (eventOn (*list.GetColumn (3), { 5, 5 }), juce::MouseWheelDetails { 0.0f, -1.0f, false, false, false });
     EXPECT_EQ (viewX(), 450);
+
+    // The viewport leaves vertical steps to the list (no second scroll).
+    list.GetViewport().mouseWheelMove (eventOn (list.GetViewport(), { 5, 5 }), juce::MouseWheelDetails { 0.0f, -1.0f, false, false, false });
+    EXPECT_EQ (viewX(), 450);
 }
 
 TEST_F (MultiColumnListBoxTest, TheHoveredRowIsTheOneUnderThePointer)
