@@ -202,6 +202,12 @@ void GuiManager::OnPluginLoaded()
     if (container != nullptr && container->GetThemeNames().size() > 1 && prefs->activeTheme.isNotEmpty())
         container->SetTheme (prefs->activeTheme);
 
+    // A newer program build is asked about once per load in "ask first" mode.
+    if (isNewerSoftwareAvailable != nullptr && isNewerSoftwareAvailable())
+        OxInternet::GetInstance()->updatePromptPending = true;
+
+    AskToUpdate();
+
     layOutAgain();
     triggerAsyncUpdate();
 }
