@@ -228,20 +228,6 @@ void OxToolbar::FlashMidiLight()
             lamp->Flash (30);
 }
 
-void OxToolbar::RefreshPresetDisplay()
-{
-    auto* display = dynamic_cast<ToolbarPresetDisplay*> (GetItem (presetItemId));
-
-    if (display == nullptr || owner == nullptr)
-        return;
-
-    if (auto* presets = owner->GetPresetManager())
-        display->SetText (presets->GetCurrentPresetDisplayName());
-
-    if (auto* gui = owner->GetGuiManager())
-        display->SetModified (gui->IsDirty());
-}
-
 void OxToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     for (int i = 0; i < getNumItems(); ++i)
@@ -257,10 +243,6 @@ void OxToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     if (owner != nullptr && source == owner->GetPresetManager())
         RefreshPresetDisplay();
-}
-
-void OxToolbar::buttonClicked (juce::Button*)
-{
 }
 
 void OxToolbar::ShowPresetDropList (bool show)

@@ -453,4 +453,40 @@ TEST_F (ToolbarActions, SidePanelTempoPanicHelpAndUpdateItemsAct)
     click (24);
     EXPECT_EQ (shownDialogId(), "askToUpdate");
 }
+TEST_F (ToolbarActions, ThePresetDisplaysStarSetsTheFavouriteAndAnEditedFactoryPresetShowsAMark)
+{
+    auto& display = dynamic_cast<ToolbarPresetDisplay&> (item (6));
+    display.setSize (display.getWidth(), OxToolbar::height);
+    loadRow (2);
+    toolbar->RefreshPresetDisplay();
+
+    auto* star = toolbar->GetFavouriteButton();
+    ASSERT_NE (star, nullptr);
+    EXPECT_EQ (star->getParentComponent(), &display);
+    EXPECT_EQ (star->getBounds(), juce::Rectangle<int> (2, 11, 13, 13));
+    EXPECT_TRUE (star->isEnabled());
+    EXPECT_EQ (star->getTooltip(), "Set As Favorite");
+    EXPECT_EQ (display.GetText(), "Step 2");
+
+    const auto id = presets->GetCurrentPreset().presetID;
+    ASSERT_FALSE (database->IsFavorite (id));
+    toolbar->buttonClicked (star);
+    EXPECT_TRUE (database->IsFavorite (id));
+    toolbar->RefreshPresetDisplay();
+    EXPECT_EQ (toolbar->GetFavouriteButton()->getTooltip(), "Unfavorite");
+
+    toolbar->buttonClicked (toolbar->GetFavouriteButton());
+    EXPECT_FALSE (database->IsFavorite (id));
+
+    // An edited factory preset is marked; a patch without a file has a disabled star.
+    auto info = presets->GetCurrentPreset();
+    info.bIsEditedFactoryPreset = true;
+    presets->SetCurrentPresetInfo (info);
+    toolbar->RefreshPresetDisplay();
+    EXPECT_EQ (display.GetText(), "Step 2*");
+
+    presets->NewPreset();
+    toolbar->RefreshPresetDisplay();
+    EXPECT_FALSE (toolbar->GetFavouriteButton()->isEnabled());
+}
 #endif
