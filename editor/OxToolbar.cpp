@@ -5,6 +5,7 @@
 #include "editor/GuiManager.h"
 #include "editor/OxToolbarItemFactory.h"
 #include "editor/ToolbarItems.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"
 #include "widgets/OxLED.h"
 
@@ -249,4 +250,20 @@ void OxToolbar::ShowPresetDropList (bool show)
 {
     presetDropListRequests.add (show);
     presetDropListShowing = show;
+
+    auto* presets = owner != nullptr ? owner->GetPresetManager() : nullptr;
+    auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
+
+    if (presets == nullptr || gui == nullptr)
+        return;
+
+    if (! show)
+    {
+        presets->HideDropList();
+        return;
+    }
+
+    // Under the preset display, in the shell's coordinates.
+    if (auto* display = GetItem (presetItemId); display != nullptr && ! presets->GetDropList().IsOpen())
+        presets->ShowPresetDropList (gui, gui->getLocalPoint (this, display->getBounds().getBottomLeft()));
 }

@@ -280,6 +280,13 @@ TEST_F (ToolbarActions, ThePresetDisplayOpensTheListUnderItselfOnceAndSteppingMo
     EXPECT_EQ (list.getPosition(), where + juce::Point<int> (7, 7)) << "a click while it shows does not open it again";
     list.Hide();
 
+    // The same place when the module's zoom-to-control reopens it.
+    toolbar->ShowPresetDropList (true);
+    EXPECT_TRUE (list.IsOpen());
+    EXPECT_EQ (list.getPosition(), where);
+    toolbar->ShowPresetDropList (false);
+    EXPECT_FALSE (list.IsOpen());
+
     loadRow (2);
     click (8);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
