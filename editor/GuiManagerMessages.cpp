@@ -52,19 +52,36 @@ juce::String extensionOf (const juce::String& path)
 } // namespace
 
 //==============================================================================
-// The preset database's archive inspections and import. They come with the
-// collection import; until then an archive is refused with a clear reason.
+// The preset database's archive inspections and import (tests replace them).
 GuiManager::CollectionArchiveOps& GuiManager::GetCollectionArchiveOps()
 {
     static CollectionArchiveOps ops {
-        [] (const juce::String&, juce::String& problem, int& count)
+        [] (const juce::String& path, juce::String& problem, int& count)
         {
             count = 0;
-            problem = "Importing preset collections is not available in this version.";
+
+            if (const auto database = PresetDB::GetInstance())
+                return database->CheckZipStructure (path, problem, count);
+
+            problem = "The preset library is not loaded.";
             return false;
         },
-        [] (const juce::String&) { return juce::String(); },
-        [] (const juce::String&, const juce::String&) { return false; }
+        [] (const juce::String& path)
+        {
+            const auto database = PresetDB::GetInstance();
+            return database != nullptr ? database->GetZipCollectionName (path) : juce::String();
+        },
+        [] (const juce::String& path, const juce::String& collectionName)
+        {
+            const auto database = PresetDB::GetInstance();
+
+            if (database == nullptr)
+                return false;
+
+            // The archive is opened again for the import and closed after it.
+            juce::ZipFile archive (juce::File { path });
+            return database->ImportCollection (archive, collectionName, false);
+        }
     };
 
     return ops;

@@ -68,6 +68,16 @@ public:
 
     static constexpr juce::int64 maxImageBytes = 8 * 1024 * 1024;
 
+    //==============================================================================
+    // Installing downloaded preset collections (CatalogPresets.cpp).
+
+    /** Installs a downloaded preset collection archive into the factory
+        preset folder under the collection's name, through the live preset
+        database; the archive is checked before anything is written. False
+        (logged) when there is no database, the archive is refused or the
+        import fails. The online worker thread or the message thread. */
+    static bool InstallPresetCollection (const juce::File& archive, const juce::String& collectionName);
+
 private:
     juce::File getModuleDataFile() const;
     std::atomic<bool> updated { false };

@@ -511,3 +511,59 @@ TEST_F (MessagesTest, PanicWithoutAModuleDoesNothingAndStillSucceeds)
     ASSERT_FALSE (core()->HasModule());
     EXPECT_TRUE (gui()->perform (juce::ApplicationCommandTarget::InvocationInfo (0x700F)));
 }
+
+//==============================================================================
+TEST_F (MessagesTest, ARealCollectionArchiveIsCheckedNamedAndImportedIntoTheUserFolder)
+{
+    makeWithEngine();
+    archive.uninstall(); // the preset database's own inspections and import
+
+    const auto preset = writePresetFile ("Warm");
+    const auto zip = home.getHome().getChildFile ("Downloads").getChildFile ("Strings.zip");
+
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (preset, 9, "Pads/Warm.haldenpreset");
+        zip.deleteFile();
+        juce::FileOutputStream out (zip);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    gui()->filesDropped ({ zip.getFullPathName() }, 0, 0);
+    ASSERT_EQ (shownDialog(), "importPresetName");
+    auto* box = gui()->GetMessageBox();
+    EXPECT_EQ (box->GetBodyLabel().getText(), "Import this collection of 1 presets?");
+    EXPECT_EQ (box->GetTextEditor()->getText(), "Strings");
+
+    // The user presses "Import".
+    juce::Button* importButton = nullptr;
+
+    for (int i = 0; i < 3; ++i)
+        if (auto* b = box->GetButton (i); b != nullptr && b->isVisible() && b->getButtonText() == "Import")
+            importButton = b;
+
+    ASSERT_NE (importButton, nullptr);
+    box->buttonClicked (importButton);
+    pumpMessagesFor (50);
+
+    const auto database = PresetDB::GetInstance();
+    ASSERT_NE (database, nullptr);
+    const auto imported = juce::File (database->GetUserPresetFolder()).getChildFile ("Strings/Pads/Warm.haldenpreset");
+    EXPECT_TRUE (imported.existsAsFile());
+    EXPECT_EQ (shownDialog(), "") << "no error after a successful import";
+
+    // An archive of the wrong depth is refused with the database's reason.
+    const auto flat = home.getHome().getChildFile ("Downloads").getChildFile ("Flat.zip");
+
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (preset, 9, "Warm.haldenpreset");
+        juce::FileOutputStream out (flat);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    gui()->filesDropped ({ flat.getFullPathName() }, 0, 0);
+    EXPECT_EQ (shownDialog(), "wrongZipFile");
+    EXPECT_TRUE (box->GetBodyLabel().getText().startsWith ("Zip file has incorrect folder structure for presets!"));
+}
