@@ -164,8 +164,8 @@ void GuiManager::NotifyMidiActivity()
 
 void GuiManager::handleAsyncUpdate()
 {
-    // 1. The first shell painted in the process shows the server
-    //    notifications and takes the keyboard focus, so the command keys work at once.
+    // The first shell painted in the process shows the server
+    // notifications and takes the keyboard focus, so the command keys work at once.
     if (std::exchange (firstPaintJobPending, false))
     {
         ShowServerNotifications();
@@ -177,11 +177,11 @@ void GuiManager::handleAsyncUpdate()
     if (toolbarRefreshPending.exchange (false) && toolbar != nullptr)
         toolbar->UpdateItemStates();
 
-    // 2. A state restored while the editor was open but not on screen: its
-    //    side panel and zoom are applied now. The zoom is read first: laying
-    //    the shell out records the one shown. The side panel comes without its
-    //    message, whose asynchronous widening would land after the zoom has
-    //    sized the window for the panel.
+    // A state restored while the editor was open but not on screen: its
+    // side panel and zoom are applied now. The zoom is read first: laying
+    // the shell out records the one shown. The side panel comes without its
+    // message, whose asynchronous widening would land after the zoom has
+    // sized the window for the panel.
     if (delayedZoomPending.exchange (false))
     {
         const double restoredZoom = zoom.load();
@@ -190,18 +190,18 @@ void GuiManager::handleAsyncUpdate()
         SetZoom (restoredZoom, false);
     }
 
-    // 3. A preset file named on the command line (dropped without a module).
+    // A preset file named on the command line (dropped without a module).
     if (loadCommandLinePreset.exchange (false))
         runCommandLineJob();
 
-    // 4. A MIDI program change.
+    // A MIDI program change.
     if (pendingProgramChange.exchange (false))
     {
         ++servedProgramChanges;
         AskToSaveBeforeProgramChange (pendingProgram.load(), false);
     }
 
-    // 5. MIDI input arrived: the MIDI item's lamp flashes.
+    // MIDI input arrived: the MIDI item's lamp flashes.
     if (midiActivityPending.exchange (false))
     {
         ++midiActivityShown;
@@ -210,7 +210,7 @@ void GuiManager::handleAsyncUpdate()
             toolbar->FlashMidiLight();
     }
 
-    // 6. A start-up error, shown once.
+    // A start-up error, shown once.
     if (startupErrorTitle.isNotEmpty())
     {
         ShowDialog ("startupError", startupErrorTitle, startupErrorBody, warningIcon, false, {}, false);
@@ -218,16 +218,16 @@ void GuiManager::handleAsyncUpdate()
         startupErrorBody = {};
     }
 
-    // 7. The standalone program's last preset; waits for a module.
+    // The standalone program's last preset; waits for a module.
     if (core.HasModule() && loadLastSessionPreset.exchange (false))
         runLastSessionJob();
 
-    // 8. A state held while no module was loaded, and one the host handed
-    //    over on another thread.
+    // A state held while no module was loaded, and one the host handed
+    // over on another thread.
     runHeldStateJobs();
 
-    // 9, 10. The mapping files wait for a module; reading them comes with the
-    //        MIDI-learn subsystem's mapping files.
+    // The mapping files wait for a module; reading them comes with the
+    // MIDI-learn subsystem's mapping files.
     if (core.HasModule())
     {
         loadGlobalMappings = false;
