@@ -12,6 +12,7 @@
 #include "core/ProcessKind.h"
 #include "editor/AboutBox.h"
 #include "editor/GuiManagerViewport.h"
+#include "editor/NotificationDialog.h"
 #include "editor/OxToolbar.h"
 #include "editor/SafeDialogManager.h"
 #include "editor/SafeMsgDialog.h"
@@ -83,7 +84,10 @@ GuiManager::~GuiManager()
     stopTimer (autoScrollTimerId);
     stopTimer (midiActivityTimerId);
 
+    listenToOnlineClient (false);
+
     // The boxes close their frames, which report to the dialog manager.
+    notificationDialog.reset();
     messageBox.reset();
     aboutBox.reset();
     dialogManager.reset();
@@ -121,8 +125,11 @@ void GuiManager::Init()
     addChildComponent (*toolbar);
     toolbar->BuildItems();
 
-    statusStrip = std::make_unique<WebStatusNoticeWindow>();
-    addAndMakeVisible (*statusStrip);
+    listenToOnlineClient (true);
+
+    // Hidden until the online services have something to say.
+    statusStrip = std::make_unique<WebStatusNoticeWindow> (this);
+    addChildComponent (*statusStrip);
 
     // Every undoable edit marks the patch as modified.
     undoManager.addChangeListener (this);
@@ -142,6 +149,7 @@ void GuiManager::OnShutDown()
     stopTimer (scrollTimerId);
     stopTimer (autoScrollTimerId);
     undoManager.removeChangeListener (this);
+    listenToOnlineClient (false);
 
     if (toolbar != nullptr)
     {
@@ -195,6 +203,10 @@ void GuiManager::OnPluginLoaded()
     // A state that arrived before the module is applied now, once.
     if (GetHeldState().isValid())
         reloadHeldState = true;
+
+    // A preset file named on the standalone program's command line.
+    if (IsStandaloneProgram())
+        loadCommandLinePreset = true;
 
     if (! IsStandaloneProgram())
         loadPluginMappings = true;
@@ -456,6 +468,11 @@ void loadLastStandalonePreset (GuiManager& gui, const OxCore& core)
 }
 } // namespace
 
+void GuiManager::runLastSessionJob()
+{
+    loadLastStandalonePreset (*this, core);
+}
+
 void GuiManager::SaveLastSessionPreset()
 {
     // Standalone program only: remember the current preset for the next
@@ -507,40 +524,7 @@ bool GuiManager::ConfirmQuitWithDownloads()
    #endif
 }
 
-void GuiManager::actionListenerCallback (const juce::String& message)
-{
-    // The window that shows the shell hears of modal dialogs too.
-    if (message == ActionMessages::ShowingModalDialog || message == ActionMessages::ClosingModalDialog)
-    {
-        sendActionMessage (message);
-        return;
-    }
 
-    if (message == ActionMessages::PrefsChanged)
-    {
-        if (container != nullptr)
-            container->ApplyKnobStyle();
-
-        return;
-    }
-
-    // What the command line asks for comes with the command-line job; so far it is kept.
-    if (message == ActionMessages::AppNewCommandLine)
-    {
-        if (auto* application = dynamic_cast<OxStandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance()))
-            receivedCommandLine = application->GetCommandLineTokens();
-
-        ++receivedCommandLines;
-    }
-}
-
-void GuiManager::NotifyMidiActivity()
-{
-    // Only the flag: JUCE's asynchronous update posts a message, which on
-    // Linux locks the message queue and allocates. The message thread's
-    // timer picks the flag up, once per burst.
-    midiActivityPending = true;
-}
 
 void GuiManager::RequestProgramChange (int program)
 {
@@ -567,95 +551,6 @@ void GuiManager::QueueStandaloneStartupJobs()
     triggerAsyncUpdate();
 }
 
-void GuiManager::handleAsyncUpdate()
-{
-    // The first shell painted in the process takes the keyboard focus, so
-    // the command keys work at once.
-    if (std::exchange (firstPaintJobPending, false) && isShowing())
-        grabKeyboardFocus();
-
-    if (midiActivityPending.exchange (false))
-        ++midiActivityShown;
-
-    if (toolbarRefreshPending.exchange (false) && toolbar != nullptr)
-        toolbar->UpdateItemStates();
-
-    ShowPendingStartupError();
-
-    // Switching presets and the start-up jobs come with the preset browser
-    // and editor subsystems; the requests are consumed here.
-    if (pendingProgramChange.exchange (false))
-    {
-        ++servedProgramChanges;
-        AskToSaveBeforeProgramChange (pendingProgram.load(), false);
-    }
-
-    if (loadLastSessionPreset.exchange (false))
-        loadLastStandalonePreset (*this, core);
-
-    loadGlobalMappings = false;
-
-    if (reloadHeldState.exchange (false))
-    {
-        // Taken out first: should the module be gone again, the state is held anew.
-        juce::ValueTree held;
-
-        {
-            const juce::ScopedLock sl (stateLock);
-            std::swap (held, heldState);
-        }
-
-        if (held.isValid())
-        {
-            juce::Logger::writeToLog ("Loading Failed Plugin State");
-            loadPluginState (held);
-        }
-    }
-
-    // A state the host handed over on another thread; newer than a held one.
-    {
-        juce::ValueTree queued;
-        bool hasQueued = false;
-
-        juce::ValueTree earlierPatch;
-
-        {
-            const juce::ScopedLock sl (stateLock);
-            std::swap (queued, queuedHostState);
-            std::swap (hasQueued, hasQueuedHostState);
-            std::swap (earlierPatch, queuedPatchState);
-
-            // Until it is applied, the host reads this tree back as the state.
-            applyingPatchState = hasQueued && hasPatch (queued) ? queued : earlierPatch;
-        }
-
-        if (earlierPatch.isValid())
-            loadPluginState (earlierPatch);
-
-        if (hasQueued)
-            loadPluginState (queued);
-
-        const juce::ScopedLock sl (stateLock);
-        applyingPatchState = {};
-    }
-
-    if (delayedZoomPending.exchange (false))
-    {
-        // A state restored while the editor was open but not on screen: its
-        // side panel and zoom are applied now.
-        // The zoom is read first: laying the shell out records the one shown.
-        // The side panel comes without its message, whose asynchronous widening
-        // would land after the zoom has sized the window for the panel.
-        const double restoredZoom = zoom.load();
-        juce::Logger::writeToLog ("Doing delayed zoom of " + juce::String (restoredZoom));
-        ShowTabWindow (showingTab.load(), currentTab.load(), false);
-        SetZoom (restoredZoom, false);
-    }
-
-    // Loading the mapping file of new instances comes with the MIDI-learn subsystem.
-    if (core.HasModule())
-        loadPluginMappings = false;
-}
 
 void GuiManager::paint (juce::Graphics&)
 {
@@ -1352,6 +1247,8 @@ void GuiManager::timerCallback (int timerId)
             break;
 
         case midiActivityTimerId:
+            showingSnapshot = isShowing();
+
             if (midiActivityPending.load() || pendingProgramChange.load())
                 handleAsyncUpdate();
             break;

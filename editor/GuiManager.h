@@ -9,6 +9,7 @@
 
 class AboutBox;
 class GuiManagerViewport;
+class NotificationDialog;
 class OxCore;
 class OxComponent;
 class OxContainer;
@@ -39,7 +40,8 @@ class GuiManager : public juce::Component,
                    private juce::AsyncUpdater,
                    private juce::ChangeListener,
                    public juce::ApplicationCommandTarget,
-                   private juce::MultiTimer
+                   private juce::MultiTimer,
+                   public juce::FileDragAndDropTarget
 {
 public:
     /** Width of the mapping side panel at the editor's left. */
@@ -469,6 +471,70 @@ private:
 
     juce::StringArray receivedCommandLine;
     int receivedCommandLines = 0;
+
+public:
+    //==============================================================================
+    // Messages, file drops and jobs (GuiManagerMessages.cpp): the shell's
+    // reaction to the online client, the preferences and the standalone
+    // program's command line; preset files and collection archives dropped on
+    // the editor; the work other threads and the start-up leave for the
+    // asynchronous update on the message thread.
+
+    /** A preset file ("." + the preset extension) or a ".zip" archive is
+        among the paths (extensions compared exactly, letter case included). */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+
+    /** In order: a preset file is loaded through OnLoadFile (which ends the
+        drop when it took the file); a ".zip" archive is checked by the preset
+        database and offered for import under a name the user confirms (dialog
+        id "importPresetName"), or refused with the reason (dialog id
+        "wrongZipFile", which ends the drop); anything else is ignored. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Loads a dropped or opened preset file: first asks "Save Your Changes?"
+        (dialog id "droppedPresetFile", the path as payload) while the patch
+        is modified or an edited factory preset and "bAskToSave" is on, which
+        counts as taken. A file from outside the preset folders offers the
+        save window after it has loaded. True when taken or loaded. */
+    bool OnLoadFile (const juce::String& path);
+
+    /** Hands the first server notification to the notification box (created
+        on first use), which shows it once its picture is there. */
+    void ShowServerNotifications();
+    NotificationDialog* GetNotificationDialog() const noexcept { return notificationDialog.get(); }
+
+    /** The preset database's inspection and import of a collection archive.
+        Tests replace them; the defaults call the database. */
+    struct CollectionArchiveOps
+    {
+        std::function<bool (const juce::String& path, juce::String& problem, int& presetCount)> checkStructure;
+        std::function<juce::String (const juce::String& path)> suggestName;
+        std::function<bool (const juce::String& path, const juce::String& collectionName)> import;
+    };
+    static CollectionArchiveOps& GetCollectionArchiveOps();
+
+    /** The archive waiting for the user's "Import" answer. */
+    juce::String GetPendingZipPath() const { return pendingZipPath; }
+
+    /** The shell is on screen, as the message thread last saw it (read by
+        the audio thread's MIDI activity notice). */
+    bool IsShowingForAudioThread() const noexcept { return showingSnapshot.load(); }
+
+    std::atomic<bool> loadCommandLinePreset { false };
+
+private:
+    void listenToOnlineClient (bool on);
+    bool onDropDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload);
+    void runCommandLineJob();
+    void runLastSessionJob();
+    void runHeldStateJobs();
+    bool loadPresetFileKeepingPatchOnFailure (const juce::String& path);
+    bool isOutsidePresetFolders (const juce::String& path) const;
+
+    std::unique_ptr<NotificationDialog> notificationDialog;
+    juce::String pendingZipPath;
+    std::atomic<bool> showingSnapshot { false };
+    bool listeningToOnlineClient = false;
 
     JUCE_DECLARE_NON_COPYABLE (GuiManager)
 };

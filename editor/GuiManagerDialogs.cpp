@@ -31,6 +31,10 @@ const juce::String downloadSoftwareText ("A software update is available. Would 
 
 bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload)
 {
+    // The answers to a dropped file's questions (GuiManagerMessages.cpp).
+    if (onDropDialogResult (dialogId, buttonNumber, payload))
+        return true;
+
     if (dialogId == "ModuleQuestion" && core.module != nullptr)
     {
         const auto value = buttonNumber == affirmativeButton ? 1.0 : 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 /** One product's record in the catalogue. Only the fields the core runtime
     reads exist so far; the online subsystem fills in the rest. */
@@ -23,7 +24,7 @@ struct CatalogProduct
     update and records redownload requests; fetching the catalogue from the web
     service comes with the online subsystem. Message thread only, unless noted.
 */
-class Catalog
+class Catalog : public juce::ActionBroadcaster
 {
 public:
     Catalog() = default;
@@ -72,11 +73,40 @@ public:
     void DownloadAllNeeded (bool includeAll);
     int GetDownloadAllNeededRequestCount() const noexcept { return downloadAllRequests.load(); }
 
+    // What the status strip and the notification box read.
+
+    /** False at creation; set once the catalogue has merged a server reply. Any thread. */
+    bool IsUpdated() const noexcept { return updated.load(); }
+    void SetUpdated (bool isUpdated) noexcept { updated = isUpdated; }
+
+    /** Loads the cached picture imageId + ".png" of the image folder (at most
+        maxImageBytes). A missing or unreadable picture is requested from the
+        online client (OxInternet::DownloadImage) and the result is false; an
+        empty id, or one that is not a plain file name, is false without a
+        request. With checkOnly the picture is only looked for. Message thread. */
+    bool GetProductImage (const juce::String& imageId, juce::Image& image, bool checkOnly);
+
+    /** The folder of the image cache. */
+    juce::File GetImageFolder() const;
+
+    static constexpr juce::int64 maxImageBytes = 8 * 1024 * 1024;
+
+    //==============================================================================
+    // Installing downloaded preset collections (CatalogPresets.cpp).
+
+    /** Installs a downloaded preset collection archive into the factory
+        preset folder under the collection's name, through the live preset
+        database; the archive is checked before anything is written. False
+        (logged) when there is no database, the archive is refused or the
+        import fails. The online worker thread or the message thread. */
+    static bool InstallPresetCollection (const juce::File& archive, const juce::String& collectionName);
+
 private:
     CatalogProduct findProductById (const juce::String& id) const;
     std::atomic<int> downloadAllRequests { 0 };
 
     juce::File getModuleDataFile() const;
+    std::atomic<bool> updated { false };
 
     juce::CriticalSection lock;
     juce::String imageFolder, soundFolder, pluginFolder, moduleFilePath;

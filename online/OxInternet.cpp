@@ -91,3 +91,8 @@ juce::StringArray OxInternet::GetQueuedActions() const
 {
     return queuedActions;
 }
+
+OxInternet* OxInternet::GetInstanceIfExists() noexcept
+{
+    return instance;
+}

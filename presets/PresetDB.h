@@ -281,6 +281,56 @@ public:
     /** The lock of the collections, trees, favourites and recents. */
     const juce::CriticalSection& GetLock() const noexcept { return dbLock; }
 
+    //==============================================================================
+    // Deletion and factory restore (PresetDBDelete.cpp).
+
+    /** Deletes the preset of the record (found by collection, category and
+        id; the record is filled again from its node): a user preset loses
+        its file and node, a factory preset keeps its file and its node gets
+        "bFakeDeleted" (an edited copy in the user folder is deleted). With
+        broadcast sends "pdb_update_everything". False when the preset is not
+        in the database (nothing changes then). */
+    bool DeletePreset (PresetInfo& info, bool broadcast);
+
+    /** Deletes every preset of the category as DeletePreset does, and the
+        category node when no preset is left in it; sends
+        "pdb_update_everything". False only for a collection index out of range. */
+    bool DeleteCategory (int collection, int category);
+
+    /** Brings back the factory version of an edited factory preset: the
+        user's copy is deleted and the record points at the factory file. */
+    void RestoreFactoryPreset (PresetInfo& info);
+
+    /** Restores the factory state of every factory preset of the collection
+        (edited copies deleted, fake deletions undone); user presets stay.
+        With stopAndRescan the scanner is stopped first and a scan requested after. */
+    void RestoreCollectionFromFactory (const juce::String& name, bool stopAndRescan);
+
+    /** RestoreCollectionFromFactory for every collection, last to first, then a scan. */
+    void RestoreAllFromFactory();
+
+    //==============================================================================
+    // Collection import (PresetDBImport.cpp).
+
+    /** Inspects an archive before it is offered for import: counts its
+        preset entries and checks the depth of the first. False with a text
+        for the user in error when it cannot be imported. */
+    bool CheckZipStructure (const juce::String& path, juce::String& error, int& count) const;
+
+    /** The collection name proposed for an archive ("" when none fits). */
+    juce::String GetZipCollectionName (const juce::String& path) const;
+
+    /** The archive's first preset entry lies below a collection folder. */
+    bool ZipHasCollectionFolder (juce::ZipFile& archive) const;
+
+    /** Imports the archive as the named collection, into the user preset
+        folder or (intoFactory) the factory preset folder, replacing files of
+        the same path. The scanner is stopped meanwhile and a scan requested
+        after. False when nothing could be imported (unusable name, an
+        archive refused as unsafe or unreadable, a folder that cannot be
+        written); nothing outside the collection's folder is ever written. */
+    bool ImportCollection (juce::ZipFile& archive, const juce::String& name, bool intoFactory);
+
 private:
     bool readFavoritesAndRecents();
     bool writeFavoritesAndRecents();

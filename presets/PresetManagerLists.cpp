@@ -599,7 +599,12 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
         }
 
         case 7:
-            // Restoring one factory preset comes with the deletion subsystem.
+            if (const auto database = PresetDB::GetInstance())
+            {
+                auto restored = info;
+                database->RestoreFactoryPreset (restored);
+            }
+
             dropList->keepScroll = true;
             RebuildPresetList (GetSelectedCollection());
             break;
@@ -625,9 +630,28 @@ bool PresetManager::DeleteCategory (const juce::String& name)
     if (isPseudoCategory (name) || FindOrAddCategory (name, false, false) < 0)
         return false;
 
-    // Deleting a category's presets from the database comes with the
-    // deletion subsystem; the category stays until then.
-    return false;
+    const auto database = PresetDB::GetInstance();
+
+    if (database == nullptr)
+        return false;
+
+    // The selected collection only; every collection when all are shown or
+    // the selected one is not in the database.
+    const int selected = database->FindCollection (GetSelectedCollection());
+    bool deleted = false;
+
+    for (int c = 0; c < database->GetNumCollections(); ++c)
+    {
+        if (selected >= 0 && c != selected)
+            continue;
+
+        const int category = database->FindCategory (c, name, false);
+
+        if (category >= 0)
+            deleted = database->DeleteCategory (c, category) || deleted;
+    }
+
+    return deleted;
 }
 
 bool PresetManager::DeletePresetByID (const juce::String& id)
@@ -638,8 +662,7 @@ bool PresetManager::DeletePresetByID (const juce::String& id)
     if (database == nullptr || ! database->FindPresetByID (id, info))
         return false;
 
-    // Deleting a preset comes with the deletion subsystem.
-    return false;
+    return database->DeletePreset (info, true);
 }
 
 bool PresetManager::IsFavorite (const juce::String& presetID) const
@@ -730,8 +753,15 @@ bool PresetManager::onListDialogResult (const juce::String& dialogId, int button
     }
     else
     {
-        // Restoring factory presets comes with the deletion subsystem.
         dropList->keepScroll = true;
+
+        if (const auto database = PresetDB::GetInstance())
+        {
+            if (const auto name = userData.toString(); name.isNotEmpty())
+                database->RestoreCollectionFromFactory (name, true);
+            else
+                database->RestoreAllFromFactory();
+        }
     }
 
     RebuildPresetList (GetSelectedCollection());

@@ -192,6 +192,13 @@ TEST_F (HostCheckFindingsTest, RequestsFromTheAudioThreadNeedNoHeapAndAreServedO
     auto processor = makeWithEngine();
     auto* gui = processor->GetCore()->GetGuiManager();
 
+    // MIDI activity is shown only while the editor is on screen.
+    juce::AudioProcessorEditor* editor = processor->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([gui] { return gui->IsShowingForAudioThread(); }));
+
     struct Request
     {
         const char* name;
@@ -236,6 +243,8 @@ TEST_F (HostCheckFindingsTest, RequestsFromTheAudioThreadNeedNoHeapAndAreServedO
             EXPECT_EQ (request.served(), servedBefore + 1) << request.name << ", burst " << burst;
         }
     }
+
+    closeEditor (*processor, editor);
 }
 
 TEST_F (HostCheckFindingsTest, StartingAnInstanceLeavesTheCLocaleAlone)

@@ -42,6 +42,7 @@
 #include "support/GifWriter.h"
 #include "support/PeImageBuilder.h"
 #include "support/ProcessorFactory.h"
+#include "presets/ZipTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -580,6 +581,56 @@ void writePeImageSeeds (const juce::File& folder)
         write (folder, "executable-data-only.exe", blockOf (builder.build()));
     }
 }
+
+/** Preset collection archives: good ones in both layouts (the framework's
+    writer and a hand-made one with folder entries), and the hostile kinds
+    an import refuses, small enough to mutate. */
+void writeCollectionZipSeeds (const juce::File& folder)
+{
+    using namespace halden::test::zip;
+
+    const auto zipOf = [] (const std::vector<RawEntry>& entries)
+    {
+        juce::MemoryOutputStream out;
+        writeRawZip (out, entries);
+        return out.getMemoryBlock();
+    };
+
+    const auto entry = [] (const juce::String& name, const juce::String& text, bool deflate = false, juce::uint32 attributes = 0)
+    {
+        RawEntry e;
+        e.name = name;
+        e.data = halden::test::zip::bytesOf (text);
+        e.deflate = deflate;
+        e.externalAttributes = attributes;
+        return e;
+    };
+
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (halden::test::zip::bytesOf ("warm preset"), true), 9, "Pads/Warm.haldenpreset", juce::Time (2020, 1, 2, 3, 4));
+        builder.addEntry (new juce::MemoryInputStream (halden::test::zip::bytesOf ("cold preset"), true), 0, "Pads/Cold.haldenpreset", juce::Time (2020, 1, 2, 3, 4));
+        juce::MemoryOutputStream out;
+        builder.writeToStream (out, nullptr);
+        write (folder, "builder-two-presets.zip", out.getMemoryBlock());
+    }
+
+    write (folder, "collection-folder.zip", zipOf ({ entry ("Strings/", {}, false, 0x41ED0000u), entry ("Strings/Pads/", {}, false, 0x41ED0000u),
+                                                     entry ("Strings/Pads/Warm.haldenpreset", "warm warm warm warm", true, 0x81A40000u) }));
+    write (folder, "parent-steps.zip", zipOf ({ entry ("../../escape.haldenpreset", "x") }));
+    write (folder, "backslashes.zip", zipOf ({ entry ("Pads\\..\\..\\escape.haldenpreset", "x") }));
+    write (folder, "absolute.zip", zipOf ({ entry ("/tmp/absolute.haldenpreset", "x") }));
+    write (folder, "symlink-then-file.zip", zipOf ({ entry ("Pads", "/tmp", false, symlinkAttributes), entry ("Pads/Warm.haldenpreset", "x") }));
+    write (folder, "device.zip", zipOf ({ entry ("Pads/Dev", {}, false, charDeviceAttributes) }));
+
+    auto bomb = zeroBomb ("Pads/Bomb.haldenpreset", (juce::int64) 8 << 20);
+    bomb.statedSize = 100;
+    write (folder, "size-lies.zip", zipOf ({ bomb }));
+    write (folder, "small-bomb.zip", zipOf ({ zeroBomb ("Pads/Bomb.haldenpreset", (juce::int64) 2 << 20) }));
+
+    const auto whole = zipOf ({ entry ("Pads/Warm.haldenpreset", "warm", true), entry ("Pads/Cold.haldenpreset", "cold") });
+    write (folder, "truncated.zip", juce::MemoryBlock (whole.getData(), whole.getSize() - 10));
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -608,6 +659,7 @@ int main (int argc, char** argv)
         writeSkinSeeds (output.getChildFile ("skin"), demoModule);
         writeSettingsSeeds (output.getChildFile ("settings"), home);
         writePeImageSeeds (output.getChildFile ("pe_image"));
+        writeCollectionZipSeeds (output.getChildFile ("collection_zip"));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
