@@ -176,6 +176,29 @@ TEST_F (CollectionImportTest, AGoodCollectionImportedTwiceIntoTheUserFolderRepla
         EXPECT_FALSE (juce::File (path).getFileName().startsWithChar ('.')) << path;
 }
 
+TEST_F (CollectionImportTest, ARunningScanIsStoppedForTheImportAndRunsAgainAfterwards)
+{
+    // A file still being written keeps the scanner's run waiting to look again.
+    const auto pending = db.user().getChildFile ("Mine/Lead/Pending." + extension);
+    ASSERT_TRUE (pending.create());
+    ASSERT_TRUE (db.pass());
+    ASSERT_TRUE (db->isThreadRunning());
+
+    const auto file = buildZip (zips.getChildFile ("Strings.zip"), { { "Pads/Warm.haldenpreset", "Warm" } });
+    ScannerLog log;
+    {
+        juce::ZipFile zip (file);
+        ASSERT_TRUE (db->ImportCollection (zip, "Strings", false));
+    }
+
+    EXPECT_TRUE (log.contains ("PresetDB::ImportCollection thread was running - stopping stopped result:true"));
+    EXPECT_TRUE (log.contains ("PresetDB::ImportCollection  - failed to unzip - but restarting thread"));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return nodesOf (*db).count ("Strings/Pads/Warm") == 1; }, 20000))
+        << "the scan after the import enters the new preset";
+    ASSERT_TRUE (pending.deleteFile());
+    EXPECT_TRUE (db.idle());
+}
+
 TEST_F (CollectionImportTest, AFactoryImportReplacesTheWholeFactoryFolder)
 {
     const auto first = buildZip (zips.getChildFile ("v1.zip"), { { "Pads/Warm.haldenpreset", "Warm" },
