@@ -429,3 +429,44 @@ TEST (CollectionArchivePaths, NormalisedOrRefused)
     }
 }
 } // namespace
+
+namespace
+{
+TEST (CollectionArchiveExtraction, NeverWritesThroughALinkOrOverAnExistingFile)
+{
+    const TempHome h;
+    const auto base = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto root = base.getChildFile ("root");
+    const auto elsewhere = base.getChildFile ("elsewhere");
+    ASSERT_TRUE (root.createDirectory());
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    // Links a hostile process (or an earlier archive) could have left there.
+    ASSERT_TRUE (elsewhere.createSymbolicLink (root.getChildFile ("Pads"), true));
+    ASSERT_TRUE (elsewhere.getChildFile ("target").createSymbolicLink (root.getChildFile ("Keys.haldenpreset"), true));
+
+    const auto archiveFile = writeRawZipFile (base.getChildFile ("a.zip"), { [] { RawEntry e; e.name = "Pads/Warm.haldenpreset"; e.data = bytesOf ("x"); return e; }(),
+                                                                             [] { RawEntry e; e.name = "Keys.haldenpreset"; e.data = bytesOf ("y"); return e; }() });
+    juce::ZipFile archive (archiveFile);
+    std::vector<CollectionArchive::Entry> entries;
+    ASSERT_TRUE (CollectionArchive::CheckEntries (archive, entries).wasOk());
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.path);
+        EXPECT_TRUE (CollectionArchive::ExtractAll (archive, { entry }, root).failed());
+    }
+
+    EXPECT_FALSE (elsewhere.getChildFile ("Warm.haldenpreset").exists());
+    EXPECT_FALSE (elsewhere.getChildFile ("target").exists());
+
+    // A size the data does not match fails and leaves no file.
+    auto wrong = entries[1];
+    wrong.size = 5;
+    const auto fresh = base.getChildFile ("fresh.haldenpreset");
+    EXPECT_TRUE (CollectionArchive::WriteEntry (archive, wrong, fresh, 1 << 20).failed());
+    EXPECT_FALSE (fresh.exists());
+    EXPECT_TRUE (CollectionArchive::WriteEntry (archive, entries[1], fresh, 1 << 20).wasOk());
+    EXPECT_EQ (fresh.loadFileAsString(), "y");
+}
+} // namespace
