@@ -356,8 +356,8 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, const juce::String& nam
                 moved.add (plan.relative);
             }
 
-            juce::Logger::writeToLog ("PresetDB::ImportCollection - Extracted to folder : " + dest.getFullPathName()
-                                      + " (" + juce::String (moved.size()) + " presets)");
+            juce::Logger::writeToLog ("PresetDB::ImportCollection - Extracted to folder : " + dest.getFullPathName());
+            juce::Logger::writeToLog ("PresetDB::ImportCollection - " + juce::String (moved.size()) + " preset file(s) written");
         }
 
         removeTemporary (temporary);
