@@ -247,9 +247,7 @@ bool PresetDB::DeleteCategory (int collection, int category)
 
 void PresetDB::RestoreFactoryPreset (PresetInfo& info)
 {
-    const juce::File old (info.location);
-
-    if (info.location.isEmpty() || ! juce::File::isAbsolutePath (info.location) || ! old.exists())
+    if (info.location.isEmpty() || ! juce::File::isAbsolutePath (info.location) || ! juce::File (info.location).exists())
         return;
 
     const auto factory = MapToFactory (info.location);

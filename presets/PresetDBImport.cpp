@@ -92,12 +92,11 @@ bool PresetDB::CheckZipStructure (const juce::String& path, juce::String& error,
     error = {};
     count = 0;
 
-    const juce::File file (path);
     const auto archiveBytes = juce::File::isAbsolutePath (path) ? fileSize (path) : -1;
     std::unique_ptr<juce::ZipFile> archive;
 
     if (archiveBytes > 0)
-        archive = std::make_unique<juce::ZipFile> (file);
+        archive = std::make_unique<juce::ZipFile> (juce::File (path));
 
     const int numEntries = archive != nullptr ? archive->getNumEntries() : 0;
     bool acceptable = false;
@@ -148,11 +147,10 @@ bool PresetDB::CheckZipStructure (const juce::String& path, juce::String& error,
 
 juce::String PresetDB::GetZipCollectionName (const juce::String& path) const
 {
-    const juce::File file (path);
-
     if (! juce::File::isAbsolutePath (path) || fileSize (path) <= 0)
         return {};
 
+    const juce::File file (path);
     juce::ZipFile archive (file);
     juce::StringArray steps;
 
@@ -358,8 +356,8 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, const juce::String& nam
                 moved.add (plan.relative);
             }
 
-            juce::Logger::writeToLog ("PresetDB::ImportCollection - Extracted to folder : " + dest.getFullPathName()
-                                      + " (" + juce::String (moved.size()) + " presets)");
+            juce::Logger::writeToLog ("PresetDB::ImportCollection - Extracted to folder : " + dest.getFullPathName());
+            juce::Logger::writeToLog ("PresetDB::ImportCollection - " + juce::String (moved.size()) + " preset file(s) written");
         }
 
         removeTemporary (temporary);

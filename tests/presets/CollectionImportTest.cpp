@@ -176,6 +176,29 @@ TEST_F (CollectionImportTest, AGoodCollectionImportedTwiceIntoTheUserFolderRepla
         EXPECT_FALSE (juce::File (path).getFileName().startsWithChar ('.')) << path;
 }
 
+TEST_F (CollectionImportTest, ARunningScanIsStoppedForTheImportAndRunsAgainAfterwards)
+{
+    // A file still being written keeps the scanner's run waiting to look again.
+    const auto pending = db.user().getChildFile ("Mine/Lead/Pending." + extension);
+    ASSERT_TRUE (pending.create());
+    ASSERT_TRUE (db.pass());
+    ASSERT_TRUE (db->isThreadRunning());
+
+    const auto file = buildZip (zips.getChildFile ("Strings.zip"), { { "Pads/Warm.haldenpreset", "Warm" } });
+    ScannerLog log;
+    {
+        juce::ZipFile zip (file);
+        ASSERT_TRUE (db->ImportCollection (zip, "Strings", false));
+    }
+
+    EXPECT_TRUE (log.contains ("PresetDB::ImportCollection thread was running - stopping stopped result:true"));
+    EXPECT_TRUE (log.contains ("PresetDB::ImportCollection  - failed to unzip - but restarting thread"));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return nodesOf (*db).count ("Strings/Pads/Warm") == 1; }, 20000))
+        << "the scan after the import enters the new preset";
+    ASSERT_TRUE (pending.deleteFile());
+    EXPECT_TRUE (db.idle());
+}
+
 TEST_F (CollectionImportTest, AFactoryImportReplacesTheWholeFactoryFolder)
 {
     const auto first = buildZip (zips.getChildFile ("v1.zip"), { { "Pads/Warm.haldenpreset", "Warm" },
@@ -404,5 +427,46 @@ TEST (CollectionArchivePaths, NormalisedOrRefused)
         if (juce::String (row.normalised).isNotEmpty())
             EXPECT_EQ (isFolder, row.isFolder) << row.stored;
     }
+}
+} // namespace
+
+namespace
+{
+TEST (CollectionArchiveExtraction, NeverWritesThroughALinkOrOverAnExistingFile)
+{
+    const TempHome h;
+    const auto base = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto root = base.getChildFile ("root");
+    const auto elsewhere = base.getChildFile ("elsewhere");
+    ASSERT_TRUE (root.createDirectory());
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    // Links a hostile process (or an earlier archive) could have left there.
+    ASSERT_TRUE (elsewhere.createSymbolicLink (root.getChildFile ("Pads"), true));
+    ASSERT_TRUE (elsewhere.getChildFile ("target").createSymbolicLink (root.getChildFile ("Keys.haldenpreset"), true));
+
+    const auto archiveFile = writeRawZipFile (base.getChildFile ("a.zip"), { [] { RawEntry e; e.name = "Pads/Warm.haldenpreset"; e.data = bytesOf ("x"); return e; }(),
+                                                                             [] { RawEntry e; e.name = "Keys.haldenpreset"; e.data = bytesOf ("y"); return e; }() });
+    juce::ZipFile archive (archiveFile);
+    std::vector<CollectionArchive::Entry> entries;
+    ASSERT_TRUE (CollectionArchive::CheckEntries (archive, entries).wasOk());
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.path);
+        EXPECT_TRUE (CollectionArchive::ExtractAll (archive, { entry }, root).failed());
+    }
+
+    EXPECT_FALSE (elsewhere.getChildFile ("Warm.haldenpreset").exists());
+    EXPECT_FALSE (elsewhere.getChildFile ("target").exists());
+
+    // A size the data does not match fails and leaves no file.
+    auto wrong = entries[1];
+    wrong.size = 5;
+    const auto fresh = base.getChildFile ("fresh.haldenpreset");
+    EXPECT_TRUE (CollectionArchive::WriteEntry (archive, wrong, fresh, 1 << 20).failed());
+    EXPECT_FALSE (fresh.exists());
+    EXPECT_TRUE (CollectionArchive::WriteEntry (archive, entries[1], fresh, 1 << 20).wasOk());
+    EXPECT_EQ (fresh.loadFileAsString(), "y");
 }
 } // namespace
