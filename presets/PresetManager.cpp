@@ -23,7 +23,7 @@ PresetManager::PresetManager (OxCore& c)
 {
     // The browser listens to this manager ("preset_loaded") as it is built.
     dropList = std::make_unique<PresetDropList> (*this);
-    saveWindow = std::make_unique<SavePresetWindow> (*this);
+    saveWindow = std::make_unique<SavePresetWindow> (&core, *this);
     questionBox = std::make_unique<SafeMsgDialog> (&core, this, core.GetGuiManager());
 
     // Listening to the database: when it already has users and no scan runs,

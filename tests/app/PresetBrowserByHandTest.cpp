@@ -1,0 +1,139 @@
+// The preset browser and the save window used as a person uses them, in
+// the standalone program on the test's own X server (pointer and keys from
+// xdotool): a click on the toolbar's preset display opens the browser, a
+// typed search narrows it, the keyboard picks a factory preset and what the
+// program plays changes (recorded on the test's own JACK server); then,
+// after a change on the panel, the "Save Changes?" question leads to the
+// save window, which saves a copy under a new name. The copy's file exists
+// and the browser loads it again (the log names each preset file loaded).
+#include "DemoPanelOnScreen.h"
+#include "SoundBrightness.h"
+#include "editor/OxToolbar.h"
+#include "editor/ToolbarItems.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using halden::test::DemoPanelProgram;
+using halden::test::TempHome;
+using halden::test::WaitUntil;
+using halden::test::X11Capture;
+
+namespace
+{
+constexpr int recordSeconds = 2; // the engine's note comes every 1.5 s
+constexpr int loadTimeoutMs = 15000;
+
+juce::StringArray loadedPresetFiles (const TempHome& home)
+{
+    juce::StringArray files;
+
+    for (const auto& line : halden::test::logTexts (home))
+        if (line.startsWith ("Loading preset file "))
+            files.add (line.fromFirstOccurrenceOf ("Loading preset file ", false, false));
+
+    return files;
+}
+
+bool soundsDiffer (const halden::test::SoundBrightness& a, const halden::test::SoundBrightness& b)
+{
+    const auto differs = [] (double x, double y, double share)
+    {
+        return std::abs (x - y) > share * std::max (std::abs (x), std::abs (y));
+    };
+
+    return differs (a.centroidHz, b.centroidHz, 0.05) || differs (a.loudestFrameRms, b.loudestFrameRms, 0.1);
+}
+} // namespace
+
+TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow)
+{
+    const TempHome h;
+    ASSERT_TRUE (halden::test::writeSettings (h, { { "bAskToSave", "1" } }));
+    ASSERT_TRUE (halden::test::InstallDemoContent (h));
+
+    DemoPanelProgram program (h);
+    const auto problem = program.Start();
+    ASSERT_TRUE (problem.isEmpty()) << problem << "\n" << program.Describe();
+
+    const auto describe = [&program] { return program.Describe(); };
+    ASSERT_FALSE (program.WaitForWholePanel().IsEmpty()) << "the panel never showed its art" << describe();
+
+    const auto collectionFile = h.getProductFolder().getChildFile ("Presets").getChildFile ("Halden Factory.presetdb");
+    ASSERT_TRUE (WaitUntil ([&] { return collectionFile.existsAsFile(); }, 30000)) << describe();
+
+    const auto scale = program.panel.scale;
+    const auto origin = program.panel.editorTopLeft;
+    const auto scaled = [&] (juce::Rectangle<int> r)
+    {
+        return juce::Rectangle<int> (origin.x + juce::roundToInt (r.getX() * scale), origin.y + juce::roundToInt (r.getY() * scale),
+                                     juce::roundToInt (r.getWidth() * scale), juce::roundToInt (r.getHeight() * scale));
+    };
+
+    // The preset display follows the new and save items (70 + 64 px); the
+    // browser drops down below it over the panel.
+    const auto display = scaled (ToolbarPresetDisplay::TextArea().translated (70 + 64, 0));
+    const auto browserArea = scaled ({ 70 + 64 + 20, OxToolbar::height + 20, 400, 200 });
+    const auto toolbarEnd = juce::Point<int> (program.window.x + program.window.width - 5, program.window.y + 5);
+
+    const auto settledChange = [&] (juce::Rectangle<int> area, const X11Capture& before)
+    {
+        return halden::test::WaitForSteadyPicture (program.x11, area, [&] (const X11Capture& c) { return c != before; },
+                                                   DemoPanelProgram::pictureTimeoutMs);
+    };
+
+    const auto openBrowserAndPick = [&] (const juce::String& search)
+    {
+        ASSERT_TRUE (program.pointer.MoveTo (program.away));
+        const auto closed = halden::test::Capture (program.x11, browserArea);
+        ASSERT_TRUE (program.pointer.Click (display.getCentre())) << describe();
+        ASSERT_TRUE (program.pointer.MoveTo (program.away));
+        const auto opened = settledChange (browserArea, closed);
+        ASSERT_FALSE (opened.IsEmpty()) << "the browser did not open" << describe();
+
+        // The search box has the keyboard: type, then Tab to the preset
+        // list, Down to the first row and Return to load it.
+        ASSERT_TRUE (program.pointer.Type (search)) << describe();
+        ASSERT_FALSE (settledChange (browserArea, opened).IsEmpty()) << "the search changed nothing" << describe();
+        ASSERT_TRUE (program.pointer.Type ({}, { "Tab", "Tab", "Down", "Return" })) << describe();
+    };
+
+    const auto before = program.Record (recordSeconds, "before");
+    ASSERT_GT (before.getNumSamples(), 0) << "jack_rec failed" << describe();
+
+    openBrowserAndPick ("Growl");
+    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 1; }, loadTimeoutMs)) << "nothing loaded" << describe();
+    ASSERT_TRUE (loadedPresetFiles (h)[0].endsWith ("/Bass/Growl Bass.haldenpreset")) << loadedPresetFiles (h)[0];
+
+    const auto growl = program.Record (recordSeconds, "growl");
+    ASSERT_GT (growl.getNumSamples(), 0) << "jack_rec failed" << describe();
+    const auto rate = halden::test::PrivateJackServer::sampleRate;
+    EXPECT_TRUE (soundsDiffer (halden::test::MeasureBrightness (before, rate), halden::test::MeasureBrightness (growl, rate)))
+        << "the sound did not change with the preset";
+
+    // A change on the panel makes the patch modified; stepping on asks
+    // "Save Changes?", and Yes opens the save window with the preset's
+    // fields; a new name and Return save the copy, then the step goes on.
+    const auto highPass = program.ControlOnScreen ("filterHighPass");
+    ASSERT_TRUE (program.pointer.Click (highPass.getCentre())) << describe();
+    ASSERT_TRUE (program.pointer.Click (toolbarEnd)) << describe();
+    ASSERT_TRUE (program.pointer.Type ({}, { "ctrl+Right" })) << describe();
+    ASSERT_TRUE (WaitUntil ([&] { return halden::test::logTexts (h).joinIntoString ("\n").contains ("MsgDlg: Save Changes?"); }, loadTimeoutMs))
+        << "no question" << describe();
+    juce::Thread::sleep (500);
+    ASSERT_TRUE (program.pointer.Type ("y")) << describe();
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (program.pointer.Type ("My Growl", { "Return" })) << describe();
+
+    const auto copy = h.getProductFolder().getChildFile ("Presets").getChildFile ("Halden Factory")
+                          .getChildFile ("Bass").getChildFile ("My Growl.haldenpreset");
+    ASSERT_TRUE (WaitUntil ([&] { return copy.existsAsFile(); }, loadTimeoutMs)) << "no copy saved" << describe();
+    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 2; }, loadTimeoutMs)) << "the step did not follow" << describe();
+
+    // The copy is listed and loads from the browser.
+    openBrowserAndPick ("My Growl");
+    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 3; }, loadTimeoutMs)) << "the copy did not load" << describe();
+    EXPECT_EQ (juce::File (loadedPresetFiles (h)[2]), copy);
+
+    ASSERT_EQ (program.Quit(), std::optional<int> (0)) << describe();
+}
