@@ -1,27 +1,10 @@
 #pragma once
 
+#include "presets/PresetSearchHeader.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class PresetManager;
-
-/** The search header of the preset browser: type buttons on the first row,
-    the text search box and the pin button below them, and the collection
-    the browser shows ("<All Collections>" or a collection's name). */
-class PresetSearchHeader : public juce::Component
-{
-public:
-    PresetSearchHeader();
-    void resized() override;
-
-    juce::String GetSelectedCollection() const { return selectedCollection; }
-    void SetSelectedCollection (const juce::String& name) { selectedCollection = name; }
-
-    juce::TextButton allButton { "All" }, fxButton { "FX" }, instButton { "Inst" }, pinButton { "Pin" };
-    juce::TextEditor textSearch;
-
-private:
-    juce::String selectedCollection { "<All Collections>" };
-};
 
 /** The preset browser that opens over the editor. So far it holds its
     header and records what the preset manager asks it to show (the category

@@ -471,13 +471,15 @@ void PresetManager::ShowCollection (const juce::String& name)
         || database->FindCollection (name) < 0)
         return;
 
-    GetSearchHeader().SetSelectedCollection (name);
+    GetSearchHeader().SelectCollection (name);
     RebuildPresetList (name);
 }
 
 juce::String PresetManager::GetSelectedCollection() const
 {
-    return dropList->GetHeader().GetSelectedCollection();
+    // No collection chosen in the header means all of them.
+    const auto chosen = dropList->GetHeader().GetSelectedCollection();
+    return chosen.isNotEmpty() ? chosen : allCollections;
 }
 
 void PresetManager::GetCollectionNames (juce::StringArray& names) const
