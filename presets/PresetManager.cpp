@@ -22,7 +22,7 @@ PresetManager::PresetManager (OxCore& c)
     : core (c)
 {
     // The browser listens to this manager ("preset_loaded") as it is built.
-    dropList = std::make_unique<PresetDropList> (*this);
+    dropList = std::make_unique<PresetDropList> (&core, *this);
     saveWindow = std::make_unique<SavePresetWindow> (&core, *this);
     questionBox = std::make_unique<SafeMsgDialog> (&core, this, core.GetGuiManager());
 
