@@ -12,6 +12,11 @@
 //                               -> "warmz"
 //   listSearch/cleared          the last character deleted: "p" -> "" (every
 //                               preset listed again)
+//   browserColumns/firstChar    "" -> "p" as the browser shows it: the search,
+//                               then the preset columns rebuilt (740 x 600, the
+//                               preset area of the 900-pixel browser) and one
+//                               screen of rows painted
+//   browserColumns/paint        one screen of rows painted (every preset listed)
 //
 // The summary prints the medians, the ratio of each search step to the
 // baseline and the verdict against the 16 ms goal for one typed character.
@@ -23,7 +28,9 @@
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "presets/MultiColumnListBox.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetListBoxModel.h"
 #include "presets/PresetManager.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
@@ -50,6 +57,7 @@ constexpr double typedCharTargetMs = 16.0;
 const juce::String collectionName ("User Presets");
 
 PresetManager* manager = nullptr;
+MultiColumnListBox* columns = nullptr;
 int listedRows = 0;
 
 /** Writes the preset files and records them in the database. */
@@ -112,6 +120,45 @@ void typedChar (benchmark::State& state, const juce::String& before, const juce:
     manager->SetSearchText ({});
 }
 
+/** Paints the preset columns as the screen shows them. */
+void paintScreen()
+{
+    juce::Image image (juce::Image::ARGB, columns->getWidth(), columns->getHeight(), true);
+    juce::Graphics g (image);
+    columns->paintEntireComponent (g, false);
+}
+
+void browserFirstChar (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        manager->SetSearchText ({});
+        columns->RebuildColumns();
+        state.ResumeTiming();
+
+        manager->SetSearchText ("p");
+        columns->RebuildColumns();
+        columns->RefreshColumns();
+        paintScreen();
+    }
+
+    state.counters["columns"] = columns->GetNumColumns();
+    manager->SetSearchText ({});
+}
+
+void browserPaint (benchmark::State& state)
+{
+    manager->SetSearchText ({});
+    manager->RebuildPresetList ("<All Collections>");
+    columns->RebuildColumns();
+
+    for (auto _ : state)
+        paintScreen();
+
+    state.counters["columns"] = columns->GetNumColumns();
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -142,6 +189,13 @@ int main (int argc, char** argv)
 
         fillDatabase (*db);
         manager->RebuildPresetList ("<All Collections>");
+
+        MultiColumnListBox presetColumns;
+        PresetListBoxModel presetModel (processor->GetCore(), &presetColumns);
+        presetColumns.SetModel (&presetModel);
+        presetColumns.SetInset (1);
+        presetColumns.setSize (740, 600);
+        columns = &presetColumns;
         std::printf ("# %d presets in %d categories, %d listed\n", numPresets, numCategories,
                      manager->GetCategoryCount ("<All Presets>"));
 
@@ -154,6 +208,8 @@ int main (int argc, char** argv)
         configure (benchmark::RegisterBenchmark ("listSearch/nextChar", [] (benchmark::State& s) { typedChar (s, "war", "warm"); }), repetitions);
         configure (benchmark::RegisterBenchmark ("listSearch/noMatch", [] (benchmark::State& s) { typedChar (s, "warm", "warmz"); }), repetitions);
         configure (benchmark::RegisterBenchmark ("listSearch/cleared", [] (benchmark::State& s) { typedChar (s, "p", {}); }), repetitions);
+        configure (benchmark::RegisterBenchmark ("browserColumns/firstChar", browserFirstChar), repetitions);
+        configure (benchmark::RegisterBenchmark ("browserColumns/paint", browserPaint), repetitions);
 
         MedianReporter reporter (::isatty (STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                                           : benchmark::ConsoleReporter::OO_Tabular);
@@ -166,8 +222,10 @@ int main (int argc, char** argv)
         const auto next = BenchSupport::MedianMs (reporter, "listSearch/nextChar");
         const auto none = BenchSupport::MedianMs (reporter, "listSearch/noMatch");
         const auto cleared = BenchSupport::MedianMs (reporter, "listSearch/cleared");
+        const auto browserChar = BenchSupport::MedianMs (reporter, "browserColumns/firstChar");
+        const auto browserPaintMs = BenchSupport::MedianMs (reporter, "browserColumns/paint");
         std::optional<double> worst;
-        for (const auto& v : { first, next, none, cleared })
+        for (const auto& v : { first, next, none, cleared, browserChar })
             if (v && (! worst || *v > *worst))
                 worst = v;
 
@@ -177,6 +235,8 @@ int main (int argc, char** argv)
         BenchSupport::PrintLine ("list_search_next_char", next, " ms");
         BenchSupport::PrintLine ("list_search_no_match", none, " ms");
         BenchSupport::PrintLine ("list_search_cleared", cleared, " ms");
+        BenchSupport::PrintLine ("browser_columns_first_char", browserChar, " ms");
+        BenchSupport::PrintLine ("browser_columns_paint", browserPaintMs, " ms");
         BenchSupport::PrintLine ("ratio_first_char", BenchSupport::Ratio (first, baseline), "");
         BenchSupport::PrintLine ("ratio_next_char", BenchSupport::Ratio (next, baseline), "");
         BenchSupport::PrintLine ("ratio_no_match", BenchSupport::Ratio (none, baseline), "");
@@ -185,6 +245,7 @@ int main (int argc, char** argv)
                      ! worst ? "not measured" : (*worst <= typedCharTargetMs ? "met" : "MISSED"));
         std::fflush (stdout);
 
+        columns = nullptr;
         manager = nullptr;
         db.reset();
         processor.reset();

@@ -178,7 +178,8 @@ void MultiColumnListBox::SelectRow (int index, bool dontScroll)
 
     selectedIndex = -1;
 
-    if (index < 0)
+    // Nothing for an index outside the list (one left over from a longer list).
+    if (index < 0 || model == nullptr || index >= model->getNumRows())
         return;
 
     const int c = rowsPerColumn <= 0 ? 0 : juce::jmax (0, index / rowsPerColumn);

@@ -202,11 +202,13 @@ void PresetSearchHeader::comboBoxChanged (juce::ComboBox* combo)
 
 void PresetSearchHeader::buttonClicked (juce::Button* button)
 {
-    if (button == &allButton)
+    // A type button its group switches off tells its listeners too; only
+    // the one clicked (on) speaks.
+    if (button == &allButton && allButton.getToggleState())
         sendActionMessage ("show_presets_all");
-    else if (button == &fxButton)
+    else if (button == &fxButton && fxButton.getToggleState())
         sendActionMessage ("show_presets_fx");
-    else if (button == &instButton)
+    else if (button == &instButton && instButton.getToggleState())
         sendActionMessage ("show_presets_insts");
     else if (button == &refreshButton)
         sendActionMessage ("refresh_presets");

@@ -294,11 +294,11 @@ TEST_F (MultiColumnListBoxTest, TheHoveredRowIsTheOneUnderThePointer)
         EXPECT_EQ (list.GetHoveredIndex(), c.expected) << c.column << " " << c.y;
     }
 
-    // A row component inside a column is found through its list box.
+    // A component inside a column is found through its list box.
     auto* column = list.GetColumn (1);
-    auto* rowComponent = column->getComponentForRowNumber (2);
-    ASSERT_NE (rowComponent, nullptr);
-    list.mouseMove (eventOn (*rowComponent, { 3, 3 }));
+    auto* inner = column->getViewport();
+    ASSERT_NE (inner, nullptr);
+    list.mouseMove (eventOn (*inner, { 3.0f, (float) (inner->getY() + 2 * 24 + 3) }));
     EXPECT_EQ (list.GetHoveredIndex(), 7);
 
     // A list box that is not one of the columns, or no list box: none.

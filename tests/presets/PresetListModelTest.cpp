@@ -253,10 +253,11 @@ TEST_F (PresetListModelTest, SelectedAndHoveredRowsAreFilled)
 
 TEST_F (PresetListModelTest, CategoryRowsShowMatchCountsWhileSearching)
 {
-    add ("User Presets", "Leads", "Saw Lead");
-    add ("User Presets", "Leads", "Square Lead");
-    add ("User Presets", "Leads", "Pluck");
-    add ("User Presets", "Pads", "Lead Pad");
+    // Category names the search words do not match (a category's name counts).
+    add ("User Presets", "Mono", "Saw Lead");
+    add ("User Presets", "Mono", "Square Lead");
+    add ("User Presets", "Mono", "Pluck");
+    add ("User Presets", "Poly", "Lead Pad");
     showAll();
 
     CategoryListBox list;
@@ -267,22 +268,22 @@ TEST_F (PresetListModelTest, CategoryRowsShowMatchCountsWhileSearching)
 
     const auto names = presets->GetCategoryNames();
     ASSERT_EQ (categories.getNumRows(), names.size());
-    const int leads = names.indexOf ("Leads");
-    ASSERT_GE (leads, 0);
+    const int mono = names.indexOf ("Mono");
+    ASSERT_GE (mono, 0);
 
-    EXPECT_EQ (categories.GetRowText (leads), "Leads");
+    EXPECT_EQ (categories.GetRowText (mono), "Mono");
     EXPECT_EQ (categories.GetRowName (names.size()), "");
 
     // While searching, a category's row carries its number of matches (and
     // categories without any are not listed).
     struct Case { const char* search; const char* category; const char* text; };
     const Case cases[] = {
-        { "lead", "Leads", "Leads (2)" },
-        { "lead", "Pads", "Pads (1)" },
-        { "saw", "Leads", "Leads (1)" },
-        { "saw", "Pads", nullptr },
-        { "", "Leads", "Leads" },
-        { "", "Pads", "Pads" },
+        { "lead", "Mono", "Mono (2)" },
+        { "lead", "Poly", "Poly (1)" },
+        { "saw", "Mono", "Mono (1)" },
+        { "saw", "Poly", nullptr },
+        { "", "Mono", "Mono" },
+        { "", "Poly", "Poly" },
     };
 
     for (const auto& c : cases)

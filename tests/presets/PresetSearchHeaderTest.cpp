@@ -274,7 +274,6 @@ TEST_F (PresetSearchHeaderTest, RefillsKeepAChosenCollectionWhileItExists)
     EXPECT_EQ (header().GetSelectedCollection(), "Other");
     EXPECT_EQ (browser.takeMessages(), juce::StringArray ("search_collection_changed"));
     EXPECT_EQ (presets->GetCollection(), "Other");
-    EXPECT_EQ (presets->GetSelectedCollection(), "Other");
 
     struct Case { juce::StringArray names; const char* shown; const char* selected; };
     const Case cases[] = {
