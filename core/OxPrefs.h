@@ -136,6 +136,10 @@ public:
     juce::String serviceClientId, serviceClientSecret, serviceClientBase64, moduleProductId,
                  windowsInstallerProductId, macInstallerProductId, serviceIdentifier1, serviceIdentifier2;
     juce::String presetFileExtension { "preset" };
+    // Toolbar links: the application's own store product in the catalogue,
+    // and the documentation site opened when that product names no help page.
+    juce::String appProductId;
+    juce::String documentationURL { "https://www.velmora.com/halden/docs" };
     // The web service's addresses: empty until the settings name them, and
     // while the one in use is empty the online client makes no requests.
     juce::String serviceBaseURL, serviceStagingBaseURL;

@@ -30,12 +30,8 @@ namespace
 // not applied (the module would run that many times per sample).
 constexpr int maxQualityFactor = 4;
 
-// The module's answer to a question it asked (host entry 232).
-constexpr int messageQuestionAnswered = 48;
-
 // The module's MIDI panic.
 constexpr int messageMidiPanic = 43;
-constexpr int affirmativeButton = 3;
 
 // Whether applying the tree loads a patch (and so sets the sound).
 bool hasPatch (const juce::ValueTree& state)
@@ -205,6 +201,12 @@ void GuiManager::OnPluginLoaded()
 
     if (container != nullptr && container->GetThemeNames().size() > 1 && prefs->activeTheme.isNotEmpty())
         container->SetTheme (prefs->activeTheme);
+
+    // A newer program build is asked about once per load in "ask first" mode.
+    if (isNewerSoftwareAvailable != nullptr && isNewerSoftwareAvailable())
+        OxInternet::GetInstance()->updatePromptPending = true;
+
+    AskToUpdate();
 
     layOutAgain();
     triggerAsyncUpdate();
@@ -1218,63 +1220,6 @@ void GuiManager::ShowDialog (const juce::String& dialogId, const juce::String& t
 
 bool GuiManager::OnDialogClosed (const juce::String&)
 {
-    return true;
-}
-
-bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload)
-{
-    if (dialogId == "ModuleQuestion" && core.module != nullptr)
-    {
-        const auto value = buttonNumber == affirmativeButton ? 1.0 : 0.0;
-        const auto tag = payload.toString();
-
-        // The tag as zero-terminated UTF-8 owned by the framework, valid for
-        // the call; the module hears nothing while it is inside its process call.
-        core.CallModule ([value, &tag] (OxModule& module)
-        {
-            module.Message (nullptr, messageQuestionAnswered, value, 0, 0, 0,
-                            const_cast<char*> (tag.toRawUTF8()));
-        });
-    }
-    else if ((dialogId == "newDoc" || dialogId == "programChangeSwitchDirty") && presetManager != nullptr)
-    {
-        const bool programChange = dialogId == "programChangeSwitchDirty";
-        const int row = (int) payload;
-
-        if (buttonNumber == affirmativeButton)
-        {
-            // Saved first; then what was asked for. Without a file of its
-            // own the save window asks where, and the program change waits
-            // for it as its pending row.
-            if (saveCurrentPreset())
-            {
-                // Saved: nothing is unsaved any more, so the load asks nothing.
-                SetDirty (false, false);
-
-                if (programChange)
-                    presetManager->LoadPresetAtIndex (row);
-                else
-                    AskToSaveChanges (true);
-            }
-            else if (programChange)
-            {
-                presetManager->SetPendingIndex (row);
-            }
-        }
-        else if (buttonNumber == 2)
-        {
-            presetManager->NewPreset();
-            SetDirty (false, ! programChange);
-
-            if (programChange && juce::isPositiveAndBelow (row, presetManager->GetNumPresetsInCategory()))
-                presetManager->LoadPresetAtIndex (row);
-        }
-    }
-    else if (dialogId == "mpeWarning" && messageBox != nullptr)
-    {
-        OxPrefs::getInstance()->bDisplayMPEWarning = ! messageBox->IsCheckboxTicked();
-    }
-
     return true;
 }
 

@@ -244,6 +244,36 @@ public:
     AboutBox* GetAboutBox() const noexcept { return aboutBox.get(); }
 
     //==============================================================================
+    // Toolbar actions, dialog answers and update prompts. Message thread.
+
+    /** True when the catalogue counts a product that needs downloading, a
+        newer build of the program exists, or the installed module's revision
+        differs from the build it is compatible with. */
+    bool IsUpdateAvailable() const;
+
+    /** Adds or removes the toolbar's "Update Available!" item. */
+    void SetUpdateIndicator (bool on);
+
+    /** After a module load and when the user's catalogue arrives: under
+        "UpdateMode" (0 install automatically, 1 ask first, 2 never check)
+        shows the update item and asks "askToUpdate", never twice for the
+        same module and installer builds. */
+    void AskToUpdate();
+
+    /** The toolbar's "Update Available!" item: asks about the updates again. */
+    void OnUpdateButton();
+
+    /** Whether a newer build of the program itself exists, and opening its
+        download page. Empty: no newer build is known, and the page is the
+        application product's download address. */
+    std::function<bool()> isNewerSoftwareAvailable;
+    std::function<void()> openSoftwareDownloadPage;
+
+    /** Shows or hides the side panel on that tab: hides it when it is open
+        on the tab, otherwise shows it or switches to the tab (announced). */
+    void ToggleTabWindow (int tab);
+
+    //==============================================================================
     // Layout, zoom and the viewport. The toolbar (37 px high, once a module
     // has loaded) runs across the top, the mapping side panel (390 px wide,
     // while shown) sits at the left under it, the container takes the rest,

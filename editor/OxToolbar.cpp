@@ -228,12 +228,6 @@ void OxToolbar::FlashMidiLight()
             lamp->Flash (30);
 }
 
-void OxToolbar::UpdateItemStates()
-{
-    ++itemStateUpdates;
-    RefreshPresetDisplay();
-}
-
 void OxToolbar::RefreshPresetDisplay()
 {
     auto* display = dynamic_cast<ToolbarPresetDisplay*> (GetItem (presetItemId));
@@ -246,12 +240,6 @@ void OxToolbar::RefreshPresetDisplay()
 
     if (auto* gui = owner->GetGuiManager())
         display->SetModified (gui->IsDirty());
-}
-
-void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
-{
-    if (item != nullptr)
-        itemClicks.add (item->getItemId());
 }
 
 void OxToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)

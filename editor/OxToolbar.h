@@ -65,8 +65,22 @@ public:
     /** Shows the current preset's name and modified state in the preset display. */
     void RefreshPresetDisplay();
 
-    /** An item reported a click. */
+    /** An item reported a click: runs the item's action (chosen by its id;
+        Ctrl held changes what new and save do). */
     void OnItemClicked (juce::ToolbarItemComponent* item);
+
+    /** The zoom menu (current zoom, normal, in, out, 50 % to 150 %) and the
+        oversampling menu (1x to 4x), shown through the menu presenter at the
+        item; a choice is applied at once. */
+    void ShowZoomMenu (juce::ToolbarItemComponent* item);
+    void ShowQualityMenu (juce::ToolbarItemComponent* item);
+
+    /** Opens the chooser for a preset file to load: (title, pattern, start
+        folder, callback with the chosen file or an invalid one). The default
+        shows the system's native chooser without blocking; tests answer it. */
+    using OpenFileChooser = std::function<void (const juce::String& title, const juce::String& pattern,
+                                                const juce::File& start, std::function<void (const juce::File&)> done)>;
+    static OpenFileChooser openFileChooser;
 
     /** The ids of the items whose clicks arrived, in order. */
     const juce::Array<int>& GetItemClicks() const noexcept { return itemClicks; }
@@ -98,6 +112,7 @@ private:
     int itemStateUpdates = 0;
     juce::Array<int> itemClicks;
     bool presetDropListShowing = false;
+    std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Array<bool> presetDropListRequests;
 
     JUCE_DECLARE_NON_COPYABLE (OxToolbar)

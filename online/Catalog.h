@@ -8,6 +8,12 @@ struct CatalogProduct
 {
     int productId = 0;
     int revisionNumber = 0;
+
+    // Update prompts and links: the build on the server, the build the
+    // installed copy is compatible with, and the product's web addresses.
+    int revisionNumberOnServer = 0;
+    int compatibleBuild = 0;
+    juce::String help_url, downloadURL;
 };
 
 /** The product catalogue held by the online client.
@@ -48,7 +54,28 @@ public:
     /** Replaces the record with the same id, or inserts it sorted by id. */
     void SetProduct (const CatalogProduct& product);
 
+    //==============================================================================
+    // Update prompts and toolbar links.
+
+    /** Copies of the records of the program's installer (the installer id
+        for this system) and of the application's own store product; default
+        records (numbers 0, texts empty) when absent. */
+    CatalogProduct GetInstallerProduct() const;
+    CatalogProduct GetAppProduct() const;
+
+    /** The number of products whose server revision is newer than the one
+        held. */
+    int CountNeedingDownload (bool includeAll) const;
+
+    /** Asks for every product that needs downloading; the downloads
+        themselves are the online client's. Counts the requests. */
+    void DownloadAllNeeded (bool includeAll);
+    int GetDownloadAllNeededRequestCount() const noexcept { return downloadAllRequests.load(); }
+
 private:
+    CatalogProduct findProductById (const juce::String& id) const;
+    std::atomic<int> downloadAllRequests { 0 };
+
     juce::File getModuleDataFile() const;
 
     juce::CriticalSection lock;

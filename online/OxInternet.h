@@ -61,6 +61,10 @@ public:
     /** True while at least one download runs. Any thread. */
     bool HasDownloadsInProgress() const noexcept { return downloadsInProgress.load() > 0; }
 
+    /** Update prompts: set after a module load found a newer program build,
+        taken by the shell's update question in "ask first" mode. */
+    std::atomic<bool> updatePromptPending { false };
+
 private:
     OxInternet();
     ~OxInternet() override;

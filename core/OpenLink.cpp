@@ -1,0 +1,101 @@
+#include "core/OpenLink.h"
+
+#include "core/OxUtils.h"
+
+namespace
+{
+// How long the background waiter gives "xdg-open" before it lets go of it.
+constexpr int launcherWaitMs = 60 * 1000;
+
+bool launchDetached (const juce::StringArray& arguments)
+{
+    auto process = std::make_shared<juce::ChildProcess>();
+
+    // No stream flags: the child's output goes to /dev/null.
+    if (! process->start (arguments, 0))
+        return false;
+
+    // Waited for away from the caller's thread, so the finished child is reaped.
+    juce::Thread::launch ([process] { process->waitForProcessToFinish (launcherWaitMs); });
+    return true;
+}
+
+juce::CriticalSection& launcherLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+OpenLink::Launcher& installedLauncher()
+{
+    static OpenLink::Launcher launcher;
+    return launcher;
+}
+
+bool isUrlCharacter (juce::juce_wchar c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+
+    return juce::String ("-._~:/?#[]@!$&'()*+,;=%").containsChar (c);
+}
+} // namespace
+
+bool OpenLink::IsAllowedLink (const juce::String& link)
+{
+    if (link.isEmpty() || link.length() > maxLinkLength)
+        return false;
+
+    for (auto p = link.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! isUrlCharacter (*p))
+            return false;
+
+    juce::String rest;
+
+    if (link.startsWithIgnoreCase ("https://"))
+        rest = link.substring (8);
+    else if (link.startsWithIgnoreCase ("http://"))
+        rest = link.substring (7);
+    else
+        return false;
+
+    // A host must follow: not empty, not another slash, not only user info or a port.
+    const auto authority = rest.upToFirstOccurrenceOf ("/", false, false)
+                               .upToFirstOccurrenceOf ("?", false, false)
+                               .upToFirstOccurrenceOf ("#", false, false);
+    const auto hostAndPort = authority.fromLastOccurrenceOf ("@", false, false);
+    const auto host = hostAndPort.startsWithChar ('[') ? hostAndPort.upToFirstOccurrenceOf ("]", true, false)
+                                                       : hostAndPort.upToFirstOccurrenceOf (":", false, false);
+    return host.isNotEmpty() && ! host.startsWithChar ('-');
+}
+
+bool OpenLink::Open (const juce::String& link)
+{
+    if (! IsAllowedLink (link))
+    {
+        juce::Logger::writeToLog ("OpenLink: refused to open '" + OxUtils::MakeLogText (link.substring (0, 200))
+                                  + "' (only http and https links are opened)");
+        return false;
+    }
+
+    Launcher launcher;
+
+    {
+        const juce::ScopedLock sl (launcherLock());
+        launcher = installedLauncher();
+    }
+
+    const juce::StringArray arguments { "xdg-open", link };
+    const bool started = launcher != nullptr ? launcher (arguments) : launchDetached (arguments);
+
+    if (! started)
+        juce::Logger::writeToLog ("OpenLink: could not start xdg-open for " + link);
+
+    return started;
+}
+
+OpenLink::Launcher OpenLink::SetLauncher (Launcher launcher)
+{
+    const juce::ScopedLock sl (launcherLock());
+    return std::exchange (installedLauncher(), std::move (launcher));
+}

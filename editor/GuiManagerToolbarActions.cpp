@@ -1,0 +1,6 @@
+#include "editor/GuiManager.h"
+
+void GuiManager::ToggleTabWindow (int tab)
+{
+    toggleTab (tab);
+}

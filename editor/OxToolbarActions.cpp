@@ -1,0 +1,345 @@
+#include "editor/OxToolbar.h"
+
+#include "core/OpenLink.h"
+#include "core/OxCore.h"
+#include "core/OxPrefs.h"
+#include "core/OxpluginAudioProcessor.h"
+#include "core/ProcessKind.h"
+#include "core/module/MenuPresenter.h"
+#include "core/module/ModuleInterface.h"
+#include "editor/GuiManager.h"
+#include "editor/ToolbarItems.h"
+#include "online/OxInternet.h"
+#include "presets/PresetDropList.h"
+#include "presets/PresetManager.h"
+
+namespace
+{
+enum ItemIds
+{
+    newItem = 3, openItem = 4, saveItem = 5, presetDisplayItem = 6, previousItem = 7, nextItem = 8,
+    undoItem = 9, redoItem = 10, settingsItem = 11, zoomItem = 12, qualityItem = 13, midiItem = 14,
+    mpeItem = 15, tempoItem = 16, transparencyItem = 17, colourItem = 18, cablesItem = 19,
+    qwertyItem = 20, panicItem = 21, helpItem = 23, updateItem = 24
+};
+
+// The module's MIDI panic.
+constexpr int messageMidiPanic = 43;
+
+// Zoom menu ids: the three steps, and each fixed percentage + 1.
+constexpr int zoomNormalId = 1001, zoomInId = 1002, zoomOutId = 1003;
+constexpr int fixedZoomPercents[] = { 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150 };
+
+int zoomPercentOf (const GuiManager& gui)
+{
+    return (int) (gui.GetZoom() * 100.0 + 0.5);
+}
+
+// " (" + the first key of the command + ")", or nothing without a key.
+juce::String keyTextOf (GuiManager& gui, juce::CommandID command)
+{
+    const auto keys = gui.GetCommandManager().getKeyMappings()->getKeyPressesAssignedToCommand (command);
+    return keys.isEmpty() ? juce::String() : " (" + keys.getFirst().getTextDescription() + ")";
+}
+
+// After a menu closed over its item: the button looks normal again, and the
+// release that closed the menu does not open it anew.
+void settleMenuItem (juce::ToolbarItemComponent* item)
+{
+    if (item == nullptr)
+        return;
+
+    if (auto* button = dynamic_cast<juce::Button*> (item))
+        button->setState (juce::Button::buttonNormal);
+
+    if (auto* custom = dynamic_cast<CustomToolbarButton*> (item); custom != nullptr && item->isMouseOver (true))
+        custom->SetIgnoreNextRelease (true);
+
+    item->repaint();
+}
+
+juce::PopupMenu::Options menuOptionsAt (juce::ToolbarItemComponent* item)
+{
+    auto options = juce::PopupMenu::Options();
+    return item != nullptr ? options.withTargetComponent (item) : options;
+}
+} // namespace
+
+OxToolbar::OpenFileChooser OxToolbar::openFileChooser;
+
+void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
+{
+    if (item == nullptr)
+        return;
+
+    const int id = item->getItemId();
+    itemClicks.add (id);
+
+    auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
+    auto* presets = owner != nullptr ? owner->GetPresetManager() : nullptr;
+
+    if (owner == nullptr || gui == nullptr)
+        return;
+
+    const bool ctrl = juce::ModifierKeys::getCurrentModifiers().isCtrlDown();
+
+    switch (id)
+    {
+        case newItem:
+            gui->AskToSaveChanges (ctrl);
+            break;
+
+        case openItem:
+        {
+            if (presets == nullptr)
+                break;
+
+            const auto pattern = "*." + OxPrefs::getInstance()->presetFileExtension;
+            juce::Component::SafePointer<OxToolbar> self (this);
+            auto done = [self] (const juce::File& file)
+            {
+                if (self == nullptr || file == juce::File())
+                    return;
+
+                if (auto* manager = self->owner->GetPresetManager())
+                    manager->LoadPresetFile (file.getFullPathName(), true);
+            };
+
+            if (openFileChooser != nullptr)
+            {
+                openFileChooser ("Choose a file to open...", pattern, juce::File::getCurrentWorkingDirectory(), done);
+                break;
+            }
+
+            fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to open...",
+                                                               juce::File::getCurrentWorkingDirectory(), pattern, true);
+            fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                      [done] (const juce::FileChooser& chooser) { done (chooser.getResult()); });
+            break;
+        }
+
+        case saveItem:
+        {
+            if (presets == nullptr)
+                break;
+
+            auto info = presets->GetCurrentPreset();
+
+            if (ctrl && info.location.isNotEmpty())
+                presets->SavePreset (info, true, true);
+            else
+                presets->ShowSaveDialog();
+
+            break;
+        }
+
+        case presetDisplayItem:
+            // The click that closed the list must not open it again.
+            if (presets != nullptr && ! presets->GetDropList().IsOpen())
+                presets->ShowPresetDropList (gui, gui->getLocalPoint (this, item->getBounds().getBottomLeft()));
+
+            break;
+
+        case previousItem:
+        case nextItem:
+            if (presets != nullptr)
+                presets->StepPreset (id == nextItem ? 1 : -1);
+
+            break;
+
+        case undoItem:
+            gui->GetUndoManager().undo();
+            break;
+
+        case redoItem:
+            gui->GetUndoManager().redo();
+            break;
+
+        case settingsItem:
+            // The preference panel opens here once the editor has one.
+            break;
+
+        case zoomItem:
+            ShowZoomMenu (item);
+            break;
+
+        case qualityItem:
+            ShowQualityMenu (item);
+            break;
+
+        case midiItem:
+            gui->ToggleTabWindow (GuiManager::midiTab);
+            break;
+
+        case mpeItem:
+            gui->ToggleTabWindow (GuiManager::mpeTab);
+            break;
+
+        case tempoItem:
+            if (auto* tempo = dynamic_cast<ToolbarTempoControl*> (item))
+            {
+                const double bpm = tempo->GetTempo();
+
+                if (bpm != owner->standaloneTempo.load())
+                {
+                    owner->SetStandaloneTempo (bpm);
+                    gui->SetDirty (true, false);
+                }
+            }
+
+            break;
+
+        case transparencyItem:
+        case colourItem:
+        case cablesItem:
+            // The product's panels have no cable manager: nothing to set.
+            break;
+
+        case qwertyItem:
+            gui->GetCommandManager().invokeDirectly (GuiManager::cmdShowQwertyKeyboard, false);
+            break;
+
+        case panicItem:
+            owner->CallModule ([] (OxModule& module) { module.Message (nullptr, messageMidiPanic, 0.0, 0, 0, 0, nullptr); });
+            break;
+
+        case helpItem:
+        {
+            auto link = OxInternet::GetInstance()->GetCatalog().GetAppProduct().help_url;
+
+            if (link.isEmpty())
+                link = OxPrefs::getInstance()->documentationURL;
+
+            OpenLink::Open (link);
+            break;
+        }
+
+        case updateItem:
+            gui->OnUpdateButton();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void OxToolbar::ShowZoomMenu (juce::ToolbarItemComponent* item)
+{
+    auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
+
+    if (gui == nullptr)
+        return;
+
+    const int current = zoomPercentOf (*gui);
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Current Zoom: " + juce::String (current) + "%");
+    menu.addSeparator();
+    menu.addItem (zoomNormalId, "Zoom To Normal" + keyTextOf (*gui, GuiManager::cmdZoomDefault));
+    menu.addItem (zoomInId, "Zoom In" + keyTextOf (*gui, GuiManager::cmdZoomIn));
+    menu.addItem (zoomOutId, "Zoom Out" + keyTextOf (*gui, GuiManager::cmdZoomOut));
+    menu.addSeparator();
+
+    for (const int percent : fixedZoomPercents)
+        menu.addItem (percent + 1, juce::String (percent) + "%", true, percent == current);
+
+    const int result = MenuPresenter::GetCurrent().ShowModal (menu, menuOptionsAt (item));
+
+    if (result >= 1)
+    {
+        int percent = result - 1;
+
+        if (result == zoomNormalId)
+            percent = 100;
+        else if (result == zoomInId)
+            percent = juce::jmin (current + GuiManager::zoomStepPercent, GuiManager::largestZoomPercent);
+        else if (result == zoomOutId)
+            percent = juce::jmax (current - GuiManager::zoomStepPercent, GuiManager::smallestZoomPercent);
+
+        // Only the menu's own entries; anything else a presenter hands back is ignored.
+        if (percent >= GuiManager::smallestZoomPercent && percent <= GuiManager::largestZoomPercent)
+        {
+            gui->SetZoom (percent / 100.0, true);
+            UpdateItemStates();
+        }
+    }
+
+    settleMenuItem (item);
+}
+
+void OxToolbar::ShowQualityMenu (juce::ToolbarItemComponent* item)
+{
+    if (owner == nullptr)
+        return;
+
+    const int current = owner->qualityFactor.load();
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Oversampling Quality");
+    menu.addSeparator();
+    menu.addItem (1, "1x (Normal Quality)", true, current == 1);
+    menu.addItem (2, "2x", true, current == 2);
+    menu.addItem (3, "3x", true, current == 3);
+    menu.addItem (4, "4x (Highest Quality)", true, current == 4);
+
+    const int result = MenuPresenter::GetCurrent().ShowModal (menu, menuOptionsAt (item));
+
+    if (result > 0 && result != current && result <= OxpluginAudioProcessor::maxQualityFactor)
+    {
+        owner->qualityFactor = result;
+
+        if (auto* processor = owner->GetProcessor())
+            processor->SetQualityFactor (result);
+
+        UpdateItemStates();
+
+        if (IsStandaloneProgram())
+        {
+            auto* prefs = OxPrefs::getInstance();
+            prefs->LastStandaloneQuality = result;
+            prefs->Save();
+        }
+    }
+
+    settleMenuItem (item);
+}
+
+void OxToolbar::UpdateItemStates()
+{
+    ++itemStateUpdates;
+
+    auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
+
+    if (gui != nullptr)
+    {
+        if (auto* tempo = dynamic_cast<ToolbarTempoControl*> (GetItem (tempoItem)))
+            tempo->SetTempo ((float) owner->standaloneTempo.load());
+
+        auto& undo = gui->GetUndoManager();
+
+        if (auto* button = dynamic_cast<CustomToolbarButton*> (GetItem (undoItem)))
+        {
+            button->SetButtonText ("Undo " + undo.getUndoDescription() + keyTextOf (*gui, GuiManager::cmdUndo));
+            button->setEnabled (undo.canUndo());
+        }
+
+        if (auto* button = dynamic_cast<CustomToolbarButton*> (GetItem (redoItem)))
+        {
+            button->SetButtonText ("Redo " + undo.getRedoDescription() + keyTextOf (*gui, GuiManager::cmdRedo));
+            button->setEnabled (undo.canRedo());
+        }
+
+        if (auto* button = dynamic_cast<CustomToolbarButton*> (GetItem (zoomItem)))
+            button->SetButtonText ("Zoom (" + juce::String (zoomPercentOf (*gui)) + "%)");
+
+        if (auto* button = dynamic_cast<CustomToolbarButton*> (GetItem (qualityItem)))
+        {
+            const int quality = owner->qualityFactor.load();
+            button->SetButtonText ("Oversampling Quality (" + juce::String (quality) + "x)");
+            button->SetHighlighted (quality > 1);
+            button->repaint();
+        }
+    }
+
+    RefreshPresetDisplay();
+}
