@@ -39,7 +39,7 @@ public:
 
     /** Closes the panel; with clearSearch the manager's search text is
         emptied too. Nothing happens while it is closed. */
-    void Hide (bool clearSearch);
+    void Hide (bool clearSearch = false);
 
     /** Open: a child of its anchor. */
     bool IsOpen() const noexcept { return getParentComponent() != nullptr; }

@@ -139,6 +139,7 @@ SavePresetWindow::~SavePresetWindow()
 //==============================================================================
 void SavePresetWindow::ShowDialog()
 {
+    ++showRequests;
     auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
 
     juce::String name = manager.GetCurrentPreset().displayName;

@@ -62,6 +62,9 @@ public:
     /** Hides the "Type:" label with its "Effect" and "Instrument" toggles. */
     void HideTypeControls();
 
+    /** How many times ShowDialog was asked for. */
+    int GetShowRequestCount() const noexcept { return showRequests; }
+
     /** Whether the dialog frame is open with this window inside. */
     bool IsDialogShowing() const;
     SafeDialog* GetDialog() const noexcept { return dialog.get(); }
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<SafeMsgDialog> questionBox;
     PresetInfo record;
     PresetInfo selectedRecord;
+    int showRequests = 0;
 
     juce::Label bands[4];
     juce::ComboBox categoryDrop;

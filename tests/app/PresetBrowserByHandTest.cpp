@@ -2,10 +2,10 @@
 // the standalone program on the test's own X server (pointer and keys from
 // xdotool): a click on the toolbar's preset display opens the browser, a
 // typed search narrows it, the keyboard picks a factory preset and what the
-// program plays changes (recorded on the test's own JACK server); then,
-// after a change on the panel, the "Save Changes?" question leads to the
-// save window, which saves a copy under a new name. The copy's file exists
-// and the browser loads it again (the log names each preset file loaded).
+// program plays changes (recorded on the test's own JACK server); then the
+// toolbar's Save item opens the save window with the preset's fields, a new
+// name and Return save a copy. The copy's file exists and the browser loads
+// it again (the log names each preset file loaded).
 #include "DemoPanelOnScreen.h"
 #include "SoundBrightness.h"
 #include "editor/OxToolbar.h"
@@ -49,7 +49,6 @@ bool soundsDiffer (const halden::test::SoundBrightness& a, const halden::test::S
 TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow)
 {
     const TempHome h;
-    ASSERT_TRUE (halden::test::writeSettings (h, { { "bAskToSave", "1" } }));
     ASSERT_TRUE (halden::test::InstallDemoContent (h));
 
     DemoPanelProgram program (h);
@@ -73,8 +72,9 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     // The preset display follows the new and save items (70 + 64 px); the
     // browser drops down below it over the panel.
     const auto display = scaled (ToolbarPresetDisplay::TextArea().translated (70 + 64, 0));
+    const auto saveItem = scaled ({ 70, 0, 64, OxToolbar::height }).reduced (8);
+    const auto saveWindowArea = scaled ({ 115, OxToolbar::height + 40, 425, 341 }).reduced (20);
     const auto browserArea = scaled ({ 70 + 64 + 20, OxToolbar::height + 20, 400, 200 });
-    const auto toolbarEnd = juce::Point<int> (program.window.x + program.window.width - 5, program.window.y + 5);
 
     const auto settledChange = [&] (juce::Rectangle<int> area, const X11Capture& before)
     {
@@ -92,10 +92,11 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
         ASSERT_FALSE (opened.IsEmpty()) << "the browser did not open" << describe();
 
         // The search box has the keyboard: type, then Tab to the preset
-        // list, Down to the first row and Return to load it.
+        // list (past the search's clear button and the columns' scroll
+        // area), Down to the first row and Return to load it.
         ASSERT_TRUE (program.pointer.Type (search)) << describe();
         ASSERT_FALSE (settledChange (browserArea, opened).IsEmpty()) << "the search changed nothing" << describe();
-        ASSERT_TRUE (program.pointer.Type ({}, { "Tab", "Tab", "Down", "Return" })) << describe();
+        ASSERT_TRUE (program.pointer.Type ({}, { "Tab", "Tab", "Tab", "Down", "Return" })) << describe();
     };
 
     const auto before = program.Record (recordSeconds, "before");
@@ -111,29 +112,28 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     EXPECT_TRUE (soundsDiffer (halden::test::MeasureBrightness (before, rate), halden::test::MeasureBrightness (growl, rate)))
         << "the sound did not change with the preset";
 
-    // A change on the panel makes the patch modified; stepping on asks
-    // "Save Changes?", and Yes opens the save window with the preset's
-    // fields; a new name and Return save the copy, then the step goes on.
-    const auto highPass = program.ControlOnScreen ("filterHighPass");
-    ASSERT_TRUE (program.pointer.Click (highPass.getCentre())) << describe();
-    ASSERT_TRUE (program.pointer.Click (toolbarEnd)) << describe();
-    ASSERT_TRUE (program.pointer.Type ({}, { "ctrl+Right" })) << describe();
-    ASSERT_TRUE (WaitUntil ([&] { return halden::test::logTexts (h).joinIntoString ("\n").contains ("MsgDlg: Save Changes?"); }, loadTimeoutMs))
-        << "no question" << describe();
-    juce::Thread::sleep (500);
-    ASSERT_TRUE (program.pointer.Type ("y")) << describe();
-    juce::Thread::sleep (1000);
-    ASSERT_TRUE (program.pointer.Type ("My Growl", { "Return" })) << describe();
+    // The toolbar's Save item opens the save window over the panel with
+    // the loaded preset's collection, category and name, the name selected:
+    // typing replaces it and Return saves.
+    ASSERT_TRUE (program.pointer.MoveTo (program.away));
+    const auto withoutWindow = halden::test::Capture (program.x11, saveWindowArea);
+    ASSERT_TRUE (program.pointer.Click (saveItem.getCentre())) << describe();
+    ASSERT_TRUE (program.pointer.MoveTo (program.away));
+    ASSERT_FALSE (settledChange (saveWindowArea, withoutWindow).IsEmpty()) << "the save window did not open" << describe();
+    juce::Thread::sleep (500); // the name field takes the keyboard just after the window shows
+    ASSERT_TRUE (program.pointer.Type ("My Growl")) << describe();
+    ASSERT_TRUE (program.pointer.Type ({}, { "Return" })) << describe();
 
     const auto copy = h.getProductFolder().getChildFile ("Presets").getChildFile ("Halden Factory")
                           .getChildFile ("Bass").getChildFile ("My Growl.haldenpreset");
     ASSERT_TRUE (WaitUntil ([&] { return copy.existsAsFile(); }, loadTimeoutMs)) << "no copy saved" << describe();
-    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 2; }, loadTimeoutMs)) << "the step did not follow" << describe();
+    EXPECT_TRUE (WaitUntil ([&] { return halden::test::logTexts (h).contains ("SavePreset() EXIT"); }, loadTimeoutMs));
+    EXPECT_FALSE (halden::test::logTexts (h).joinIntoString ("\n").contains ("MsgDlg: ")) << "a message box came up";
 
     // The copy is listed and loads from the browser.
     openBrowserAndPick ("My Growl");
-    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 3; }, loadTimeoutMs)) << "the copy did not load" << describe();
-    EXPECT_EQ (juce::File (loadedPresetFiles (h)[2]), copy);
+    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 2; }, loadTimeoutMs)) << "the copy did not load" << describe();
+    EXPECT_EQ (juce::File (loadedPresetFiles (h)[1]), copy);
 
     ASSERT_EQ (program.Quit(), std::optional<int> (0)) << describe();
 }
