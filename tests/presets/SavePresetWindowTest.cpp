@@ -494,4 +494,50 @@ TEST_F (SaveWindow, ReturnInTheNameFieldSaves)
     EXPECT_FALSE (window->IsDialogShowing());
     gui->removeFromDesktop();
 }
+
+TEST_F (SaveWindow, SavingAFactoryPresetUnchangedWritesAUserCopyThatKeepsItsId)
+{
+    const auto factoryFile = juce::File (database->GetFactoryPresetFolder())
+                                 .getChildFile (userCollection).getChildFile ("Leads").getChildFile ("Factory Lead.haldenpreset");
+    ASSERT_TRUE (factoryFile.getParentDirectory().createDirectory());
+    setSound (cutoffOf (7));
+    ASSERT_TRUE (PresetManager::ReplacePresetFile (factoryFile, [this] {
+        juce::ValueTree tree ("main");
+        presets->WritePresetTree (tree, record ("Factory Lead", "Leads"), false, false);
+        return tree;
+    }()).wasOk());
+    const auto factoryBytes = fileBytes (factoryFile);
+
+    database->Rescan();
+    waitForScanner();
+    presets->RebuildPresetList (userCollection);
+    ASSERT_TRUE (presets->SelectCategory ("Leads"));
+    const int row = presets->FindIndexByName ("Factory Lead");
+    ASSERT_GE (row, 0);
+    PresetInfo original;
+    ASSERT_TRUE (presets->GetPresetAtIndex (row, original));
+    ASSERT_EQ (juce::File (original.location), factoryFile);
+    ASSERT_TRUE (loadRow (row));
+
+    setSound (cutoffOf (2));
+    open();
+    EXPECT_EQ (collectionDrop->getText(), userCollection);
+    EXPECT_EQ (categoryDrop->getText(), "Leads");
+    EXPECT_EQ (nameField->getText(), "Factory Lead");
+
+    halden::test::LogCapture log;
+    saveButton->triggerClick();
+    pumpMessagesFor (30);
+    EXPECT_FALSE (log.contains ("MsgDlg: ")); // no overwrite question: the factory file is never written
+    ASSERT_FALSE (window->IsDialogShowing());
+
+    const auto userCopy = presetFile (userCollection, "Leads", "Factory Lead");
+    EXPECT_TRUE (userCopy.existsAsFile());
+    EXPECT_EQ (fileBytes (factoryFile), factoryBytes);
+    const auto current = presets->GetCurrentPreset();
+    EXPECT_EQ (juce::File (current.location), userCopy);
+    EXPECT_EQ (current.presetID, original.presetID);
+    EXPECT_TRUE (current.bIsEditedFactoryPreset);
+}
 } // namespace
+
