@@ -79,6 +79,10 @@ MultiColumnListBox::MultiColumnListBox (juce::ListBoxModel* m)
     viewport.setScrollBarsShown (false, false, true, true);
     viewport.setSingleStepSizes (columnWidth, 1);
     addAndMakeVisible (viewport);
+
+    // The keys go to this component, not to a column (a column list box
+    // would move its own selection within the column and load nothing).
+    setWantsKeyboardFocus (true);
 }
 
 MultiColumnListBox::~MultiColumnListBox()
@@ -86,6 +90,9 @@ MultiColumnListBox::~MultiColumnListBox()
     setGlobalMouseListener (false);
 
     for (auto& column : columns)
+        column->removeMouseListener (this);
+
+    for (auto& column : spareColumns)
         column->removeMouseListener (this);
 }
 
@@ -125,25 +132,51 @@ void MultiColumnListBox::RebuildColumns()
 
     rowsPerColumn = rows;
 
-    for (auto& column : columns)
-        column->removeMouseListener (this);
-
-    columns.clear();
-    columnModels.clear();
+    // Each rebuild leaves fresh columns: no selection, each showing its new
+    // range. The list boxes themselves are reused (spare ones kept) rather
+    // than made anew: with thousands of presets every typed search character
+    // would otherwise create and destroy hundreds of list boxes.
+    while ((int) columns.size() > cols)
+    {
+        content.removeChildComponent (columns.back().get());
+        spareColumns.push_back (std::move (columns.back()));
+        spareColumnModels.push_back (std::move (columnModels.back()));
+        columns.pop_back();
+        columnModels.pop_back();
+    }
 
     for (int i = 0; i < cols; ++i)
     {
-        auto columnModel = std::make_unique<LimitedListModel> (model, this, i * rows, juce::jmin (i * rows + rows - 1, n - 1));
-        auto column = std::make_unique<juce::ListBox> ("list box " + juce::String (i), columnModel.get());
-        column->addMouseListener (this, false);
-        column->setRowHeight (juce::jmax (rowHeight, 1));
-        column->updateContent();
-        column->setBounds (i * columnWidth, 0, columnWidth + 1, innerHeight);
-        column->setRowSelectedOnMouseDown (selectOnMouseDown);
-        content.addAndMakeVisible (column.get());
+        const int first = i * rows, last = juce::jmin (i * rows + rows - 1, n - 1);
 
-        columnModels.push_back (std::move (columnModel));
-        columns.push_back (std::move (column));
+        if (i >= (int) columns.size())
+        {
+            if (! spareColumns.empty())
+            {
+                columns.push_back (std::move (spareColumns.back()));
+                columnModels.push_back (std::move (spareColumnModels.back()));
+                spareColumns.pop_back();
+                spareColumnModels.pop_back();
+            }
+            else
+            {
+                columnModels.push_back (std::make_unique<LimitedListModel> (model, this, first, last));
+                columns.push_back (std::make_unique<juce::ListBox> (juce::String(), columnModels.back().get()));
+                columns.back()->addMouseListener (this, false);
+            }
+
+            content.addAndMakeVisible (columns.back().get());
+        }
+
+        auto& column = *columns[(size_t) i];
+        columnModels[(size_t) i]->Set (model, first, last);
+        column.setName ("list box " + juce::String (i));
+        column.deselectAllRows();
+        column.setRowHeight (juce::jmax (rowHeight, 1));
+        column.updateContent();
+        column.setBounds (i * columnWidth, 0, columnWidth + 1, innerHeight);
+        column.setRowSelectedOnMouseDown (selectOnMouseDown);
+        column.setWantsKeyboardFocus (false);
     }
 
     content.setSize (cols * columnWidth,

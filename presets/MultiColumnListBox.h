@@ -40,6 +40,14 @@ public:
     int GetFirst() const noexcept { return first; }
     int GetLast() const noexcept { return last; }
 
+    /** Points the window at another source and range (a reused column). */
+    void Set (juce::ListBoxModel* newSource, int newFirst, int newLast) noexcept
+    {
+        source = newSource;
+        first = newFirst;
+        last = newLast;
+    }
+
 private:
     juce::ListBoxModel* source;
     MultiColumnListBox* owner;
@@ -51,7 +59,7 @@ private:
     each showing a LimitedListModel window onto the full model. Tracks the
     hovered row (for the model's painting), selects one full-list index,
     moves the selection with the arrow keys (when switched on) and scrolls
-    one column per wheel step. The columns are recreated by every rebuild;
+    one column per wheel step. Every rebuild resets the columns (list boxes are reused);
     nothing outside may keep pointers to them. Message thread only.
 */
 class MultiColumnListBox : public juce::Component
@@ -119,6 +127,10 @@ private:
     juce::ListBoxModel* model = nullptr;
     std::vector<std::unique_ptr<juce::ListBox>> columns;
     std::vector<std::unique_ptr<LimitedListModel>> columnModels;
+
+    // Columns a rebuild no longer needed, kept for the next one that does.
+    std::vector<std::unique_ptr<juce::ListBox>> spareColumns;
+    std::vector<std::unique_ptr<LimitedListModel>> spareColumnModels;
     int columnWidth = defaultColumnWidth;
     int rowHeight = defaultRowHeight;
     int rowsPerColumn = 1;

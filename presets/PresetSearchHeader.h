@@ -65,7 +65,7 @@ public:
 private:
     juce::String pendingCollection;
     juce::String selectedCollection;
-    OxCore* core = nullptr;
+    OxCore* core = nullptr; // the instance's; the two buttons are built without it (no sound edit)
 
 public:
     juce::ComboBox collectionCombo { "Collection Drop" };

@@ -92,11 +92,13 @@ TEST_F (MultiColumnListBoxTest, ColumnsFollowTheRowCountAndTheSize)
             EXPECT_EQ (column->getBounds().getX(), i * 225);
             EXPECT_EQ (column->getWidth(), 226); // neighbours overlap by one pixel
             EXPECT_EQ (column->getRowHeight(), 24);
+            EXPECT_FALSE (column->getWantsKeyboardFocus()); // the arrow keys are the list's
             EXPECT_EQ (list.GetColumnModel (i)->GetFirst(), i * c.rowsPerColumn);
             EXPECT_EQ (list.GetColumnModel (i)->GetLast(), juce::jmin (i * c.rowsPerColumn + c.rowsPerColumn - 1, c.rows - 1));
             EXPECT_EQ (column->getModel()->getNumRows(), juce::jmax (0, juce::jmin (c.rowsPerColumn, c.rows - i * c.rowsPerColumn)));
         }
 
+        EXPECT_EQ (list.GetContent().getNumChildComponents(), expectedColumns);
         EXPECT_EQ (list.GetContent().getWidth(), expectedColumns * 225);
         EXPECT_EQ (list.GetViewport().getBounds(),
                    juce::Rectangle<int> (c.inset, c.inset, juce::jmax (c.width - 2 * c.inset, 0), juce::jmax (c.height - 2 * c.inset, 0)));
@@ -127,6 +129,11 @@ TEST_F (MultiColumnListBoxTest, SelectingARowSelectsItInItsColumnOnly)
     list.SelectRow (3, true);
     EXPECT_EQ (list.GetColumn (0)->getSelectedRow(), 3);
     EXPECT_EQ (list.GetColumn (1)->getSelectedRow(), -1);
+
+    // A rebuild leaves the columns without a selection (the owner selects again).
+    list.RebuildColumns();
+    EXPECT_EQ (list.GetColumn (0)->getSelectedRow(), -1);
+    list.SelectRow (3, true);
 
     for (const int outside : { -1, 25, 1000 })
     {
@@ -270,6 +277,10 @@ TEST_F (MultiColumnListBoxTest, EachWheelStepScrollsOneColumn)
 
     // A wheel over a column counts (it lies inside the list).
     list.mouseWheelMove (eventOn (*list.GetColumn (3), { 5, 5 }), juce::MouseWheelDetails { 0.0f, -1.0f, false, false, false });
+    EXPECT_EQ (viewX(), 450);
+
+    // The viewport leaves vertical steps to the list (no second scroll).
+    list.GetViewport().mouseWheelMove (eventOn (list.GetViewport(), { 5, 5 }), juce::MouseWheelDetails { 0.0f, -1.0f, false, false, false });
     EXPECT_EQ (viewX(), 450);
 }
 

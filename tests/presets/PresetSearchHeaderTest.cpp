@@ -117,6 +117,8 @@ TEST_F (PresetSearchHeaderTest, ControlsAndTheirPlaces)
     EXPECT_EQ (header().refreshButton.getTooltip(), "Refresh Presets");
     EXPECT_EQ (header().pinButton.getTooltip(), "Preset Browser Pin");
     EXPECT_EQ (header().collectionCombo.getText(), "<All>");
+    EXPECT_EQ (header().collectionCombo.getTextWhenNoChoicesAvailable(), "(no choices)");
+    EXPECT_FALSE (header().collectionCombo.isTextEditable());
     EXPECT_EQ (header().GetSelectedCollection(), "");
 
     // Wider headers give the extra width to the search box and the chooser.
