@@ -580,6 +580,8 @@ void GuiManager::handleAsyncUpdate()
     if (toolbarRefreshPending.exchange (false) && toolbar != nullptr)
         toolbar->UpdateItemStates();
 
+    ShowPendingStartupError();
+
     // Switching presets and the start-up jobs come with the preset browser
     // and editor subsystems; the requests are consumed here.
     if (pendingProgramChange.exchange (false))

@@ -273,6 +273,17 @@ public:
         on the tab, otherwise shows it or switches to the tab (announced). */
     void ToggleTabWindow (int tab);
 
+    /** The module could not be started: logs the title and body and keeps
+        them for the asynchronous update, which shows them as the message
+        "startupError" (a warning) once the shell is showing. Message thread. */
+    void SetStartupError (const juce::String& title, const juce::String& body);
+
+    /** The asynchronous update's part: shows a kept start-up error once and
+        forgets it. Nothing while none is kept or the shell is not showing. */
+    void ShowPendingStartupError();
+
+    juce::String startupErrorTitle, startupErrorBody;
+
     //==============================================================================
     // Layout, zoom and the viewport. The toolbar (37 px high, once a module
     // has loaded) runs across the top, the mapping side panel (390 px wide,

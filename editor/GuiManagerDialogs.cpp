@@ -231,3 +231,24 @@ void GuiManager::OnUpdateButton()
 
     catalog.DownloadAllNeeded (false);
 }
+
+//==============================================================================
+void GuiManager::SetStartupError (const juce::String& title, const juce::String& body)
+{
+    startupErrorTitle = title;
+    startupErrorBody = body;
+    juce::Logger::writeToLog ("Startup Error: title='" + title + "' body='" + body + "'");
+
+    if (isShowing())
+        triggerAsyncUpdate();
+}
+
+void GuiManager::ShowPendingStartupError()
+{
+    if ((startupErrorTitle.isEmpty() && startupErrorBody.isEmpty()) || ! isShowing())
+        return;
+
+    const auto title = std::exchange (startupErrorTitle, juce::String());
+    const auto body = std::exchange (startupErrorBody, juce::String());
+    ShowDialog ("startupError", title, body, 2, false, {}, false);
+}

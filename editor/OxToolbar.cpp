@@ -5,6 +5,7 @@
 #include "editor/GuiManager.h"
 #include "editor/OxToolbarItemFactory.h"
 #include "editor/ToolbarItems.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"
 #include "widgets/OxLED.h"
 
@@ -228,20 +229,6 @@ void OxToolbar::FlashMidiLight()
             lamp->Flash (30);
 }
 
-void OxToolbar::RefreshPresetDisplay()
-{
-    auto* display = dynamic_cast<ToolbarPresetDisplay*> (GetItem (presetItemId));
-
-    if (display == nullptr || owner == nullptr)
-        return;
-
-    if (auto* presets = owner->GetPresetManager())
-        display->SetText (presets->GetCurrentPresetDisplayName());
-
-    if (auto* gui = owner->GetGuiManager())
-        display->SetModified (gui->IsDirty());
-}
-
 void OxToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     for (int i = 0; i < getNumItems(); ++i)
@@ -259,12 +246,24 @@ void OxToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)
         RefreshPresetDisplay();
 }
 
-void OxToolbar::buttonClicked (juce::Button*)
-{
-}
-
 void OxToolbar::ShowPresetDropList (bool show)
 {
     presetDropListRequests.add (show);
     presetDropListShowing = show;
+
+    auto* presets = owner != nullptr ? owner->GetPresetManager() : nullptr;
+    auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
+
+    if (presets == nullptr || gui == nullptr)
+        return;
+
+    if (! show)
+    {
+        presets->HideDropList();
+        return;
+    }
+
+    // Under the preset display, in the shell's coordinates.
+    if (auto* display = GetItem (presetItemId); display != nullptr && ! presets->GetDropList().IsOpen())
+        presets->ShowPresetDropList (gui, gui->getLocalPoint (this, display->getBounds().getBottomLeft()));
 }

@@ -97,6 +97,13 @@ public:
 
     OxToolbarItemFactory& GetFactory() noexcept { return *factory; }
 
+    /** The preset display's favourite star: solid yellow for a favourite,
+        an outline otherwise; null before the first refresh. */
+    juce::DrawableButton* GetFavouriteButton() const noexcept { return favouriteButton.get(); }
+
+    /** A new favourite star for the state (named "fav", 15 x 15 at first). */
+    static std::unique_ptr<juce::DrawableButton> MakeFavoriteButton (bool favourite);
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void buttonClicked (juce::Button*) override;
 
@@ -107,7 +114,7 @@ private:
 
     OxCore* owner;
     std::unique_ptr<OxToolbarItemFactory> factory;
-    std::unique_ptr<juce::Button> favouriteButton;
+    std::unique_ptr<juce::DrawableButton> favouriteButton;
     bool listeningToPresets = false;
     int itemStateUpdates = 0;
     juce::Array<int> itemClicks;

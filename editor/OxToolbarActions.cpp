@@ -1,6 +1,7 @@
 #include "editor/OxToolbar.h"
 
 #include "core/OpenLink.h"
+#include "core/OxUtils.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
@@ -56,6 +57,19 @@ void settleMenuItem (juce::ToolbarItemComponent* item)
         custom->SetIgnoreNextRelease (true);
 
     item->repaint();
+}
+
+// The favourite star's drawings: a five-pointed star in a 15 x 15 box.
+juce::String starSvg (const char* fill, const char* stroke)
+{
+    return juce::String ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 15 15\" width=\"15\" height=\"15\">"
+                         "<polygon points=\"7.5,0.8 9.4,5.3 14.3,5.7 10.6,8.9 11.7,13.8 7.5,11.2 3.3,13.8 4.4,8.9 0.7,5.7 5.6,5.3\" "
+                         "fill=\"") + fill + "\" stroke=\"" + stroke + "\" stroke-width=\"1\"/></svg>";
+}
+
+std::unique_ptr<juce::Drawable> drawableOf (const juce::String& svg)
+{
+    return OxUtils::LoadImageFromMemory (svg.toRawUTF8(), (int) svg.getNumBytesAsUTF8());
 }
 
 juce::PopupMenu::Options menuOptionsAt (juce::ToolbarItemComponent* item)
@@ -342,4 +356,67 @@ void OxToolbar::UpdateItemStates()
     }
 
     RefreshPresetDisplay();
+}
+
+void OxToolbar::RefreshPresetDisplay()
+{
+    auto* display = dynamic_cast<ToolbarPresetDisplay*> (GetItem (presetDisplayItem));
+    auto* presets = owner != nullptr ? owner->GetPresetManager() : nullptr;
+
+    if (display == nullptr || presets == nullptr)
+        return;
+
+    const auto info = presets->GetCurrentPreset();
+    const bool favourite = info.presetID.isNotEmpty() && presets->IsFavorite (info.presetID);
+
+    if (auto* gui = owner->GetGuiManager(); gui != nullptr && gui->IsDirty() != display->IsModified())
+        display->SetModified (gui->IsDirty());
+
+    display->SetText (info.bIsEditedFactoryPreset ? info.displayName + "*" : info.displayName);
+
+    // A new star for the state; the previous one goes.
+    auto star = MakeFavoriteButton (favourite);
+    star->addListener (this);
+    star->setBounds (2, display->getHeight() / 2 - 6 - 1, 13, 13);
+    star->setEnabled (info.location.isNotEmpty());
+    display->addAndMakeVisible (*star);
+    star->toFront (false);
+    favouriteButton = std::move (star);
+}
+
+std::unique_ptr<juce::DrawableButton> OxToolbar::MakeFavoriteButton (bool favourite)
+{
+    auto button = std::make_unique<juce::DrawableButton> ("fav", juce::DrawableButton::ImageStretched);
+    button->setEdgeIndent (3);
+    button->setSize (15, 15);
+
+    const auto solid = drawableOf (starSvg ("#fde500", "#fde500"));
+    const auto pale = drawableOf (starSvg ("#fff8c7", "#fff8c7"));
+    const auto outline = drawableOf (starSvg ("#333333", "#888888"));
+
+    if (favourite)
+    {
+        button->setImages (solid.get(), pale.get(), pale.get());
+        button->setTooltip ("Unfavorite");
+    }
+    else
+    {
+        button->setImages (outline.get(), solid.get(), solid.get());
+        button->setTooltip ("Set As Favorite");
+    }
+
+    return button;
+}
+
+void OxToolbar::buttonClicked (juce::Button* button)
+{
+    auto* presets = owner != nullptr ? owner->GetPresetManager() : nullptr;
+
+    if (button == nullptr || button != favouriteButton.get() || presets == nullptr)
+        return;
+
+    const auto info = presets->GetCurrentPreset();
+
+    if (info.location.isNotEmpty())
+        presets->SetFavorite (info, ! presets->IsFavorite (info.presetID));
 }

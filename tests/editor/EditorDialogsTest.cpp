@@ -6,6 +6,7 @@
 #include "../presets/PresetManagerLoadFixture.h"
 
 #include "core/OpenLink.h"
+#include "support/LogCapture.h"
 #include "editor/OxToolbar.h"
 #include "mapping/ControlMappingManager.h"
 #include "online/OxInternet.h"
@@ -194,6 +195,34 @@ TEST_F (EditorDialogs, UnlearnAllClearsTheMappingsOnlyForYes)
         answer (button);
         EXPECT_EQ (mappings->GetMappings().size(), button == yes ? 0 : 1) << button;
     }
+}
+
+
+TEST_F (EditorDialogs, AStartUpErrorIsLoggedAndShownOnceTheShellShows)
+{
+    halden::test::LogCapture log;
+    gui->SetStartupError ("Module Error", "The sound engine could not be started.");
+    EXPECT_TRUE (log.contains ("Startup Error: title='Module Error' body='The sound engine could not be started.'"));
+    pumpMessagesFor (30);
+    EXPECT_EQ (shownDialogId(), "") << "not before the shell shows";
+
+    juce::AudioProcessorEditor* editor = processor->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return gui->isShowing(); }));
+
+    // The job of the asynchronous update shows it, once.
+    gui->SetStartupError ("Module Error", "The sound engine could not be started.");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return shownDialogId() == "startupError"; }));
+    EXPECT_EQ (shownTitle(), "Module Error");
+    EXPECT_EQ (box().GetBodyLabel().getText(), "The sound engine could not be started.");
+    EXPECT_TRUE (gui->startupErrorTitle.isEmpty());
+    EXPECT_TRUE (gui->startupErrorBody.isEmpty());
+    answer (1);
+    EXPECT_EQ (shownDialogId(), "");
+
+    halden::test::closeEditor (*processor, editor);
 }
 
 namespace

@@ -280,6 +280,13 @@ TEST_F (ToolbarActions, ThePresetDisplayOpensTheListUnderItselfOnceAndSteppingMo
     EXPECT_EQ (list.getPosition(), where + juce::Point<int> (7, 7)) << "a click while it shows does not open it again";
     list.Hide();
 
+    // The same place when the module's zoom-to-control reopens it.
+    toolbar->ShowPresetDropList (true);
+    EXPECT_TRUE (list.IsOpen());
+    EXPECT_EQ (list.getPosition(), where);
+    toolbar->ShowPresetDropList (false);
+    EXPECT_FALSE (list.IsOpen());
+
     loadRow (2);
     click (8);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
@@ -452,5 +459,41 @@ TEST_F (ToolbarActions, SidePanelTempoPanicHelpAndUpdateItemsAct)
     prefs()->UpdateMode = 1;
     click (24);
     EXPECT_EQ (shownDialogId(), "askToUpdate");
+}
+TEST_F (ToolbarActions, ThePresetDisplaysStarSetsTheFavouriteAndAnEditedFactoryPresetShowsAMark)
+{
+    auto& display = dynamic_cast<ToolbarPresetDisplay&> (item (6));
+    display.setSize (display.getWidth(), OxToolbar::height);
+    loadRow (2);
+    toolbar->RefreshPresetDisplay();
+
+    auto* star = toolbar->GetFavouriteButton();
+    ASSERT_NE (star, nullptr);
+    EXPECT_EQ (star->getParentComponent(), &display);
+    EXPECT_EQ (star->getBounds(), juce::Rectangle<int> (2, 11, 13, 13));
+    EXPECT_TRUE (star->isEnabled());
+    EXPECT_EQ (star->getTooltip(), "Set As Favorite");
+    EXPECT_EQ (display.GetText(), "Step 2");
+
+    const auto id = presets->GetCurrentPreset().presetID;
+    ASSERT_FALSE (database->IsFavorite (id));
+    toolbar->buttonClicked (star);
+    EXPECT_TRUE (database->IsFavorite (id));
+    toolbar->RefreshPresetDisplay();
+    EXPECT_EQ (toolbar->GetFavouriteButton()->getTooltip(), "Unfavorite");
+
+    toolbar->buttonClicked (toolbar->GetFavouriteButton());
+    EXPECT_FALSE (database->IsFavorite (id));
+
+    // An edited factory preset is marked; a patch without a file has a disabled star.
+    auto info = presets->GetCurrentPreset();
+    info.bIsEditedFactoryPreset = true;
+    presets->SetCurrentPresetInfo (info);
+    toolbar->RefreshPresetDisplay();
+    EXPECT_EQ (display.GetText(), "Step 2*");
+
+    presets->NewPreset();
+    toolbar->RefreshPresetDisplay();
+    EXPECT_FALSE (toolbar->GetFavouriteButton()->isEnabled());
 }
 #endif
