@@ -72,6 +72,7 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     // The preset display follows the new and save items (70 + 64 px); the
     // browser drops down below it over the panel.
     const auto display = scaled (ToolbarPresetDisplay::TextArea().translated (70 + 64, 0));
+    const auto firstRow = scaled ({ 70 + 64 + 160 + 10, OxToolbar::height + 2, 200, 20 });
     const auto saveItem = scaled ({ 70, 0, 64, OxToolbar::height }).reduced (8);
     const auto saveWindowArea = scaled ({ 115, OxToolbar::height + 40, 425, 341 }).reduced (20);
     const auto browserArea = scaled ({ 70 + 64 + 20, OxToolbar::height + 20, 400, 200 });
@@ -82,7 +83,7 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
                                                    DemoPanelProgram::pictureTimeoutMs);
     };
 
-    const auto openBrowserAndPick = [&] (const juce::String& search)
+    const auto openBrowserAndSearch = [&] (const juce::String& search)
     {
         ASSERT_TRUE (program.pointer.MoveTo (program.away));
         const auto closed = halden::test::Capture (program.x11, browserArea);
@@ -91,18 +92,18 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
         const auto opened = settledChange (browserArea, closed);
         ASSERT_FALSE (opened.IsEmpty()) << "the browser did not open" << describe();
 
-        // The search box has the keyboard: type, then Tab to the preset
-        // list (past the search's clear button and the columns' scroll
-        // area), Down to the first row and Return to load it.
+        // The search box has the keyboard.
         ASSERT_TRUE (program.pointer.Type (search)) << describe();
         ASSERT_FALSE (settledChange (browserArea, opened).IsEmpty()) << "the search changed nothing" << describe();
-        ASSERT_TRUE (program.pointer.Type ({}, { "Tab", "Tab", "Tab", "Down", "Return" })) << describe();
     };
 
     const auto before = program.Record (recordSeconds, "before");
     ASSERT_GT (before.getNumSamples(), 0) << "jack_rec failed" << describe();
 
-    openBrowserAndPick ("Growl");
+    // Tab to the preset list (past the search's clear button); Down goes to
+    // the first preset and loads it.
+    openBrowserAndSearch ("Growl");
+    ASSERT_TRUE (program.pointer.Type ({}, { "Tab", "Tab", "Down" })) << describe();
     ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 1; }, loadTimeoutMs)) << "nothing loaded" << describe();
     ASSERT_TRUE (loadedPresetFiles (h)[0].endsWith ("/Bass/Growl Bass.haldenpreset")) << loadedPresetFiles (h)[0];
 
@@ -130,8 +131,9 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     EXPECT_TRUE (WaitUntil ([&] { return halden::test::logTexts (h).contains ("SavePreset() EXIT"); }, loadTimeoutMs));
     EXPECT_FALSE (halden::test::logTexts (h).joinIntoString ("\n").contains ("MsgDlg: ")) << "a message box came up";
 
-    // The copy is listed and loads from the browser.
-    openBrowserAndPick ("My Growl");
+    // The copy is listed and a click on its row loads it.
+    openBrowserAndSearch ("My Growl");
+    ASSERT_TRUE (program.pointer.Click (firstRow.getCentre())) << describe();
     ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 2; }, loadTimeoutMs)) << "the copy did not load" << describe();
     EXPECT_EQ (juce::File (loadedPresetFiles (h)[1]), copy);
 

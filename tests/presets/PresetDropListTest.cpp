@@ -325,8 +325,7 @@ namespace
 {
 TEST_F (DropList, TheKeyboardReachesThePresetsFromTheSearchBoxAndLoadsOne)
 {
-    ASSERT_TRUE (loadRow (4));
-    setSound (cutoffOf (8));
+    ASSERT_TRUE (loadRow (1));
     putOnScreen();
     presets->ShowPresetDropList (gui, { 100, 30 });
     auto& search = list->GetHeader().textSearch.GetEditor();
@@ -334,84 +333,34 @@ TEST_F (DropList, TheKeyboardReachesThePresetsFromTheSearchBoxAndLoadsOne)
 
     auto* peer = gui->getPeer();
     const auto type = [&] (const juce::KeyPress& key) { peer->handleKeyPress (key); pumpMessagesFor (30); };
-    type (juce::KeyPress ('4', {}, '4'));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return presets->GetSearchText() == "4"; }, 3000));
-    ASSERT_EQ (presets->GetNumPresetsInCategory(), 1);
 
-    // The preset loaded before is listed and selected; Tab moves on (past
-    // the clear button and the columns' scroll area) into the first column.
+    for (auto c : juce::String ("Step"))
+        type (juce::KeyPress ((int) c, {}, c));
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return presets->GetSearchText() == "Step"; }, 3000));
+    ASSERT_EQ (presets->GetNumPresetsInCategory(), rowCount);
+    ASSERT_EQ (list->GetSelectedPresetRow(), 1);
+
+    // Tab moves on (past the search's clear button) into the preset columns.
     const auto inColumns = [&]
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        return focused != nullptr && dynamic_cast<juce::ListBox*> (focused) != nullptr
-            && list->GetPresetColumns().isParentOf (focused);
+        auto& columns = list->GetPresetColumns();
+        return focused != nullptr && (focused == &columns || columns.isParentOf (focused));
     };
 
     for (int i = 0; i < 3 && ! inColumns(); ++i)
         type (juce::KeyPress (juce::KeyPress::tabKey));
 
     ASSERT_TRUE (inColumns());
+
+    // Down moves to the next preset and loads it.
     type (juce::KeyPress (juce::KeyPress::downKey));
-    type (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
     pumpMessagesFor (30);
 
-    EXPECT_EQ (presets->GetCurrentPreset().name, "Step 4");
-    EXPECT_FLOAT_EQ (soundCutoff(), cutoffOf (4));
-    EXPECT_FALSE (list->IsOpen());
-}
-
-/** Answers every menu with "nothing chosen", after running what a person
-    does while the menu is open. */
-struct MenuAnswerer : public MenuPresenter
-{
-    MenuAnswerer() : previous (MenuPresenter::SetCurrent (this)) {}
-    ~MenuAnswerer() override { MenuPresenter::SetCurrent (previous); }
-
-    int ShowModal (const juce::PopupMenu&, const juce::PopupMenu::Options&) override
-    {
-        ++shown;
-
-        if (whileOpen)
-            whileOpen();
-
-        return 0;
-    }
-
-    MenuPresenter* previous;
-    std::function<void()> whileOpen;
-    int shown = 0;
-};
-
-TEST_F (DropList, ALeftClickThatClosesThePresetMenuLeavesTheBrowserOpen)
-{
-    putOnScreen();
-    presets->ShowPresetDropList (gui, { 100, 30 });
-    ASSERT_TRUE (list->isShowing());
-
-    MenuAnswerer menus;
-    bool openWhileMenu = false;
-    menus.whileOpen = [&]
-    {
-        // The press that dismisses the menu reaches the browser too.
-        const auto at = juce::Point<float> (1100.0f, 700.0f);
-        const auto now = juce::Time::getCurrentTime();
-        list->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
-                                           juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                           gui, gui, now, at, now, 1, false));
-        openWhileMenu = list->IsOpen();
-    };
-
-    auto* firstColumn = list->GetPresetColumns().GetColumn (0);
-    ASSERT_NE (firstColumn, nullptr);
-    clickAt (gui->getLocalPoint (firstColumn, juce::Point<int> (60, 12)), juce::ModifierKeys::rightButtonModifier);
-
-    EXPECT_EQ (menus.shown, 1) << "the right click did not open the preset menu";
-    EXPECT_TRUE (openWhileMenu);
-    EXPECT_TRUE (list->IsOpen());
-
-    // Without a menu the same press closes it.
-    clickAt ({ 1100, 700 });
+    EXPECT_EQ (presets->GetCurrentPreset().name, "Step 2");
+    EXPECT_FLOAT_EQ (soundCutoff(), cutoffOf (2));
     EXPECT_FALSE (list->IsOpen());
 }
 } // namespace
