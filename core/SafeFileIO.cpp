@@ -132,7 +132,7 @@ juce::Result ReplaceFile (const juce::File& target, const void* data, size_t num
     if (fd < 0)
         return errnoFailure ("Cannot create a temporary file for", target);
 
-    const juce::File temporary { juce::String (pattern.c_str()) };
+    const juce::File temporary { juce::String::fromUTF8 (pattern.c_str()) };
     ::fchmod (fd, 0644);
 
     const bool written = writeAll (fd, static_cast<const char*> (data), numBytes) && ::fsync (fd) == 0;

@@ -22,8 +22,8 @@ PresetManager::PresetManager (OxCore& c)
     : core (c)
 {
     // The browser listens to this manager ("preset_loaded") as it is built.
-    dropList = std::make_unique<PresetDropList> (*this);
-    saveWindow = std::make_unique<SavePresetWindow> (*this);
+    dropList = std::make_unique<PresetDropList> (&core, *this);
+    saveWindow = std::make_unique<SavePresetWindow> (&core, *this);
     questionBox = std::make_unique<SafeMsgDialog> (&core, this, core.GetGuiManager());
 
     // Listening to the database: when it already has users and no scan runs,

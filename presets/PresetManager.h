@@ -139,6 +139,10 @@ public:
     bool ShowPresetDropList (juce::Component* parent, juce::Point<int> position);
     void HideDropList();
 
+    // browserwindows
+    /** The browser panel is showing (visible on a showing parent). */
+    bool IsBrowserShowing() const;
+
     /** The menus are shown through the installed MenuPresenter (tests answer them). */
     void ShowCategoryMenu (juce::Point<int> screenPosition, const juce::String& category);
     void ShowPresetMenu (juce::Point<int> screenPosition, const PresetInfo& info);

@@ -516,7 +516,7 @@ bool PresetManager::ShowPresetDropList (juce::Component* parent, juce::Point<int
 
 void PresetManager::HideDropList()
 {
-    dropList->Hide();
+    dropList->Hide (false);
 }
 
 //==============================================================================

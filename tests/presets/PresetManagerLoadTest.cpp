@@ -120,7 +120,7 @@ struct AnswerCase
     const char* name;
     juce::String button; // empty: the frame's close button
     bool loads;
-    int saveWindowRequests;
+    bool saveWindowOpens;
     int pendingIndex;
 };
 
@@ -143,7 +143,7 @@ TEST_P (PresetManagerAnswer, TheLoadQuestionsAnswers)
     // A row left waiting by an earlier question must not survive a cancel.
     presets->SetPendingIndex (2);
     presets->GetDropList().SelectPresetRow (3, false);
-    const int requestsBefore = presets->GetSaveWindow().GetShowRequestCount();
+    ASSERT_FALSE (presets->GetSaveWindow().IsDialogShowing());
 
     ASSERT_FALSE (presets->LoadPresetAtIndex (3));
     pumpMessagesFor (30);
@@ -156,7 +156,7 @@ TEST_P (PresetManagerAnswer, TheLoadQuestionsAnswers)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
     pumpMessagesFor (20);
 
-    EXPECT_EQ (presets->GetSaveWindow().GetShowRequestCount() - requestsBefore, c.saveWindowRequests);
+    EXPECT_EQ (presets->GetSaveWindow().IsDialogShowing(), c.saveWindowOpens);
     EXPECT_EQ (presets->GetPendingIndex(), c.pendingIndex);
 
     if (c.loads)
@@ -179,10 +179,10 @@ TEST_P (PresetManagerAnswer, TheLoadQuestionsAnswers)
 }
 
 INSTANTIATE_TEST_SUITE_P (Answers, PresetManagerAnswer,
-    ::testing::Values (AnswerCase { "YesOpensTheSaveWindowAndKeepsTheRow", "Yes", false, 1, 3 },
-                       AnswerCase { "NoLoads", "No", true, 0, 2 },
-                       AnswerCase { "CancelKeepsThePatch", "Cancel", false, 0, -1 },
-                       AnswerCase { "CloseButtonKeepsThePatch", {}, false, 0, -1 }),
+    ::testing::Values (AnswerCase { "YesOpensTheSaveWindowAndKeepsTheRow", "Yes", false, true, 3 },
+                       AnswerCase { "NoLoads", "No", true, false, 2 },
+                       AnswerCase { "CancelKeepsThePatch", "Cancel", false, false, -1 },
+                       AnswerCase { "CloseButtonKeepsThePatch", {}, false, false, -1 }),
     ::testing::PrintToStringParamName());
 
 TEST_F (PresetManagerLoad, WithoutAskToSaveAModifiedPatchIsReplaced)

@@ -1,0 +1,8 @@
+#include "presets/PresetManager.h"
+
+#include "presets/PresetDropList.h"
+
+bool PresetManager::IsBrowserShowing() const
+{
+    return dropList != nullptr && dropList->isShowing();
+}

@@ -1,0 +1,141 @@
+// The preset browser and the save window used as a person uses them, in
+// the standalone program on the test's own X server (pointer and keys from
+// xdotool): a click on the toolbar's preset display opens the browser, a
+// typed search narrows it, the keyboard picks a factory preset and what the
+// program plays changes (recorded on the test's own JACK server); then the
+// toolbar's Save item opens the save window with the preset's fields, a new
+// name and Return save a copy. The copy's file exists and the browser loads
+// it again (the log names each preset file loaded).
+#include "DemoPanelOnScreen.h"
+#include "SoundBrightness.h"
+#include "editor/OxToolbar.h"
+#include "editor/ToolbarItems.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using halden::test::DemoPanelProgram;
+using halden::test::TempHome;
+using halden::test::WaitUntil;
+using halden::test::X11Capture;
+
+namespace
+{
+constexpr int recordSeconds = 2; // the engine's note comes every 1.5 s
+constexpr int loadTimeoutMs = 15000;
+
+juce::StringArray loadedPresetFiles (const TempHome& home)
+{
+    juce::StringArray files;
+
+    for (const auto& line : halden::test::logTexts (home))
+        if (line.startsWith ("Loading preset file "))
+            files.add (line.fromFirstOccurrenceOf ("Loading preset file ", false, false));
+
+    return files;
+}
+
+bool soundsDiffer (const halden::test::SoundBrightness& a, const halden::test::SoundBrightness& b)
+{
+    const auto differs = [] (double x, double y, double share)
+    {
+        return std::abs (x - y) > share * std::max (std::abs (x), std::abs (y));
+    };
+
+    return differs (a.centroidHz, b.centroidHz, 0.05) || differs (a.loudestFrameRms, b.loudestFrameRms, 0.1);
+}
+} // namespace
+
+TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow)
+{
+    const TempHome h;
+    ASSERT_TRUE (halden::test::InstallDemoContent (h));
+
+    DemoPanelProgram program (h);
+    const auto problem = program.Start();
+    ASSERT_TRUE (problem.isEmpty()) << problem << "\n" << program.Describe();
+
+    const auto describe = [&program] { return program.Describe(); };
+    ASSERT_FALSE (program.WaitForWholePanel().IsEmpty()) << "the panel never showed its art" << describe();
+
+    const auto collectionFile = h.getProductFolder().getChildFile ("Presets").getChildFile ("Halden Factory.presetdb");
+    ASSERT_TRUE (WaitUntil ([&] { return collectionFile.existsAsFile(); }, 30000)) << describe();
+
+    const auto scale = program.panel.scale;
+    const auto origin = program.panel.editorTopLeft;
+    const auto scaled = [&] (juce::Rectangle<int> r)
+    {
+        return juce::Rectangle<int> (origin.x + juce::roundToInt (r.getX() * scale), origin.y + juce::roundToInt (r.getY() * scale),
+                                     juce::roundToInt (r.getWidth() * scale), juce::roundToInt (r.getHeight() * scale));
+    };
+
+    // The preset display follows the new and save items (70 + 64 px); the
+    // browser drops down below it over the panel.
+    const auto display = scaled (ToolbarPresetDisplay::TextArea().translated (70 + 64, 0));
+    const auto firstRow = scaled ({ 70 + 64 + 160 + 10, OxToolbar::height + 2, 200, 20 });
+    const auto saveItem = scaled ({ 70, 0, 64, OxToolbar::height }).reduced (8);
+    const auto saveWindowArea = scaled ({ 115, OxToolbar::height + 40, 425, 341 }).reduced (20);
+    const auto browserArea = scaled ({ 70 + 64 + 20, OxToolbar::height + 20, 400, 200 });
+
+    const auto settledChange = [&] (juce::Rectangle<int> area, const X11Capture& before)
+    {
+        return halden::test::WaitForSteadyPicture (program.x11, area, [&] (const X11Capture& c) { return c != before; },
+                                                   DemoPanelProgram::pictureTimeoutMs);
+    };
+
+    const auto openBrowserAndSearch = [&] (const juce::String& search)
+    {
+        ASSERT_TRUE (program.pointer.MoveTo (program.away));
+        const auto closed = halden::test::Capture (program.x11, browserArea);
+        ASSERT_TRUE (program.pointer.Click (display.getCentre())) << describe();
+        ASSERT_TRUE (program.pointer.MoveTo (program.away));
+        const auto opened = settledChange (browserArea, closed);
+        ASSERT_FALSE (opened.IsEmpty()) << "the browser did not open" << describe();
+
+        // The search box has the keyboard.
+        ASSERT_TRUE (program.pointer.Type (search)) << describe();
+        ASSERT_FALSE (settledChange (browserArea, opened).IsEmpty()) << "the search changed nothing" << describe();
+    };
+
+    const auto before = program.Record (recordSeconds, "before");
+    ASSERT_GT (before.getNumSamples(), 0) << "jack_rec failed" << describe();
+
+    // Tab to the preset list (past the search's clear button); Down goes to
+    // the first preset and loads it.
+    openBrowserAndSearch ("Growl");
+    ASSERT_TRUE (program.pointer.Type ({}, { "Tab", "Tab", "Down" })) << describe();
+    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 1; }, loadTimeoutMs)) << "nothing loaded" << describe();
+    ASSERT_TRUE (loadedPresetFiles (h)[0].endsWith ("/Bass/Growl Bass.haldenpreset")) << loadedPresetFiles (h)[0];
+
+    const auto growl = program.Record (recordSeconds, "growl");
+    ASSERT_GT (growl.getNumSamples(), 0) << "jack_rec failed" << describe();
+    const auto rate = halden::test::PrivateJackServer::sampleRate;
+    EXPECT_TRUE (soundsDiffer (halden::test::MeasureBrightness (before, rate), halden::test::MeasureBrightness (growl, rate)))
+        << "the sound did not change with the preset";
+
+    // The toolbar's Save item opens the save window over the panel with
+    // the loaded preset's collection, category and name, the name selected:
+    // typing replaces it and Return saves.
+    ASSERT_TRUE (program.pointer.MoveTo (program.away));
+    const auto withoutWindow = halden::test::Capture (program.x11, saveWindowArea);
+    ASSERT_TRUE (program.pointer.Click (saveItem.getCentre())) << describe();
+    ASSERT_TRUE (program.pointer.MoveTo (program.away));
+    ASSERT_FALSE (settledChange (saveWindowArea, withoutWindow).IsEmpty()) << "the save window did not open" << describe();
+    juce::Thread::sleep (500); // the name field takes the keyboard just after the window shows
+    ASSERT_TRUE (program.pointer.Type ("My Growl")) << describe();
+    ASSERT_TRUE (program.pointer.Type ({}, { "Return" })) << describe();
+
+    const auto copy = h.getProductFolder().getChildFile ("Presets").getChildFile ("Halden Factory")
+                          .getChildFile ("Bass").getChildFile ("My Growl.haldenpreset");
+    ASSERT_TRUE (WaitUntil ([&] { return copy.existsAsFile(); }, loadTimeoutMs)) << "no copy saved" << describe();
+    EXPECT_TRUE (WaitUntil ([&] { return halden::test::logTexts (h).contains ("SavePreset() EXIT"); }, loadTimeoutMs));
+    EXPECT_FALSE (halden::test::logTexts (h).joinIntoString ("\n").contains ("MsgDlg: ")) << "a message box came up";
+
+    // The copy is listed and a click on its row loads it.
+    openBrowserAndSearch ("My Growl");
+    ASSERT_TRUE (program.pointer.Click (firstRow.getCentre())) << describe();
+    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 2; }, loadTimeoutMs)) << "the copy did not load" << describe();
+    EXPECT_EQ (juce::File (loadedPresetFiles (h)[1]), copy);
+
+    ASSERT_EQ (program.Quit(), std::optional<int> (0)) << describe();
+}
