@@ -167,7 +167,11 @@ void OxPreferencePanel::Show()
         dialog->fitToOwner = true;
     }
 
-    dialog->ShowCentred (core.GetGuiManager(), this, "Settings", "Settings");
+    // Brought back when it is open already.
+    if (dialog->IsOpen())
+        dialog->toFront (true);
+    else
+        dialog->ShowCentred (core.GetGuiManager(), this, "Settings", "Settings");
 
     for (auto* child : getChildren())
         if (auto* page = dynamic_cast<PrefPage*> (child))
