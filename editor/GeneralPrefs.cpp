@@ -153,8 +153,10 @@ GeneralPrefs::GeneralPrefs (OxCore& c)
     folderField.setJustificationType (juce::Justification::centredLeft);
     folderField.setEditable (true, true, false);
     folderField.setColour (juce::Label::outlineColourId, juce::Colour (0xff948a8a));
-    folderField.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    folderField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    // The editor gets a white background when it opens (editorShown), so its
+    // text is dark enough to read there.
+    folderField.setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
+    folderField.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
     folderField.setBounds (32, 144, 400, 24);
     addAndMakeVisible (folderField);
     folderField.addListener (this);

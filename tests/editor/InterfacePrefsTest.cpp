@@ -291,3 +291,14 @@ TEST_F (InterfacePrefsTest, TogglesStoreTheirSettingsAtOnce)
     interface.delaySlider.setValue (5.0, juce::sendNotificationSync);
     EXPECT_EQ (prefs()->tooltipDelayMils, 10) << "the slider's smallest value";
 }
+
+TEST_F (InterfacePrefsTest, ResetWindowSizeGivesAPluginEditorTheDefaultSizeWhereItIs)
+{
+    start();
+    editor->setBounds (30, 40, 1100, 760);
+    auto& interface = page();
+
+    interface.sizeButton.triggerClick();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor->getWidth() == gui()->GetDefaultWidth(); }));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (30, 40, gui()->GetDefaultWidth(), gui()->GetDesignHeight()));
+}
