@@ -179,25 +179,19 @@ void InterfacePrefs::UpdateFromPrefs()
         auto* container = core.GetContainer();
         const auto current = container != nullptr ? container->GetCurrentTheme() : juce::String();
         const auto fallback = container != nullptr ? container->GetDefaultTheme() : juce::String();
-        int defaultId = 0;
+        int currentId = 0, defaultId = 0;
 
         for (int i = 0; i < themeList.getNumItems(); ++i)
         {
             const auto name = themeList.getItemText (i);
 
             if (name == current)
-                themeId = themeList.getItemId (i);
+                currentId = themeList.getItemId (i);
             else if (defaultId == 0 && name == fallback)
                 defaultId = themeList.getItemId (i);
         }
 
-        bool currentFound = false;
-
-        for (int i = 0; i < themeList.getNumItems(); ++i)
-            currentFound = currentFound || themeList.getItemText (i) == current;
-
-        if (! currentFound)
-            themeId = defaultId != 0 ? defaultId : 1;
+        themeId = currentId != 0 ? currentId : (defaultId != 0 ? defaultId : 1);
     }
 
     themeList.setSelectedId (themeId, juce::sendNotificationAsync);
