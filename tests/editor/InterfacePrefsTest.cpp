@@ -225,6 +225,13 @@ TEST_F (InterfacePrefsTest, AChosenThemeReachesTheEngine)
     EXPECT_STREQ (calls->lastThemeName, "Light");
     EXPECT_EQ (core()->GetContainer()->GetCurrentTheme(), "Light");
     prefs()->removeActionListener (&recorder);
+
+    // Reopened, the list shows the theme the container has now.
+    closePanel();
+    core()->GetContainer()->SetTheme ("Dark");
+    page();
+    EXPECT_EQ (interface.themeList.getText(), "Dark");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return prefs()->activeTheme == "Dark"; }));
 }
 
 TEST_F (InterfacePrefsTest, WithoutAChoiceOfThemesTheStoredThemeIsLeftAlone)
