@@ -2,6 +2,7 @@
 
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
+#include "core/OxUtils.h"
 #include "core/OxpluginAudioProcessor.h"
 
 OxStandalonePluginHolder::OxStandalonePluginHolder()
@@ -85,6 +86,9 @@ void OxStandalonePluginHolder::SetupAudioDevices (OxpluginAudioProcessor& p, juc
 
     if (auto stored = prefs->GetAudioDeviceSettings())
     {
+        juce::Logger::writeToLog ("Audio/MIDI set-up from the settings: type = "
+                                  + OxUtils::MakeLogText (stored->getStringAttribute ("deviceType"))
+                                  + " output = " + OxUtils::MakeLogText (stored->getStringAttribute ("audioOutputDeviceName")));
         const auto error = manager.initialise (inputChannels, outputChannels, stored.get(), true, {}, nullptr);
         juce::Logger::writeToLog ("Audio/MIDI init result: " + error);
     }

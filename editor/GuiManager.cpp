@@ -13,6 +13,7 @@
 #include "editor/AboutBox.h"
 #include "editor/GuiManagerViewport.h"
 #include "editor/NotificationDialog.h"
+#include "editor/OxPreferencePanel.h"
 #include "editor/OxToolbar.h"
 #include "editor/SafeDialogManager.h"
 #include "editor/SafeMsgDialog.h"
@@ -134,6 +135,7 @@ void GuiManager::Init()
     // Every undoable edit marks the patch as modified.
     undoManager.addChangeListener (this);
     OxPrefs::getInstance()->addActionListener (this);
+    createPreferencePanel();
     setSize (container->getWidth(), container->getBottom());
 }
 
@@ -178,6 +180,7 @@ void GuiManager::OnShutDown()
         removeChildComponent (container.get());
 
     container.reset();
+    deletePreferencePanel();
 
     // The last instance takes the process-wide look and feel with it.
     setLookAndFeel (nullptr);

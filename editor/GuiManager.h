@@ -13,6 +13,7 @@ class NotificationDialog;
 class OxCore;
 class OxComponent;
 class OxContainer;
+class OxPreferencePanel;
 class OxToolbar;
 class PresetManager;
 class SafeDialogManager;
@@ -407,6 +408,15 @@ public:
     std::atomic<bool> delayedZoomPending { false };
     bool firstPaintJobPending = false;
 
+    //==============================================================================
+    // Preferences (GuiManagerPrefs.cpp): the settings panel of this editor,
+    // created by Init and deleted at shut-down. Message thread.
+
+    /** Opens the settings panel over the shell (the toolbar's settings item). */
+    void ShowPreferences();
+
+    OxPreferencePanel* GetPreferencePanel() const noexcept { return preferencePanel.get(); }
+
     int GetMidiActivityCount() const noexcept { return midiActivityShown; }
     int GetServedProgramChangeCount() const noexcept { return servedProgramChanges; }
 
@@ -447,6 +457,11 @@ private:
     juce::ApplicationCommandManager commandManager;
     std::unique_ptr<AboutBox> aboutBox;
     std::unique_ptr<SafeDialogManager> dialogManager;
+
+    // Preferences (GuiManagerPrefs.cpp).
+    std::unique_ptr<OxPreferencePanel> preferencePanel;
+    void createPreferencePanel();
+    void deletePreferencePanel();
 
     // Present only while the container is shown enlarged; emptied before the container goes.
     std::unique_ptr<GuiManagerViewport> viewport;
