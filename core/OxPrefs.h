@@ -140,6 +140,11 @@ public:
     // while the one in use is empty the online client makes no requests.
     juce::String serviceBaseURL, serviceStagingBaseURL;
 
+    // Software updates: the catalogue id of the application's own store
+    // product (none so far) and the maker's web site ("MakerWebSiteURL"; no
+    // address is built in), whose download page the updater opens.
+    juce::String appProductId, makerWebSiteURL;
+
     //==============================================================================
     // Preferences, named after their keys in the settings file, in file order.
     int WindowWidth = -1;                       // standalone program only

@@ -15,6 +15,7 @@
 #include "editor/OxToolbar.h"
 #include "editor/SafeDialogManager.h"
 #include "editor/SafeMsgDialog.h"
+#include "editor/SoftwareUpdater.h"
 #include "editor/WebStatusNoticeWindow.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
@@ -87,7 +88,12 @@ GuiManager::~GuiManager()
     stopTimer (autoScrollTimerId);
     stopTimer (midiActivityTimerId);
 
+    // A shell deleted without its shut-down hears no more online messages.
+    if (OxInternet::GetReferenceCount() > 0)
+        OxInternet::GetInstance()->removeActionListener (this);
+
     // The boxes close their frames, which report to the dialog manager.
+    updater.reset();
     messageBox.reset();
     aboutBox.reset();
     dialogManager.reset();
@@ -127,6 +133,8 @@ void GuiManager::Init()
 
     statusStrip = std::make_unique<WebStatusNoticeWindow>();
     addAndMakeVisible (*statusStrip);
+    updater = std::make_unique<SoftwareUpdater> (&core, this);
+    OxInternet::GetInstance()->addActionListener (this);
 
     // Every undoable edit marks the patch as modified.
     undoManager.addChangeListener (this);
@@ -174,6 +182,8 @@ void GuiManager::OnShutDown()
         removeChildComponent (container.get());
 
     container.reset();
+    updater.reset();
+    OxInternet::GetInstance()->removeActionListener (this);
 
     // The last instance takes the process-wide look and feel with it.
     setLookAndFeel (nullptr);
@@ -529,7 +539,12 @@ void GuiManager::actionListenerCallback (const juce::String& message)
             receivedCommandLine = application->GetCommandLineTokens();
 
         ++receivedCommandLines;
+        handleUpdateCommandLine (receivedCommandLine);
+        return;
     }
+
+    if (message == ActionMessages::PluginUpdated)
+        ReloadUpdatedPlugin (true);
 }
 
 void GuiManager::NotifyMidiActivity()
@@ -1407,6 +1422,11 @@ void GuiManager::timerCallback (int timerId)
         case midiActivityTimerId:
             if (midiActivityPending.load() || pendingProgramChange.load())
                 handleAsyncUpdate();
+            break;
+
+        case reloadTimerId:
+            stopTimer (reloadTimerId);
+            ReloadUpdatedPlugin (false);
             break;
 
         default:

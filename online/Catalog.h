@@ -8,6 +8,13 @@ struct CatalogProduct
 {
     int productId = 0;
     int revisionNumber = 0;
+
+    // Updates and installers.
+    int revisionNumberOnServer = 0;
+    int compatibleBuild = 0;
+    juce::String releaseBuild;   // "release_build": the server's dotted version
+    juce::String filePath;       // the downloaded file
+    juce::String downloadURL;
 };
 
 /** The product catalogue held by the online client.
@@ -47,6 +54,41 @@ public:
 
     /** Replaces the record with the same id, or inserts it sorted by id. */
     void SetProduct (const CatalogProduct& product);
+
+    //==============================================================================
+    // Module updates and installer records (CatalogUpdates.cpp).
+
+    /** Copies the record with that numeric id into product; its index, or -1
+        (product untouched) when absent. Any thread. */
+    int FindProduct (const juce::String& productId, CatalogProduct& product) const;
+
+    /** Copies of the records of the software installer for the running system
+        and of the application's own store product; a default record (with
+        the id) when absent. Any thread. */
+    CatalogProduct GetInstallerProduct() const;
+    CatalogProduct GetAppProduct() const;
+
+    /** The folder downloaded installers and other products lie in: "Cache/
+        Downloads" of the user's product folder. */
+    juce::File GetDownloadsFolder() const;
+
+    /** Moves a pending module update ("plugindatafile_update") over the
+        installed module file. The installed file is kept first as
+        "plugindatafile_backup" (see RestoreModuleBackup). A 0-byte update is
+        deleted. True when an update was moved into place. Message thread. */
+    bool ApplyPendingUpdate();
+
+    /** Puts the backup taken by ApplyPendingUpdate back in place of the
+        installed module (the update that replaced it is dropped). True when
+        a backup was restored. Message thread. */
+    bool RestoreModuleBackup();
+
+    /** Deletes the backup once the updated module has loaded. Message thread. */
+    void DiscardModuleBackup();
+
+    /** The pending update and the backup, next to the installed module file. */
+    juce::File GetPendingUpdateFile() const;
+    juce::File GetModuleBackupFile() const;
 
 private:
     juce::File getModuleDataFile() const;
