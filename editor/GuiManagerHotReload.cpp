@@ -149,13 +149,14 @@ bool GuiManager::ReloadUpdatedPlugin (bool defer)
 
     if (running)
     {
-        if (presetManager != nullptr && presetManager->LoadPreset (curState, true))
+        // Loaded without the delayed clear, which would mark the sound as
+        // saved later on: the restored sound is as saved or unsaved as it
+        // was, and the shell has seen this patch already.
+        if (presetManager != nullptr && presetManager->LoadPreset (curState, false))
         {
             presetManager->SetCurrentPresetInfo (record);
-
-            // The restored sound is as saved or unsaved as it was before.
-            if (wasDirty)
-                SetDirty (true, false);
+            seenPatchGeneration = presetManager->GetPatchGeneration();
+            SetDirty (wasDirty, true);
         }
 
         // The MPE state reaches the new module.

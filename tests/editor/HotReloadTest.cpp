@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <thread>
 
 using namespace halden::test;
@@ -126,6 +127,7 @@ TEST_F (HotReloadTest, UpdateReplacesTheEngineAndKeepsTheSoundAndTheAutomation)
 
     placeUpdate (build2ModuleFile());
     const auto build2Bytes = build2ModuleFile().getSize();
+    gui()->SetDirty (true, false);
 
     LogCapture log;
     EXPECT_TRUE (gui()->ReloadUpdatedPlugin (false));
@@ -153,6 +155,10 @@ TEST_F (HotReloadTest, UpdateReplacesTheEngineAndKeepsTheSoundAndTheAutomation)
     EXPECT_TRUE (parameter (waveformParameter)->IsButton()) << "the switch became a button";
     EXPECT_EQ (parameter (driveParameter)->GetControl(), nullptr) << "no control of that name any more";
     EXPECT_NE (control ("saturation")->GetParameter(), parameter (driveParameter));
+
+    // The sound's changes are still unsaved, also once the notices have run.
+    pumpMessagesFor (300);
+    EXPECT_TRUE (gui()->IsDirty());
 
     // Automation on the knob keeps reaching the new engine.
     automate (cutoffParameter, 0.75f);
@@ -296,7 +302,9 @@ TEST_F (HotReloadTest, AudioKeepsRunningOnItsThreadThroughTheReload)
     });
 
     pumpMessagesUntil ([&] { return blocks.load() > 50; });
+    const auto reloadStart = juce::Time::getMillisecondCounterHiRes();
     const bool reloaded = gui()->ReloadUpdatedPlugin (false);
+    const auto reloadMs = juce::Time::getMillisecondCounterHiRes() - reloadStart;
     const int blocksAtReloadEnd = blocks.load();
     pumpMessagesUntil ([&] { return blocks.load() > blocksAtReloadEnd + 50; });
     stop = true;
@@ -305,6 +313,9 @@ TEST_F (HotReloadTest, AudioKeepsRunningOnItsThreadThroughTheReload)
     EXPECT_TRUE (reloaded);
     EXPECT_EQ (container()->GetBuildNumber(), 2);
     EXPECT_GT (blocks.load(), blocksAtReloadEnd + 50) << "blocks ran on after the reload";
+
+    EXPECT_GT (skippedBlocks.load(), 0) << "no block ran while the engine was replaced";
+    std::cout << "reload took " << reloadMs << " ms; " << skippedBlocks.load() << " blocks skipped meanwhile" << std::endl;
 
     if (ScopedAllocationCount::isAvailable())
         EXPECT_EQ (allocationsWhileSkipping.load(), 0) << skippedBlocks.load() << " blocks skipped";
@@ -317,5 +328,44 @@ TEST_F (HotReloadTest, AudioKeepsRunningOnItsThreadThroughTheReload)
         peak = std::max (peak, std::abs (s));
 
     EXPECT_GT (peak, 0.01f);
+}
+//==============================================================================
+// An update waiting when the process starts is applied before the first load.
+TEST (PendingUpdateAtStart, IsAppliedBeforeTheFirstLoadUnlessItIsEmpty)
+{
+    struct StartCase
+    {
+        const char* name;
+        bool empty;
+        int buildLoaded;
+    };
+
+    const StartCase cases[] = {
+        { "build 2 waiting", false, 2 },
+        { "a 0-byte update", true, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempHome home;
+        const auto installed = installModuleFile (home, demoModuleFile());
+        const auto pending = installed.getSiblingFile ("plugindatafile_update");
+
+        if (c.empty)
+            ASSERT_TRUE (pending.create().wasOk());
+        else
+            ASSERT_TRUE (build2ModuleFile().copyFileTo (pending));
+
+        {
+            auto processor = makeProcessor();
+            ASSERT_NE (processor, nullptr);
+            ASSERT_TRUE (processor->GetCore()->HasModule());
+            EXPECT_EQ (processor->GetCore()->GetContainer()->GetBuildNumber(), c.buildLoaded);
+            EXPECT_FALSE (pending.exists());
+        }
+
+        resetProcessSingletons();
+    }
 }
 } // namespace
