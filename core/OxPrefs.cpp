@@ -254,7 +254,8 @@ void OxPrefs::readServiceSettings()
         updateClientBase64();
 
     for (auto [key, field] : { std::pair<const char*, juce::String*> { "ServiceBaseURL", &serviceBaseURL },
-                               std::pair<const char*, juce::String*> { "ServiceStagingBaseURL", &serviceStagingBaseURL } })
+                               std::pair<const char*, juce::String*> { "ServiceStagingBaseURL", &serviceStagingBaseURL },
+                               std::pair<const char*, juce::String*> { "MakerWebSiteURL", &makerWebSiteURL } })
     {
         const auto value = file.getValue (key).trim();
 

@@ -144,6 +144,10 @@ public:
     // while the one in use is empty the online client makes no requests.
     juce::String serviceBaseURL, serviceStagingBaseURL;
 
+    // Software updates: the maker's web site ("MakerWebSiteURL"; no address
+    // is built in), whose download page the updater opens.
+    juce::String makerWebSiteURL;
+
     //==============================================================================
     // Preferences, named after their keys in the settings file, in file order.
     int WindowWidth = -1;                       // standalone program only

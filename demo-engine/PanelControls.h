@@ -40,7 +40,11 @@ constexpr ControlSpec specs[PanelLayout::numControls] = {
     { "Decay", Role::value, Field::decay, 0, 0.5, false, 5, false },
     { "Sustain", Role::value, Field::sustain, 0, 0.0, false, 6, false },
     { "Release", Role::value, Field::release, 0, 0.5, false, 7, false },
+#if HALDEN_DEMO_ENGINE_BUILD == 2
+    { "Saturation", Role::value, Field::drive, 0, 0.0, false, 8, false },
+#else
     { "Drive", Role::value, Field::drive, 0, 0.0, false, 8, false },
+#endif
     { "Volume", Role::value, Field::gain, 0, 0.25, false, 9, false },
 
     { "Octave -", Role::octaveDown, Field::octave, 0, 0.0, false, -1, true },

@@ -118,7 +118,14 @@ struct Control
     SoundParameters::Field (their automation indexes), then the buttons and
     toggles (automated after them), then the labels. */
 constexpr Control controls[] = {
+#if HALDEN_DEMO_ENGINE_BUILD == 2
+    // Build 2, the update the hot-reload tests install: the waveform is a
+    // button (saw or square), the drive slider has become the "saturation"
+    // knob (the same sound value and automation index under a new name).
+    { "waveform",  "WAVE",    Kind::button,         { 22, 116, 128, 24 }, buttonDarkSkin, buttonLightSkin, nullptr, "Square" },
+#else
     { "waveform",  "WAVE",    Kind::waveformSwitch, { 22, 112, 128, 32 }, waveformDarkSkin, waveformLightSkin, nullptr, nullptr },
+#endif
     { "fineTune",  "FINE",    Kind::knob,           { 162, 100, 56, 56 }, knobDarkSkin, knobLightSkin, centredRingSkin, nullptr },
     { "cutoff",    "CUTOFF",  Kind::knob,           { 248, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
     { "resonance", "RESO",    Kind::knob,           { 312, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
@@ -126,7 +133,11 @@ constexpr Control controls[] = {
     { "decay",     "DECAY",   Kind::knob,           { 462, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
     { "sustain",   "SUSTAIN", Kind::knob,           { 526, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
     { "release",   "RELEASE", Kind::knob,           { 590, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+#if HALDEN_DEMO_ENGINE_BUILD == 2
+    { "saturation", "SAT",    Kind::knob,           { 670, 108, 40, 40 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
+#else
     { "drive",     "DRIVE",   Kind::slider,         { 676, 82, 28, 92 },  sliderDarkSkin, sliderLightSkin, nullptr, nullptr },
+#endif
     { "volume",    "VOLUME",  Kind::knob,           { 718, 100, 56, 56 }, knobDarkSkin, knobLightSkin, ringSkin, nullptr },
 
     { "octaveDown",     nullptr, Kind::button, { 24, 250, 92, 24 },  buttonDarkSkin, buttonLightSkin, nullptr, "Octave -" },

@@ -17,6 +17,7 @@
 #include "editor/OxToolbar.h"
 #include "editor/SafeDialogManager.h"
 #include "editor/SafeMsgDialog.h"
+#include "editor/SoftwareUpdater.h"
 #include "editor/WebStatusNoticeWindow.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
@@ -89,6 +90,7 @@ GuiManager::~GuiManager()
 
     // The boxes close their frames, which report to the dialog manager.
     notificationDialog.reset();
+    updater.reset();
     messageBox.reset();
     aboutBox.reset();
     dialogManager.reset();
@@ -131,6 +133,8 @@ void GuiManager::Init()
     // Hidden until the online services have something to say.
     statusStrip = std::make_unique<WebStatusNoticeWindow> (this);
     addChildComponent (*statusStrip);
+
+    updater = std::make_unique<SoftwareUpdater> (&core, this);
 
     // Every undoable edit marks the patch as modified.
     undoManager.addChangeListener (this);
@@ -181,6 +185,7 @@ void GuiManager::OnShutDown()
 
     container.reset();
     deletePreferencePanel();
+    updater.reset();
 
     // The last instance takes the process-wide look and feel with it.
     setLookAndFeel (nullptr);
@@ -1254,6 +1259,11 @@ void GuiManager::timerCallback (int timerId)
 
             if (midiActivityPending.load() || pendingProgramChange.load())
                 handleAsyncUpdate();
+            break;
+
+        case reloadTimerId:
+            stopTimer (reloadTimerId);
+            ReloadUpdatedPlugin (false);
             break;
 
         default:

@@ -18,6 +18,7 @@ class OxToolbar;
 class PresetManager;
 class SafeDialogManager;
 class SafeMsgDialog;
+class SoftwareUpdater;
 class TabbedPanel;
 class WebStatusNoticeWindow;
 
@@ -420,7 +421,38 @@ public:
     int GetMidiActivityCount() const noexcept { return midiActivityShown; }
     int GetServedProgramChangeCount() const noexcept { return servedProgramChanges; }
 
+    //==============================================================================
+    // Module hot reload after an update (GuiManagerHotReload.cpp).
+
+    static constexpr int reloadTimerId = 4;          // the deferred reload
+    static constexpr int reloadDelayMs = 1000;
+
+    /** Message thread. Swaps an installed module update ("plugindatafile_update")
+        into the running instance: the sound is kept in a "curState" preset
+        tree, the old module is unloaded while the audio thread skips blocks,
+        the update is moved into place (the old file kept as a backup) and
+        loaded; the sound is restored and published automation parameters,
+        mappings and MPE assignments follow the controls by name before the
+        audio thread runs the module again. When the update does not load,
+        the backup is put back and loaded with the sound. With defer the
+        work is left to timer 4 one second later (a later request restarts
+        it: one reload). False when nothing was done (a local development
+        module, no container) or the update did not load; true for a
+        deferred request or a loaded update. */
+    bool ReloadUpdatedPlugin (bool defer);
+
+    /** How many reloads ran (not deferred requests). Message thread. */
+    int GetReloadCount() const noexcept { return reloadsRun; }
+
+    /** The software updater of this editor (created by Init). */
+    SoftwareUpdater* GetUpdater() const noexcept { return updater.get(); }
+
 private:
+    // Module hot reload: a module update announced through the command line.
+    void handleUpdateCommandLine (const juce::StringArray& tokens);
+    std::unique_ptr<SoftwareUpdater> updater;
+    int reloadsRun = 0;
+
     void actionListenerCallback (const juce::String& message) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void handleAsyncUpdate() override;

@@ -144,9 +144,15 @@ void GuiManager::actionListenerCallback (const juce::String& message)
             receivedCommandLine = application->GetCommandLineTokens();
 
         ++receivedCommandLines;
+        handleUpdateCommandLine (receivedCommandLine);
         loadCommandLinePreset = true;
         triggerAsyncUpdate();
+        return;
     }
+
+    // An installed update of the module: reloaded in place, once per burst.
+    if (message == ActionMessages::PluginUpdated)
+        ReloadUpdatedPlugin (true);
 }
 
 //==============================================================================

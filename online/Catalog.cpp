@@ -31,11 +31,9 @@ void Catalog::Initialise()
     pluginFolder = GetFolder ("Plugin", shared);
 
     auto moduleFile = getModuleDataFile();
-    auto pendingUpdate = moduleFile.getSiblingFile ("plugindatafile_update");
 
     // A downloaded update replaces the installed module before anything loads it.
-    if (pendingUpdate.existsAsFile() && ! pendingUpdate.moveFileTo (moduleFile))
-        juce::Logger::writeToLog ("Unable to apply the pending module update: " + pendingUpdate.getFullPathName());
+    ApplyPendingUpdate();
 
     moduleFilePath = moduleFile.existsAsFile() ? moduleFile.getFullPathName() : juce::String();
 }

@@ -10,10 +10,12 @@ struct CatalogProduct
     int productId = 0;
     int revisionNumber = 0;
 
-    // Update prompts and links: the build on the server, the build the
+    // Updates, installers and links: the build on the server, the build the
     // installed copy is compatible with, and the product's web addresses.
     int revisionNumberOnServer = 0;
     int compatibleBuild = 0;
+    juce::String releaseBuild;   // "release_build": the server's dotted version
+    juce::String filePath;       // the downloaded file
     juce::String help_url, downloadURL;
 };
 
@@ -58,12 +60,6 @@ public:
     //==============================================================================
     // Update prompts and toolbar links.
 
-    /** Copies of the records of the program's installer (the installer id
-        for this system) and of the application's own store product; default
-        records (numbers 0, texts empty) when absent. */
-    CatalogProduct GetInstallerProduct() const;
-    CatalogProduct GetAppProduct() const;
-
     /** The number of products whose server revision is newer than the one
         held. */
     int CountNeedingDownload (bool includeAll) const;
@@ -101,8 +97,42 @@ public:
         import fails. The online worker thread or the message thread. */
     static bool InstallPresetCollection (const juce::File& archive, const juce::String& collectionName);
 
+    //==============================================================================
+    // Module updates and installer records (CatalogUpdates.cpp).
+
+    /** Copies the record with that numeric id into product; its index, or -1
+        (product untouched) when absent. Any thread. */
+    int FindProduct (const juce::String& productId, CatalogProduct& product) const;
+
+    /** Copies of the records of the software installer for the running system
+        and of the application's own store product; a default record (with
+        the id) when absent. Any thread. */
+    CatalogProduct GetInstallerProduct() const;
+    CatalogProduct GetAppProduct() const;
+
+    /** The folder downloaded installers and other products lie in: "Cache/
+        Downloads" of the user's product folder. */
+    juce::File GetDownloadsFolder() const;
+
+    /** Moves a pending module update ("plugindatafile_update") over the
+        installed module file. The installed file is kept first as
+        "plugindatafile_backup" (see RestoreModuleBackup). A 0-byte update is
+        deleted. True when an update was moved into place. Message thread. */
+    bool ApplyPendingUpdate();
+
+    /** Puts the backup taken by ApplyPendingUpdate back in place of the
+        installed module (the update that replaced it is dropped). True when
+        a backup was restored. Message thread. */
+    bool RestoreModuleBackup();
+
+    /** Deletes the backup once the updated module has loaded. Message thread. */
+    void DiscardModuleBackup();
+
+    /** The pending update and the backup, next to the installed module file. */
+    juce::File GetPendingUpdateFile() const;
+    juce::File GetModuleBackupFile() const;
+
 private:
-    CatalogProduct findProductById (const juce::String& id) const;
     std::atomic<int> downloadAllRequests { 0 };
 
     juce::File getModuleDataFile() const;

@@ -164,6 +164,13 @@ public:
         the reload keeps the current size. */
     bool acceptsInitialSize = true;
 
+    // Module hot reload after an update: while set, a module that starts
+    // leaves the host object's reloading flag set (the editor clears it once
+    // the sound and the links are restored), and a load binds no published
+    // automation parameters by index (the editor binds them by control name).
+    bool holdReloadingAfterStart = false;
+    bool bindParametersOnLoad = true;
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseMove (const juce::MouseEvent&) override;

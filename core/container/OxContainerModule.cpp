@@ -143,7 +143,7 @@ void OxContainer::finishLoad (bool result, bool hasBuildNumber)
 
     auto* processor = core.GetProcessor();
 
-    if (processor != nullptr && ! IsStandaloneProgram())
+    if (processor != nullptr && ! IsStandaloneProgram() && bindParametersOnLoad)
         BindAutomationParameters (*processor);
 
     if (hasBuildNumber)
@@ -317,7 +317,7 @@ bool OxContainer::StartModule (juce::String& error)
         // Per-control themes need the controls, which initialise has just created.
         ApplyControlThemes();
 
-        if (auto* host = core.GetHost())
+        if (auto* host = core.GetHost(); host != nullptr && ! holdReloadingAfterStart)
         {
             const juce::ScopedLock transport (host->transportLock);
             host->reloading = false;
