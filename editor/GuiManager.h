@@ -283,7 +283,9 @@ public:
     void SetStartupError (const juce::String& title, const juce::String& body);
 
     /** The asynchronous update's part: shows a kept start-up error once and
-        forgets it. Nothing while none is kept or the shell is not showing. */
+        forgets it. Nothing while none is kept. */
+
+
     void ShowPendingStartupError();
 
     juce::String startupErrorTitle, startupErrorBody;

@@ -66,7 +66,8 @@ bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber,
             }
             else if (droppedFile)
             {
-                presetManager->LoadPresetFile (path, true);
+                // Only a preset file, read and checked before it replaces the sound.
+                loadPresetFileKeepingPatchOnFailure (path);
             }
             else
             {
@@ -92,9 +93,14 @@ bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber,
         }
         else if (buttonNumber == negativeButton)
         {
-            if (programChange || droppedFile)
+            if (programChange)
             {
                 presetManager->NewPreset();
+                SetDirty (false, false);
+                carryOut();
+            }
+            else if (droppedFile)
+            {
                 SetDirty (false, false);
                 carryOut();
             }
@@ -249,7 +255,7 @@ void GuiManager::SetStartupError (const juce::String& title, const juce::String&
 
 void GuiManager::ShowPendingStartupError()
 {
-    if ((startupErrorTitle.isEmpty() && startupErrorBody.isEmpty()) || ! isShowing())
+    if (startupErrorTitle.isEmpty())
         return;
 
     const auto title = std::exchange (startupErrorTitle, juce::String());

@@ -18,8 +18,6 @@
 
 namespace
 {
-constexpr int yesButton = 3;
-constexpr int noButton = 2;
 constexpr int okButton = 1;
 constexpr int warningIcon = 2;
 
@@ -391,7 +389,7 @@ bool GuiManager::loadPresetFileKeepingPatchOnFailure (const juce::String& path)
     // or foreign file leaves the current patch as it was.
     juce::MemoryBlock bytes;
 
-    if (! juce::File::isAbsolutePath (path)
+    if (! juce::File::isAbsolutePath (path) || extensionOf (path) != presetSuffix()
         || SafeFileIO::ReadFile (juce::File (path), PresetDB::maxPresetFileBytes, bytes).failed())
     {
         juce::Logger::writeToLog ("Dropped preset file not readable: " + path);
@@ -436,30 +434,8 @@ bool GuiManager::OnLoadFile (const juce::String& path)
     return loaded;
 }
 
-bool GuiManager::onDropDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload)
+bool GuiManager::onDropDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var&)
 {
-    if (dialogId == "droppedPresetFile")
-    {
-        if (presetManager == nullptr)
-            return true;
-
-        if (buttonNumber == yesButton)
-        {
-            presetManager->ShowSaveDialog();
-        }
-        else if (buttonNumber == noButton)
-        {
-            const auto path = payload.toString();
-            presetManager->NewPreset();
-            SetDirty (false, false);
-
-            if (extensionOf (path) == presetSuffix())
-                presetManager->LoadPresetFile (path, true);
-        }
-
-        return true;
-    }
-
     if (dialogId == "importPresetName")
     {
         const auto path = std::exchange (pendingZipPath, juce::String());

@@ -238,8 +238,19 @@ TEST_F (ProcessorTest, PresetTypeChoiceIsHiddenAndTheSearchRowMovesUp)
     auto* presets = processor->GetCore()->GetPresetManager();
     ASSERT_NE (presets, nullptr);
 
+    // The save window's type row (label and the two choices) is hidden.
+    int typeRow = 0;
+
     for (auto* child : presets->GetSaveWindow().getChildren())
-        EXPECT_FALSE (child->isVisible()) << child->getName();
+    {
+        if (child->getName() == "typeLabel" || child->getName() == "Effect" || child->getName() == "Instrument")
+        {
+            ++typeRow;
+            EXPECT_FALSE (child->isVisible()) << child->getName();
+        }
+    }
+
+    EXPECT_EQ (typeRow, 3);
 
     auto& header = presets->GetSearchHeader();
     EXPECT_FALSE (header.allButton.isVisible());
