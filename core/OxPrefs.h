@@ -136,6 +136,8 @@ public:
     juce::String serviceClientId, serviceClientSecret, serviceClientBase64, moduleProductId,
                  windowsInstallerProductId, macInstallerProductId, serviceIdentifier1, serviceIdentifier2;
     juce::String presetFileExtension { "preset" };
+    // About box: the application's own store product in the catalogue.
+    juce::String appProductId;
     // The web service's addresses: empty until the settings name them, and
     // while the one in use is empty the online client makes no requests.
     juce::String serviceBaseURL, serviceStagingBaseURL;

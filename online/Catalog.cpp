@@ -73,6 +73,20 @@ CatalogProduct Catalog::GetModuleProduct() const
     return none;
 }
 
+CatalogProduct Catalog::GetAppProduct() const
+{
+    const juce::ScopedLock sl (lock);
+    const int appId = OxPrefs::getInstance()->appProductId.getIntValue();
+
+    for (auto& p : products)
+        if (p.productId == appId)
+            return p;
+
+    CatalogProduct none;
+    none.productId = appId;
+    return none;
+}
+
 void Catalog::SetProduct (const CatalogProduct& product)
 {
     const juce::ScopedLock sl (lock);

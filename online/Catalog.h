@@ -8,6 +8,9 @@ struct CatalogProduct
 {
     int productId = 0;
     int revisionNumber = 0;
+
+    // About box: the product's web page.
+    juce::String url;
 };
 
 /** The product catalogue held by the online client.
@@ -44,6 +47,11 @@ public:
     /** A copy of the module package's record; a default one (revision 0)
         while the catalogue holds none. */
     CatalogProduct GetModuleProduct() const;
+
+    // About box.
+    /** A copy of the application's own store product record (its id is
+        OxPrefs' appProductId); a default one while the catalogue holds none. */
+    CatalogProduct GetAppProduct() const;
 
     /** Replaces the record with the same id, or inserts it sorted by id. */
     void SetProduct (const CatalogProduct& product);
