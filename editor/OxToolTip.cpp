@@ -326,6 +326,8 @@ void OxToolTip::ShowEditor()
     getContentSize (w, h);
     editorLabel->setBounds (EditorBounds (c->GetName().isNotEmpty(), w, h, getHeight()));
 
+    // The bubble itself lets the mouse through; its editor takes clicks.
+    setInterceptsMouseClicks (false, true);
     addAndMakeVisible (*editorLabel);
     editorLabel->addListener (this);
     editorLabel->setEditable (true, false, false);
@@ -339,6 +341,7 @@ void OxToolTip::editorHidden (juce::Label*, juce::TextEditor&)
     if (editorLabel != nullptr)
         removeChildComponent (editorLabel.get());
 
+    setInterceptsMouseClicks (false, false);
     editing = false;
 
     const auto keptText = valueText;

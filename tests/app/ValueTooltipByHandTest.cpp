@@ -21,6 +21,9 @@ using halden::test::X11Capture;
 
 namespace
 {
+// The panel's title bar (its patch name and last-touched displays).
+constexpr int titleBarHeight = 40;
+
 // The bubble appears beside the knob: within this many pixels of it.
 constexpr int bubbleReach = 90;
 
@@ -70,7 +73,11 @@ TEST (ValueTooltipByHand, AHoverShowsTheBubbleAndAValueTypedIntoItReachesTheEngi
 
     const auto knob = program.ControlOnScreen ("resonance");
     const juce::Rectangle<int> windowArea (program.window.x, program.window.y, program.window.width, program.window.height);
-    const auto around = knob.expanded (bubbleReach).getIntersection (windowArea);
+    // Under the title bar, whose displays may change meanwhile.
+    const auto underTitle = program.panel.ToScreen (0, titleBarHeight, 1, 1).getY();
+    auto around = knob.expanded (bubbleReach).getIntersection (windowArea);
+    around = around.withTop (juce::jmax (around.getY(), underTitle));
+    const auto knobArea = knob.expanded (2);
     const auto atRest = Capture (x11, around);
     ASSERT_FALSE (atRest.IsEmpty());
 
@@ -78,7 +85,7 @@ TEST (ValueTooltipByHand, AHoverShowsTheBubbleAndAValueTypedIntoItReachesTheEngi
     ASSERT_TRUE (pointer.MoveTo (knob.getCentre()));
     const auto hovered = halden::test::WaitForSteadyPicture (x11, around, [&] (const X11Capture& c)
     {
-        return changedAround (c, atRest, knob) >= bubblePixels;
+        return changedAround (c, atRest, knobArea) >= bubblePixels;
     }, DemoPanelProgram::pictureTimeoutMs);
     ASSERT_FALSE (hovered.IsEmpty()) << "no bubble showed beside the knob" << describe();
 
@@ -90,7 +97,7 @@ TEST (ValueTooltipByHand, AHoverShowsTheBubbleAndAValueTypedIntoItReachesTheEngi
     ASSERT_TRUE (pointer.Click (knob.getCentre(), 2));
     const auto editing = halden::test::WaitForSteadyPicture (x11, around, [&] (const X11Capture& c)
     {
-        return changedAround (c, hovered, knob) > 0;
+        return changedAround (c, hovered, knobArea) > 0;
     }, DemoPanelProgram::pictureTimeoutMs);
     ASSERT_FALSE (editing.IsEmpty()) << "the double-click opened no editor" << describe();
 
@@ -103,7 +110,7 @@ TEST (ValueTooltipByHand, AHoverShowsTheBubbleAndAValueTypedIntoItReachesTheEngi
     ASSERT_TRUE (pointer.MoveTo (program.away));
     const auto gone = halden::test::WaitForSteadyPicture (x11, around, [&] (const X11Capture& c)
     {
-        return changedAround (c, atRest, knob) < bubblePixels;
+        return changedAround (c, atRest, knobArea) < bubblePixels;
     }, DemoPanelProgram::pictureTimeoutMs);
     EXPECT_FALSE (gone.IsEmpty()) << "the bubble stayed after the mouse left" << describe();
 
