@@ -102,7 +102,15 @@ TEST (ValueTooltipByHand, AHoverShowsTheBubbleAndAValueTypedIntoItReachesTheEngi
     ASSERT_FALSE (editing.IsEmpty()) << "the double-click opened no editor" << describe();
 
     // "0,5": the comma is the decimal separator. The engine takes 0.5.
-    ASSERT_TRUE (pointer.Type ("0,5", { "Return" }));
+    // The typed text shows in the editor before Return takes it.
+    ASSERT_TRUE (pointer.Type ("0,5"));
+    const auto typed = halden::test::WaitForSteadyPicture (x11, around, [&] (const X11Capture& c)
+    {
+        return changedAround (c, editing, knobArea) > 0;
+    }, DemoPanelProgram::pictureTimeoutMs);
+    ASSERT_FALSE (typed.IsEmpty()) << "the typed text did not show" << describe();
+    EXPECT_TRUE (halden::test::WritePng (typed, artefact.getSiblingFile ("value-bubble-editor.png")));
+    ASSERT_TRUE (pointer.Type ({}, { "Return" }));
     EXPECT_TRUE (WaitUntil ([&] { return logged (h, typedLine); }, DemoPanelProgram::pictureTimeoutMs))
         << "the engine did not take the typed value" << describe();
 

@@ -446,6 +446,12 @@ TEST_F (ValueTipTest, NoBubbleShowsWhileAValueIsBeingTyped)
     EXPECT_EQ (editing->GetEditorLabel()->getName(), "Edit Value");
     EXPECT_EQ (editing->GetEditorLabel()->getText(), OxToolTip::ValueTextOf (*cutoff));
 
+    // Light text on a dark field.
+    auto* field = editing->GetEditorLabel()->getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff263238));
+    EXPECT_EQ (field->findColour (juce::TextEditor::textColourId), juce::Colours::white);
+
     // Other controls change meanwhile (the mouse, automation, a hover): no bubble.
     gui()->ShowTooltipForControl (decay, true, 0);
     gui()->ShowTooltipForControl (decay, false, 0);
