@@ -211,8 +211,12 @@ void OxToolTip::timerCallback (int timerId)
 {
     auto* c = control.get();
 
+    // A bubble whose control went leaves the screen now; the sweep deletes it.
     if (controlComponent == nullptr || c == nullptr)
+    {
+        SetActive (false, fromMouse, mode);
         return;
+    }
 
     if (timerId == updateTimerId)
     {

@@ -6,6 +6,7 @@
 // The message loop is pumped; the mouse position the bubbles read is the
 // test's own.
 #include "core/container/OxContainer.h"
+#include "core/module/OxHost.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/OxPrefs.h"
@@ -491,6 +492,26 @@ TEST_F (ValueTipTest, ShutDownSuspendsAndClearsTheBubbles)
     tips().SetSuspended (false);
     gui()->ShowTooltipForControl (cutoff, true, 0);
     EXPECT_TRUE (waitForShownTip (cutoff));
+}
+
+TEST_F (ValueTipTest, ADeletedControlLeavesNoBubbleBehind)
+{
+    auto* fineTune = control ("fineTune");
+    ASSERT_NE (fineTune, nullptr);
+    gui()->ShowTooltipForControl (fineTune, true, 0);
+    ASSERT_TRUE (waitForShownTip (fineTune));
+    juce::Component::SafePointer<juce::Component> tip (tips().FindTipFor (fineTune));
+    ASSERT_EQ (tips().GetNumTips(), 1);
+
+    core()->GetHost()->DeleteControl (fineTune->GetId());
+    ASSERT_EQ (core()->GetContainer()->FindControlByName ("fineTune").get(), nullptr);
+
+    // The bubble stops at once and the sweep (every 5 s) deletes it.
+    pumpMessagesFor (300);
+    ASSERT_NE (tip.getComponent(), nullptr);
+    EXPECT_EQ (tip->getParentComponent(), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return tip.getComponent() == nullptr; }, 7000));
+    EXPECT_EQ (tips().GetNumTips(), 0);
 }
 
 TEST (ValueTipEditorPlacement, TheEditorCoversTheValueLineOrTheWholeBubble)
