@@ -139,8 +139,15 @@ protected:
         auto* editor = label->getCurrentTextEditor();
         ASSERT_NE (editor, nullptr) << "the editor is not open";
 
+        // What the editor's Return and Escape keys call, at once (a window
+        // of another test taking the focus meanwhile would commit the text).
         editor->setText (text, true);
-        editor->keyPressed (key);
+
+        if (key == juce::KeyPress (juce::KeyPress::escapeKey))
+            label->hideEditor (true); // what Escape does: the typed text is dropped
+        else
+            label->textEditorReturnKeyPressed (*editor);
+
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! tip->IsEditing(); }));
     }
 
@@ -204,7 +211,8 @@ TEST_F (ValueTipTest, ThePreferencesDecideWhichReportsAndHoversShowABubble)
     juce::TextButton plain ("plain");
     plain.setTooltip ("An ordinary tooltip");
     gui()->addAndMakeVisible (plain);
-    EXPECT_EQ (window.getTipFor (plain), "An ordinary tooltip");
+    EXPECT_EQ (window.getTipFor (plain), juce::TooltipWindow().getTipFor (plain));
+    EXPECT_EQ (tips().GetHoverControl(), nullptr);
     EXPECT_EQ (window.getName(), "tooltip");
 }
 
@@ -452,24 +460,27 @@ TEST_F (ValueTipTest, NoBubbleShowsWhileAValueIsBeingTyped)
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff263238));
     EXPECT_EQ (field->findColour (juce::TextEditor::textColourId), juce::Colours::white);
+    const auto shot = field->createComponentSnapshot (field->getLocalBounds());
+    EXPECT_EQ (shot.getPixelAt (2, shot.getHeight() / 2), juce::Colour (0xff263238));
 
-    // Other controls change meanwhile (the mouse, automation, a hover): no bubble.
+    // Other controls change meanwhile (the mouse, automation, a hover): no
+    // bubble is made for them. (Checked without running the message loop: a
+    // window of another test taking the focus would close the editor.)
     gui()->ShowTooltipForControl (decay, true, 0);
     gui()->ShowTooltipForControl (decay, false, 0);
     decay->SetValue (1.0, true, true, false);
-    EXPECT_FALSE (waitForShownTip (decay, 400));
+    tips().ShowTipFor (decay, false, 1);
     EXPECT_EQ (tips().FindTipFor (decay), nullptr);
 
-    // The bubble being edited neither expires nor follows its value.
-    pumpMessagesFor (600);
-    EXPECT_TRUE (editing->IsEditing());
+    // The bubble being edited runs no timer: it neither expires nor follows its value.
     EXPECT_TRUE (editing->isVisible());
 
+    for (const int timer : { OxToolTip::updateTimerId, OxToolTip::finishTimerId, OxToolTip::expiryTimerId })
+        EXPECT_FALSE (editing->IsTimerRunning (timer)) << timer;
+
     // Once the editor closes, reports show bubbles again.
-    auto* editor = editing->GetEditorLabel()->getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! tips().IsEditorOpen(); }));
+    editing->GetEditorLabel()->hideEditor (true);
+    EXPECT_FALSE (tips().IsEditorOpen());
     gui()->ShowTooltipForControl (decay, true, 0);
     EXPECT_TRUE (waitForShownTip (decay));
 }
