@@ -8,6 +8,7 @@
 #include "core/OxPrefs.h"
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"
+#include "editor/ModifiedTooltipWindow.h"
 #include "editor/OxToolbar.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
@@ -33,7 +34,7 @@ OxCore::OxCore (OxpluginAudioProcessor* p)
     }
 
     if (instanceNumber == 1)
-        tooltipWindow = std::make_unique<juce::TooltipWindow>();
+        tooltipWindow = std::make_unique<ModifiedTooltipWindow>();
 
     processor = p;
 

@@ -136,7 +136,7 @@ public:
     juce::String serviceClientId, serviceClientSecret, serviceClientBase64, moduleProductId,
                  windowsInstallerProductId, macInstallerProductId, serviceIdentifier1, serviceIdentifier2;
     juce::String presetFileExtension { "preset" };
-    // Toolbar links: the application's own store product in the catalogue,
+    // Toolbar links and the About box: the application's own store product in the catalogue,
     // and the documentation site opened when that product names no help page.
     juce::String appProductId;
     juce::String documentationURL { "https://www.velmora.com/halden/docs" };

@@ -30,6 +30,7 @@ constexpr const char* macInstallerProductId = "5213";
 constexpr const char* serviceIdentifier1 = "5214";
 constexpr const char* serviceIdentifier2 = "33";
 constexpr const char* presetFileExtension = "haldenpreset";
+constexpr const char* appProductId = "5210";
 
 OxPrefs::FeatureFlags productFeatures()
 {
@@ -118,6 +119,7 @@ bool OxpluginAudioProcessor::Init()
                         moduleProductId, windowsInstallerProductId, macInstallerProductId);
     prefs->SetServiceIdentifiers (serviceIdentifier1, serviceIdentifier2);
     prefs->presetFileExtension = presetFileExtension;
+    prefs->appProductId = appProductId;
     const bool localModule = prefs->features.localModule;
     prefs->features = productFeatures();
     prefs->features.localModule = localModule;

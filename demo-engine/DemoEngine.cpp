@@ -25,6 +25,7 @@ enum Entry
     entrySaveState = 5,
     entryRestoreState = 6,
     entryUndo = 9,
+    entryControlValueText = 10,
     entryProcess = 11,
     entrySetSampleRate = 15,
     entryTimer = 18,
@@ -194,6 +195,36 @@ const char* DemoEngine::GetControlText (ModuleControl* control)
 {
     auto* own = panel.Find (control);
     return own != nullptr ? own->GetCurrentText() : emptyText;
+}
+
+void DemoEngine::ControlValueText (ModuleControl* control, double value, const char* text)
+{
+    EngineCalls::RecordCall (entryControlValueText);
+    auto* own = panel.Find (control);
+
+    if (own == nullptr || own->GetRole() != DemoControl::Role::value || ! std::isfinite (value))
+        return;
+
+    own->SetValue (value, false, true, false);
+
+    if (host == nullptr)
+        return;
+
+    // The control shows the value the sound keeps (its range applied).
+    const int id = panel.GetControlId (own->GetField());
+    const double kept = parameters.Load().Get (own->GetField());
+    const double sent = own->GetLastValueSent();
+
+    if (id >= 0)
+        host->SetControlValue (id, (float) sent == (float) kept ? sent : kept, false);
+
+    char now[64];
+    own->FormatCurrentText (now, (int) sizeof (now));
+
+    char line[200];
+    std::snprintf (line, sizeof (line), "Demo engine: typed \"%.32s\" into %.64s: %.48s", text != nullptr ? text : "",
+                   own->GetDisplayName(), now);
+    Log (line);
 }
 
 const void* DemoEngine::SaveState (int* size)

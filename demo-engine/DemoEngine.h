@@ -91,7 +91,11 @@ public:
     void Reserved7() override {}
     void Reserved8() override {}
     void ApplyUndo (const char* name, double value, const void* data) override;
-    void ControlValueText (ModuleControl*, double, const char*) override {}
+    /** A value typed into a control's value bubble: a value control takes
+        the number (in the control's own units, kept inside its range), the
+        control moves to it and the log names the result. Other controls
+        ignore it. Message thread. */
+    void ControlValueText (ModuleControl* control, double value, const char* text) override;
     void Process (int numSamples, juce::MidiBuffer* midi, int oversampling) override;
     void Reserved12() override {}
     void* CreateCable (int) override { return nullptr; }

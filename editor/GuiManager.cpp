@@ -59,7 +59,8 @@ juce::ActionBroadcaster* getApplicationBroadcaster()
 } // namespace
 
 GuiManager::GuiManager (OxCore& c)
-    : core (c)
+    : core (c),
+      tooltipManager (*this)
 {
     setName ("GuiManager");
     toolbar = std::make_unique<OxToolbar> (&core);
@@ -174,6 +175,10 @@ void GuiManager::OnShutDown()
         presetManager->removeChangeListener (this);
 
     presetManager.reset();
+
+    // No value bubble shows from here on.
+    tooltipManager.SetSuspended (true);
+    tooltipManager.Clear();
 
     if (statusStrip != nullptr)
         removeChildComponent (statusStrip.get());
@@ -1099,12 +1104,6 @@ juce::Rectangle<int> GuiManager::GetContentArea() const
     return { 0, 0, minimum.x, minimum.y };
 }
 
-void GuiManager::ShowTooltipForControl (OxComponent* control, bool mouseDown, bool doubleClick)
-{
-    juce::ignoreUnused (control, mouseDown, doubleClick);
-    ++tooltipRequests;
-}
-
 //==============================================================================
 void GuiManager::ShowDialog (const juce::String& dialogId, const juce::String& title, const juce::String& message,
                              int iconType, bool question, const juce::String& payload, bool withDoNotShowAgain,
@@ -1131,7 +1130,7 @@ bool GuiManager::OnDialogClosed (const juce::String&)
 void GuiManager::ShowAboutBox()
 {
     if (aboutBox == nullptr)
-        aboutBox = std::make_unique<AboutBox> (*this);
+        aboutBox = std::make_unique<AboutBox> (&core);
 
     aboutBox->Show();
 }

@@ -193,12 +193,36 @@ public:
     /** Module undo steps and the controls' mouse changes. Message thread. */
     juce::UndoManager& GetUndoManager() noexcept { return undoManager; }
 
-    /** Message thread: the value bubble of a control (tooltip manager of the
-        editor subsystem; so far it only counts the requests). */
-    void ShowTooltipForControl (OxComponent* control, bool mouseDown, bool doubleClick);
+    //==============================================================================
+    // Value tooltips (GuiManagerTooltips.cpp). The tooltip preferences apply
+    // while the settings store holds a reference (always, while an editor
+    // exists): a report with fromMouse set passes only with
+    // "bShowTooltipsOnMouseDown" on, any other only with
+    // "bShowTooltipsWhenAdjustingAControl" on, a hover with either on.
+    // Message thread.
+
+    /** A control's value changed: its bubble, under the preferences.
+        mode 1: the bubble stays until the mouse moves (after a double-click
+        reset); 0: it expires once the value settles. */
+    void ShowTooltipForControl (OxComponent* control, bool fromMouse, int mode);
     int GetTooltipRequestCount() const noexcept { return tooltipRequests; }
 
-    /** The editor's value bubbles. Message thread. */
+    /** The mouse rests on a value control: its hover bubble after the delay,
+        unless both preferences are off. */
+    void RequestHoverTooltip (OxComponent* control);
+
+    /** Opens the inline value editor on the control's bubble. */
+    void EditControlValue (OxComponent* control);
+
+    /** Stores the hover delay in "tooltipDelayMils" and in the bubble manager. */
+    void SetTooltipDelay (int milliseconds);
+
+    /** Whether the preferences let a value report (fromMouse or not) or a
+        hover show a bubble. */
+    static bool TooltipsAllowed (bool fromMouse);
+    static bool HoverTooltipsAllowed();
+
+    /** The editor's value bubbles. */
     OxToolTipManager& GetTooltipManager() noexcept { return tooltipManager; }
 
     // The pending undo transaction (host entries 8 and 9, the widgets' drags).

@@ -16,7 +16,7 @@ struct CatalogProduct
     int compatibleBuild = 0;
     juce::String releaseBuild;   // "release_build": the server's dotted version
     juce::String filePath;       // the downloaded file
-    juce::String help_url, downloadURL;
+    juce::String help_url, downloadURL, url;
 };
 
 /** The product catalogue held by the online client.

@@ -24,6 +24,7 @@ OxButton::OxButton (OxCore* o)
       OxComponent (o, this),
       faceArt (this)
 {
+    valueDrivenTip = true;
     hostAutomation = true;
     overlayArtId.fill (juce::Uuid::null()); // a default Uuid is a random one
 

@@ -296,6 +296,7 @@ public:
     std::atomic<bool> valueFromModule { false }; // set while a value the module sent is applied (message thread)
     bool skipNextUndo = false;
     bool moduleText = false;
+    bool valueDrivenTip = false; // the value bubble reads the text only when the normalized value changed
 
 protected:
     /** Any thread: queues a text for a control that shows one (the control

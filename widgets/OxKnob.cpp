@@ -31,6 +31,7 @@ OxKnob::OxKnob (OxCore* o)
     : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
       OxComponent (o, this)
 {
+    valueDrivenTip = true;
     hostAutomation = true;
 
     backArt.SetRoundDisabledOverlay (true);
@@ -454,7 +455,7 @@ void OxKnob::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (gui != nullptr && prefs->DoubleClickToEdit)
     {
-        gui->GetTooltipManager().ShowEditorFor (this);
+        gui->GetTooltipManager().EditValue (this);
     }
     else
     {

@@ -36,6 +36,7 @@ OxSlider::OxSlider (OxCore* o, bool vertical)
     : juce::Slider (vertical ? juce::Slider::LinearVertical : juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
       OxComponent (o, this)
 {
+    valueDrivenTip = true;
     hostAutomation = true;
 
     setLookAndFeel (this);
@@ -560,7 +561,7 @@ void OxSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
     // Only a control the host can automate has a value editor.
     if (gui != nullptr && OxPrefs::getInstance()->DoubleClickToEdit && hostAutomation && GetAutomationIndex() >= 0)
-        gui->GetTooltipManager().ShowEditorFor (this);
+        gui->GetTooltipManager().EditValue (this);
     else
         juce::Slider::mouseDoubleClick (e); // back to the double-click value, as one drag
 

@@ -26,6 +26,7 @@ OxSwitch::OxSwitch (OxCore* o)
     : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
       OxComponent (o, this)
 {
+    valueDrivenTip = true;
     hostAutomation = true;
 
     setLookAndFeel (this);

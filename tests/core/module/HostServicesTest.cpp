@@ -826,7 +826,8 @@ TEST_F (HostServicesTest, TheAboutBoxIsMadeOnceAndShownEachTime)
     host->ShowAboutBox();
     auto* box = gui->GetAboutBox();
     ASSERT_NE (box, nullptr);
-    EXPECT_EQ (&box->GetOwner(), gui);
+    ASSERT_NE (box->GetFrame(), nullptr);
+    EXPECT_EQ (box->GetFrame()->GetOwner(), gui);
     EXPECT_EQ (box->GetShowCount(), 1);
 
     onOtherThread ([&] { host->ShowAboutBox(); });
