@@ -136,6 +136,8 @@ void GuiManager::Init()
     addChildComponent (*statusStrip);
 
     updater = std::make_unique<SoftwareUpdater> (&core, this);
+    isNewerSoftwareAvailable = [this] { return updater != nullptr && updater->IsUpdateAvailable(); };
+    openSoftwareDownloadPage = [this] { if (updater != nullptr) updater->OpenDownloadPage(); };
 
     // Every undoable edit marks the patch as modified.
     undoManager.addChangeListener (this);

@@ -292,8 +292,8 @@ public:
     void OnUpdateButton();
 
     /** Whether a newer build of the program itself exists, and opening its
-        download page. Empty: no newer build is known, and the page is the
-        application product's download address. */
+        download page: the software updater's, set by Init (tests replace
+        them). Empty: no newer build is known, and nothing opens. */
     std::function<bool()> isNewerSoftwareAvailable;
     std::function<void()> openSoftwareDownloadPage;
 

@@ -170,7 +170,7 @@ void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
             break;
 
         case settingsItem:
-            // The preference panel opens here once the editor has one.
+            gui->ShowPreferences();
             break;
 
         case zoomItem:

@@ -8,6 +8,7 @@
 #include "core/OpenLink.h"
 #include "core/module/MenuPresenter.h"
 #include "core/OxpluginAudioProcessorEditor.h"
+#include "editor/OxPreferencePanel.h"
 #include "editor/OxToolbar.h"
 #include "editor/OxToolbarItemFactory.h"
 #include "editor/ToolbarItems.h"
@@ -459,6 +460,16 @@ TEST_F (ToolbarActions, SidePanelTempoPanicHelpAndUpdateItemsAct)
     prefs()->UpdateMode = 1;
     click (24);
     EXPECT_EQ (shownDialogId(), "askToUpdate");
+}
+
+TEST_F (ToolbarActions, TheSettingsItemOpensThePreferencePanel)
+{
+    click (11);
+    auto* panel = gui->GetPreferencePanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (panel->GetDialog(), nullptr);
+    EXPECT_TRUE (panel->GetDialog()->isVisible());
+    EXPECT_NE (panel->GetCurrentPageComponent(), nullptr);
 }
 TEST_F (ToolbarActions, ThePresetDisplaysStarSetsTheFavouriteAndAnEditedFactoryPresetShowsAMark)
 {
