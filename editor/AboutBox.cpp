@@ -1,5 +1,7 @@
 #include "editor/AboutBox.h"
 
+#include "core/OpenLink.h"
+
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
@@ -93,14 +95,5 @@ void AboutBox::Show()
 //==============================================================================
 void AboutBox::WebLink::clicked (const juce::ModifierKeys&)
 {
-    const auto address = getURL().toString (true);
-
-    if (! (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://")))
-        return;
-
-    // A finished opener is collected by the next one.
-    opener = std::make_unique<juce::ChildProcess>();
-
-    if (! opener->start (juce::StringArray { "xdg-open", address }, 0))
-        juce::Logger::writeToLog ("About box: xdg-open could not be started");
+    OpenLink::Open (getURL().toString (true));
 }

@@ -56,8 +56,8 @@ public:
     int GetShowCount() const noexcept { return showCount; }
 
 private:
-    /** A link that opens only http and https addresses, through xdg-open
-        started directly (no shell sees the address). */
+    /** A link that opens only http and https addresses, through OpenLink
+        (xdg-open started directly: no shell sees the address). */
     class WebLink : public juce::HyperlinkButton
     {
     public:
@@ -68,9 +68,6 @@ private:
         // second) is never reached.
         void clicked (const juce::ModifierKeys&) override;
         void clicked() override {}
-
-    private:
-        std::unique_ptr<juce::ChildProcess> opener;
     };
 
     void setUpLabel (juce::Label& label, const juce::String& name, const juce::String& text, bool bold,

@@ -1,5 +1,7 @@
 #include "editor/NotificationDialog.h"
 
+#include "core/OpenLink.h"
+
 #include "core/ActionMessages.h"
 #include "editor/SafeDialog.h"
 
@@ -173,20 +175,7 @@ void NotificationDialog::paint (juce::Graphics& g)
 //==============================================================================
 bool NotificationDialog::IsWebLink (const juce::String& link)
 {
-    // Only a whole absolute web address: no control characters or blanks
-    // (xdg-open would pass them on), a host after the scheme.
-    for (auto c : link)
-        if (c < 0x21 || c == 0x7f)
-            return false;
-
-    const auto lower = link.toLowerCase();
-    const bool web = lower.startsWith ("https://") || lower.startsWith ("http://");
-
-    if (! web || link.length() > 2048)
-        return false;
-
-    const auto rest = link.fromFirstOccurrenceOf ("://", false, false);
-    return rest.isNotEmpty() && ! rest.startsWithChar ('/');
+    return OpenLink::IsAllowedLink (link);
 }
 
 bool NotificationDialog::OpenLink (const juce::String& link)
@@ -200,19 +189,5 @@ bool NotificationDialog::OpenLink (const juce::String& link)
     if (launchBrowser != nullptr)
         return launchBrowser (link);
 
-    // Finished launchers are reaped before the next one starts.
-    browserLaunches.erase (std::remove_if (browserLaunches.begin(), browserLaunches.end(),
-                                           [] (auto& p) { return ! p->isRunning(); }),
-                           browserLaunches.end());
-
-    auto process = std::make_unique<juce::ChildProcess>();
-
-    if (! process->start (juce::StringArray { "xdg-open", link }, 0))
-    {
-        juce::Logger::writeToLog ("Notification link: xdg-open could not be started");
-        return false;
-    }
-
-    browserLaunches.push_back (std::move (process));
-    return true;
+    return OpenLink::Open (link);
 }

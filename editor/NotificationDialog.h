@@ -81,7 +81,6 @@ private:
 
     bool listening = false;
     bool markedRead = false;
-    std::vector<std::unique_ptr<juce::ChildProcess>> browserLaunches;
 
     JUCE_DECLARE_NON_COPYABLE (NotificationDialog)
 };

@@ -1,5 +1,6 @@
 #include "editor/SoftwareUpdater.h"
 
+#include "core/OpenLink.h"
 #include "core/OxPrefs.h"
 #include "editor/SafeMsgDialog.h"
 #include "online/OxInternet.h"
@@ -45,25 +46,7 @@ juce::String resolvedPath (const juce::File& file)
     return result;
 }
 
-// Child processes the default launcher started; finished ones are reaped.
-std::vector<std::unique_ptr<juce::ChildProcess>> startedPrograms;
 } // namespace
-
-std::function<bool (const juce::StringArray&)> SoftwareUpdater::startProgram = [] (const juce::StringArray& arguments)
-{
-    // Asking whether a finished child still runs collects its exit status.
-    startedPrograms.erase (std::remove_if (startedPrograms.begin(), startedPrograms.end(),
-                                           [] (const auto& p) { return ! p->isRunning(); }),
-                           startedPrograms.end());
-
-    auto process = std::make_unique<juce::ChildProcess>();
-
-    if (! process->start (arguments, 0))
-        return false;
-
-    startedPrograms.push_back (std::move (process));
-    return true;
-};
 
 SoftwareUpdater::SoftwareUpdater (OxCore* c, juce::Component* owner)
     : core (c), ownerComponent (owner)
@@ -120,25 +103,8 @@ bool SoftwareUpdater::IsUpdateAvailable()
 
 bool SoftwareUpdater::OpenWebLink (const juce::String& address)
 {
-    // The address goes to the opener as it was given (one argument).
-    const auto link = address.trim();
-    const juce::URL url (link);
-    const auto scheme = url.getScheme().toLowerCase();
-
-    if ((scheme != "http" && scheme != "https") || ! link.startsWithIgnoreCase (scheme + "://")
-        || url.getDomain().isEmpty())
-    {
-        juce::Logger::writeToLog ("Refused to open a link that is not an http or https address: " + address);
-        return false;
-    }
-
-    if (! startProgram ({ "xdg-open", link }))
-    {
-        juce::Logger::writeToLog ("xdg-open could not be started for " + link);
-        return false;
-    }
-
-    return true;
+    // Surrounding blanks are no part of the address.
+    return OpenLink::Open (address.trim());
 }
 
 bool SoftwareUpdater::OpenDownloadPage()

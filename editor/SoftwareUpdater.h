@@ -57,14 +57,10 @@ public:
         refused and logged. True when the file is gone afterwards. */
     static bool DeleteInstallerFile (const juce::String& path);
 
-    /** Opens an http or https address in the desktop's browser: xdg-open is
-        started directly with the address as its one argument (no shell sees
-        it). Other schemes are refused and logged. */
+    /** Opens an http or https address in the desktop's browser through
+        OpenLink (xdg-open with the address as its one argument, no shell).
+        Anything else is refused and logged. */
     static bool OpenWebLink (const juce::String& address);
-
-    /** Starts a program from an argument vector; true when it started. The
-        default runs it as a child process; tests replace it. */
-    static std::function<bool (const juce::StringArray& arguments)> startProgram;
 
 private:
     OxCore* core = nullptr;

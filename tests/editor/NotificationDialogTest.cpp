@@ -234,7 +234,8 @@ TEST_F (NotificationTest, OnlyPlainWebAddressesAreOpened)
     const Case cases[] = {
         { "https://example.org/a?b=c", true },
         { "HTTP://example.org", true },
-        { "http://example.org/$(id);`id`&x=|y", true },
+        { "http://example.org/$(id);'id'&x=*y", true },
+        { "http://example.org/`id`|y", false },
         { "file:///etc/passwd", false },
         { "javascript:alert(1)", false },
         { "ftp://example.org", false },
@@ -264,7 +265,7 @@ TEST_F (NotificationTest, TheBrowserGetsTheLinkAsOneArgumentWithoutAShell)
     setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
     NotificationDialog::launchBrowser = nullptr;
 
-    const juce::String link ("https://example.org/x?a=$(touch${IFS}pwned)&b=`id`;c|true");
+    const juce::String link ("https://example.org/x?a=$(touch%20pwned)&b=';id;'&c=*");
     NotificationDialog box (processor->GetCore());
     const bool started = box.OpenLink (link);
     EXPECT_FALSE (box.OpenLink ("file:///etc/passwd"));

@@ -3,6 +3,7 @@
 // to delete anything outside it, and the download page opened through the
 // desktop opener with an argument vector.
 
+#include "core/OpenLink.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/OxPrefs.h"
@@ -32,17 +33,16 @@ protected:
         processor = makeProcessor();
         ASSERT_NE (processor, nullptr);
         prefs()->version = "1.0.13";
-        savedOpener = SoftwareUpdater::startProgram;
-        SoftwareUpdater::startProgram = [this] (const juce::StringArray& arguments)
+        savedOpener = OpenLink::SetLauncher ([this] (const juce::StringArray& arguments)
         {
             started.add (arguments.joinIntoString ("|"));
             return true;
-        };
+        });
     }
 
     void TearDown() override
     {
-        SoftwareUpdater::startProgram = savedOpener;
+        OpenLink::SetLauncher (savedOpener);
         processor.reset();
         resetProcessSingletons();
     }
@@ -342,7 +342,7 @@ TEST_F (UpdaterTest, OnlyWebAddressesReachTheOpener)
         else
         {
             EXPECT_TRUE (started.isEmpty()) << c.address;
-            EXPECT_TRUE (log.contains ("Refused to open a link")) << c.address;
+            EXPECT_TRUE (log.contains ("OpenLink: refused to open")) << c.address;
         }
     }
 }
