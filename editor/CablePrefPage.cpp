@@ -6,10 +6,6 @@
 
 namespace
 {
-juce::Font labelFont()
-{
-    return juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular");
-}
 
 void setUpSlider (juce::Slider& slider, const juce::String& name, int textBoxWidth, juce::uint32 thumb)
 {
@@ -25,25 +21,12 @@ CablePrefPage::CablePrefPage (OxCore& c)
     : core (c)
 {
     const auto setUpToggle = [this] (juce::ToggleButton& toggle, const juce::String& name, const juce::String& text,
-                                     juce::Rectangle<int> bounds)
-    {
-        toggle.setName (name);
-        toggle.setButtonText (text);
-        toggle.setBounds (bounds);
-        addAndMakeVisible (toggle);
-        toggle.addListener (this);
-    };
+                                     juce::Rectangle<int> bounds) { AddButton (*this, toggle, name, text, bounds, this); };
 
     const auto setUpLabel = [this] (juce::Label& label, const juce::String& name, const juce::String& text,
                                     juce::Rectangle<int> bounds)
     {
-        label.setName (name);
-        label.setText (text, juce::dontSendNotification);
-        label.setFont (labelFont());
-        label.setEditable (false, false, false);
-        label.setJustificationType (juce::Justification::centredRight);
-        label.setBounds (bounds);
-        addAndMakeVisible (label);
+        AddLabel (*this, label, name, text, bounds, juce::Justification::centredRight);
     };
 
     setUpToggle (animateToggle, "Animate Cables", "Animate Cables", { 16, 8, 224, 24 });

@@ -118,24 +118,10 @@ GeneralPrefs::GeneralPrefs (OxCore& c)
     : core (c)
 {
     const auto setUpToggle = [this] (juce::ToggleButton& toggle, const juce::String& name, const juce::String& text,
-                                     juce::Rectangle<int> bounds)
-    {
-        toggle.setName (name);
-        toggle.setButtonText (text);
-        toggle.setBounds (bounds);
-        addAndMakeVisible (toggle);
-        toggle.addListener (this);
-    };
+                                     juce::Rectangle<int> bounds) { AddButton (*this, toggle, name, text, bounds, this); };
 
     const auto setUpButton = [this] (juce::TextButton& button, const juce::String& name, const juce::String& text,
-                                     juce::Rectangle<int> bounds)
-    {
-        button.setName (name);
-        button.setButtonText (text);
-        button.setBounds (bounds);
-        addAndMakeVisible (button);
-        button.addListener (this);
-    };
+                                     juce::Rectangle<int> bounds) { AddButton (*this, button, name, text, bounds, this); };
 
     setUpToggle (undoToggle, "Add Undo On Mouse Edits Of Controls", "Add Undo For Control Changes With the Mouse", { 16, 8, 400, 24 });
     setUpToggle (logToggle, "Log File", "Create A Log File For Usage", { 16, 41, 216, 24 });

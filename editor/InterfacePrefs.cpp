@@ -12,10 +12,6 @@ constexpr int informationIcon = 3;
 constexpr int warningIcon = 2;
 constexpr int doubleClickRadioGroup = 2;
 
-juce::Font labelFont()
-{
-    return juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular");
-}
 } // namespace
 
 InterfacePrefs::InterfacePrefs (OxCore& c)
@@ -26,24 +22,11 @@ InterfacePrefs::InterfacePrefs (OxCore& c)
     const auto setUpLabel = [this] (juce::Label& label, const juce::String& name, const juce::String& text,
                                     juce::Rectangle<int> bounds, juce::Justification justification)
     {
-        label.setName (name);
-        label.setText (text, juce::dontSendNotification);
-        label.setFont (labelFont());
-        label.setEditable (false, false, false);
-        label.setJustificationType (justification);
-        label.setBounds (bounds);
-        addAndMakeVisible (label);
+        AddLabel (*this, label, name, text, bounds, justification);
     };
 
     const auto setUpToggle = [this] (juce::ToggleButton& toggle, const juce::String& name, const juce::String& text,
-                                     juce::Rectangle<int> bounds)
-    {
-        toggle.setName (name);
-        toggle.setButtonText (text);
-        toggle.setBounds (bounds);
-        addAndMakeVisible (toggle);
-        toggle.addListener (this);
-    };
+                                     juce::Rectangle<int> bounds) { AddButton (*this, toggle, name, text, bounds, this); };
 
     const auto setUpCombo = [this] (juce::ComboBox& combo, const juce::String& name, juce::Rectangle<int> bounds)
     {

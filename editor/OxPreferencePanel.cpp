@@ -11,6 +11,34 @@
 #include "editor/InterfacePrefs.h"
 #include "editor/SafeDialog.h"
 
+//==============================================================================
+void PrefPage::AddButton (juce::Component& page, juce::Button& button, const juce::String& name,
+                          const juce::String& text, juce::Rectangle<int> bounds, juce::Button::Listener* listener)
+{
+    button.setName (name);
+    button.setButtonText (text);
+    button.setBounds (bounds);
+    page.addAndMakeVisible (button);
+    button.addListener (listener);
+}
+
+void PrefPage::AddLabel (juce::Component& page, juce::Label& label, const juce::String& name,
+                         const juce::String& text, juce::Rectangle<int> bounds, juce::Justification justification)
+{
+    label.setName (name);
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (LabelFont());
+    label.setEditable (false, false, false);
+    label.setJustificationType (justification);
+    label.setBounds (bounds);
+    page.addAndMakeVisible (label);
+}
+
+juce::Font PrefPage::LabelFont()
+{
+    return juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular");
+}
+
 namespace
 {
 const juce::String generalPage ("General");

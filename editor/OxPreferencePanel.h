@@ -21,6 +21,17 @@ public:
 
     /** The panel's dialog closed while the page was shown. */
     virtual void OnPanelClosed() {}
+
+protected:
+    /** The pages' common control set-up: names the control, sets its text
+        and place, shows it on the page and (for buttons) listens to it. */
+    static void AddButton (juce::Component& page, juce::Button& button, const juce::String& name,
+                           const juce::String& text, juce::Rectangle<int> bounds, juce::Button::Listener* listener);
+    static void AddLabel (juce::Component& page, juce::Label& label, const juce::String& name,
+                          const juce::String& text, juce::Rectangle<int> bounds, juce::Justification justification);
+
+    /** The font of the pages' labels. */
+    static juce::Font LabelFont();
 };
 
 /** The settings panel of one editor: a row of icon buttons, one per page,

@@ -14,8 +14,8 @@ class OxForwardingComponent : public juce::Component,
                               public OxComponent
 {
 public:
-    explicit OxForwardingComponent (OxCore* owner)
-        : OxComponent (owner, this)
+    explicit OxForwardingComponent (OxCore* ownerCore)
+        : OxComponent (ownerCore, this)
     {
     }
 

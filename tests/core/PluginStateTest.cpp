@@ -789,7 +789,9 @@ TEST_F (PluginStateTest, AHostStateRestoreTellsTheHostOnlyFinalValuesItsStateDid
             auto control = container->GetControlAt (i);
 
             if (auto* parameter = control != nullptr ? control->GetParameter() : nullptr)
+            {
                 EXPECT_FLOAT_EQ (parameter->getValue(), (float) control->GetNormalizedValue()) << control->GetName();
+            }
         }
     };
 

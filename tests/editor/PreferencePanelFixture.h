@@ -84,7 +84,9 @@ protected:
         ASSERT_NE (processor, nullptr);
 
         if (withEngine)
+        {
             ASSERT_TRUE (core()->HasModule()) << "the demo engine did not load";
+        }
 
         editor = processor->createEditorIfNeeded();
         ASSERT_NE (editor, nullptr);

@@ -360,7 +360,9 @@ TEST_F (ToolbarActions, TheZoomMenuShowsTheCurrentZoomAndEachChoiceSetsTheWindow
         EXPECT_EQ (editor->getWidth(), juce::roundToInt (gui->GetDefaultWidth() * c.to / 100.0)) << c.answer;
 
         if (c.answer != 0)
+        {
             EXPECT_EQ (dynamic_cast<CustomToolbarButton&> (item (12)).getTooltip(), "Zoom (" + juce::String (c.to) + "%)");
+        }
     }
 
     gui->SetZoom (1.46, false);
