@@ -9,6 +9,7 @@
 #include "mapping/ControlMappingManager.h"
 #include "online/OxInternet.h"
 #include "presets/PresetManager.h"
+#include "presets/SavePresetWindow.h"
 
 namespace
 {
@@ -89,6 +90,11 @@ bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber,
             else if (programChange)
             {
                 presetManager->SetPendingIndex (row);
+            }
+            else if (presetManager->GetSaveWindow().IsDialogShowing())
+            {
+                // The save window asks where; what was asked for waits for it.
+                presetManager->GetSaveWindow().SetActionAfterSave (carryOut);
             }
         }
         else if (buttonNumber == negativeButton)

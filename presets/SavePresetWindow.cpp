@@ -351,7 +351,13 @@ bool SavePresetWindow::CommitSave (PresetInfo info)
         manager.LoadPresetAtIndex (row >= 0 ? row : pending);
     }
 
+    // Taken before the dialog closes: closing without a save drops it.
+    const auto action = std::exchange (actionAfterSave, nullptr);
     closeDialog();
+
+    if (action != nullptr)
+        action();
+
     return true;
 }
 
@@ -374,8 +380,10 @@ bool SavePresetWindow::OnDialogClosed (const juce::String& id)
 {
     if (id == dialogId)
     {
-        // Closed without saving: no preset waits to be loaded any more.
+        // Closed without saving: no preset waits to be loaded any more,
+        // and nothing waits for the save.
         manager.SetPendingIndex (-1);
+        actionAfterSave = nullptr;
         return true;
     }
 
@@ -398,6 +406,7 @@ void SavePresetWindow::buttonClicked (juce::Button* button)
     else if (button == &cancelButton)
     {
         manager.SetPendingIndex (-1);
+        actionAfterSave = nullptr;
         closeDialog();
     }
 }

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class OxCore;
 class PresetManager;
 class SafeMsgDialog;
@@ -54,6 +56,11 @@ public:
         a failed save has been reported by the manager and leaves the dialog
         open. Returns whether the preset was written. */
     bool CommitSave (PresetInfo info);
+
+    /** Something to carry out once the window has saved (a new patch, or
+        loading a dropped file, that waited for the save); dropped when the
+        window closes without saving. */
+    void SetActionAfterSave (std::function<void()> action) { actionAfterSave = std::move (action); }
 
     /** Offers the manager's category names (without the pseudo-categories)
         and proposes the category of the selected or last preset. */
@@ -102,6 +109,7 @@ private:
     PresetInfo record;
     PresetInfo selectedRecord;
     int showRequests = 0;
+    std::function<void()> actionAfterSave;
 
     juce::Label bands[4];
     juce::ComboBox categoryDrop;

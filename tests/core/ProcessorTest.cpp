@@ -152,7 +152,9 @@ TEST_F (ProcessorTest, PrepareToPlayLogsTheRateAndChannels)
     // The first instance starts the preset scanner, whose lines would land
     // between the ones looked for here.
     if (const auto presets = PresetDB::GetInstance())
+    {
         ASSERT_TRUE (halden::test::pumpMessagesUntil ([&] { return ! presets->isThreadRunning(); }, 20000));
+    }
 
     processor->prepareToPlay (44100.0, 512);
     EXPECT_EQ (processor->GetDeviceSampleRate(), 44100.0);

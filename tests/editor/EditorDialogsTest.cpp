@@ -10,6 +10,7 @@
 #include "editor/OxToolbar.h"
 #include "mapping/ControlMappingManager.h"
 #include "online/OxInternet.h"
+#include "presets/SavePresetWindow.h"
 
 #if defined(HALDEN_DEMO_MODULE_FILE)
 
@@ -162,6 +163,53 @@ INSTANTIATE_TEST_SUITE_P (Answers, SaveBeforeActing,
                        SaveCase { "droppedPresetFile", cancel },
                        SaveCase { "programChangeSwitchDirty", yes }, SaveCase { "programChangeSwitchDirty", no },
                        SaveCase { "programChangeSwitchDirty", cancel }));
+
+TEST_F (EditorDialogs, WithoutAFileYesWaitsForTheSaveWindowThenLoadsTheDroppedFile)
+{
+    PresetInfo row3;
+    ASSERT_TRUE (presets->GetPresetAtIndex (3, row3));
+    auto& window = presets->GetSaveWindow();
+
+    for (const bool save : { false, true })
+    {
+        // A new patch, changed: it has no file, so Yes opens the save window.
+        presets->NewPreset();
+        setSound (1234.0f);
+        gui->SetDirty (true, false);
+        box().ShowSaveChanges ("droppedPresetFile", "Save Your Changes?",
+                               "Would you like to save your changes before proceeding?", {}, {}, {}, row3.location);
+        answer (yes);
+        ASSERT_TRUE (window.IsDialogShowing()) << save;
+        EXPECT_FLOAT_EQ (soundCutoff(), 1234.0f) << "nothing is loaded before the save";
+
+        if (save)
+        {
+            juce::TextEditor* name = nullptr;
+
+            for (auto* child : window.getChildren())
+                if (child->getName() == "new text editor")
+                    name = dynamic_cast<juce::TextEditor*> (child);
+
+            ASSERT_NE (name, nullptr);
+            name->setText ("Kept Sound", false);
+            window.BuildAndSave();
+
+            // Saved, then the dropped file loaded.
+            EXPECT_FALSE (window.IsDialogShowing());
+            EXPECT_EQ (presets->GetCurrentPreset().name, "Step 3");
+            EXPECT_FLOAT_EQ (soundCutoff(), cutoffOf (3));
+            EXPECT_TRUE (juce::File (window.GetRecord().location).existsAsFile());
+        }
+        else
+        {
+            // Closed without saving: the file waits no more.
+            window.GetDialog()->Close();
+            EXPECT_FALSE (window.IsDialogShowing());
+            EXPECT_FLOAT_EQ (soundCutoff(), 1234.0f);
+            EXPECT_TRUE (gui->IsDirty());
+        }
+    }
+}
 
 TEST_F (EditorDialogs, TheMpeWarningsTickBoxDecidesWhetherItShowsAgain)
 {
