@@ -249,8 +249,12 @@ void InterfacePrefs::sliderValueChanged (juce::Slider* slider)
     if (slider != &delaySlider)
         return;
 
-    // The editor's value bubbles read the delay when they next show.
-    OxPrefs::getInstance()->tooltipDelayMils = (int) delaySlider.getValue();
+    // Stored, and the editor's value bubbles wait that long from the next hover.
+    const int delay = (int) delaySlider.getValue();
+    OxPrefs::getInstance()->tooltipDelayMils = delay;
+
+    if (auto* gui = core.GetGuiManager())
+        gui->SetTooltipDelay (delay);
 }
 
 void InterfacePrefs::comboBoxChanged (juce::ComboBox* comboBox)

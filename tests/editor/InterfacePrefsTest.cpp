@@ -295,6 +295,7 @@ TEST_F (InterfacePrefsTest, TogglesStoreTheirSettingsAtOnce)
 
     interface.delaySlider.setValue (2000.0, juce::sendNotificationSync);
     EXPECT_EQ (prefs()->tooltipDelayMils, 2000);
+    EXPECT_EQ (gui()->GetTooltipManager().GetHoverDelay(), 2000) << "the bubbles wait as long at once";
     interface.delaySlider.setValue (5.0, juce::sendNotificationSync);
     EXPECT_EQ (prefs()->tooltipDelayMils, 10) << "the slider's smallest value";
 }
