@@ -49,6 +49,13 @@ bool PointerDriver::Click (juce::Point<int> position, int clicks)
     return run (commands);
 }
 
+bool PointerDriver::RightClick (juce::Point<int> position)
+{
+    auto commands = moveCommand (position);
+    commands.addArray ({ "click", "3" });
+    return run (commands);
+}
+
 bool PointerDriver::Type (const juce::String& text, const juce::StringArray& keys)
 {
     juce::StringArray commands;

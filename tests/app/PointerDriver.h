@@ -29,6 +29,10 @@ public:
         there once (clicks: 1), or several times as one multiple click. */
     bool Click (juce::Point<int> position, int clicks = 1);
 
+    /** Moves the pointer to a screen position and clicks the right button
+        there once (a context menu's click). */
+    bool RightClick (juce::Point<int> position);
+
     /** Types the text's characters, then presses the named keys (X key
         names: "Return"...), into the window that has the keyboard focus. */
     bool Type (const juce::String& text, const juce::StringArray& keys = {});
