@@ -7,9 +7,8 @@
 // name and Return save a copy. The copy's file exists and the browser loads
 // it again (the log names each preset file loaded).
 #include "DemoPanelOnScreen.h"
+#include "PresetBrowserOnScreen.h"
 #include "SoundBrightness.h"
-#include "editor/OxToolbar.h"
-#include "editor/ToolbarItems.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,6 @@
 using halden::test::DemoPanelProgram;
 using halden::test::TempHome;
 using halden::test::WaitUntil;
-using halden::test::X11Capture;
 
 namespace
 {
@@ -61,48 +59,14 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     const auto collectionFile = h.getProductFolder().getChildFile ("Presets").getChildFile ("Halden Factory.presetdb");
     ASSERT_TRUE (WaitUntil ([&] { return collectionFile.existsAsFile(); }, 30000)) << describe();
 
-    const auto scale = program.panel.scale;
-    const auto origin = program.panel.editorTopLeft;
-    const auto scaled = [&] (juce::Rectangle<int> r)
-    {
-        return juce::Rectangle<int> (origin.x + juce::roundToInt (r.getX() * scale), origin.y + juce::roundToInt (r.getY() * scale),
-                                     juce::roundToInt (r.getWidth() * scale), juce::roundToInt (r.getHeight() * scale));
-    };
-
-    // The preset display follows the new and save items (70 + 64 px); the
-    // browser drops down below it over the panel.
-    const auto display = scaled (ToolbarPresetDisplay::TextArea().translated (70 + 64, 0));
-    const auto firstRow = scaled ({ 70 + 64 + 160 + 10, OxToolbar::height + 2, 200, 20 });
-    const auto saveItem = scaled ({ 70, 0, 64, OxToolbar::height }).reduced (8);
-    const auto saveWindowArea = scaled ({ 115, OxToolbar::height + 40, 425, 341 }).reduced (20);
-    const auto browserArea = scaled ({ 70 + 64 + 20, OxToolbar::height + 20, 400, 200 });
-
-    const auto settledChange = [&] (juce::Rectangle<int> area, const X11Capture& before)
-    {
-        return halden::test::WaitForSteadyPicture (program.x11, area, [&] (const X11Capture& c) { return c != before; },
-                                                   DemoPanelProgram::pictureTimeoutMs);
-    };
-
-    const auto openBrowserAndSearch = [&] (const juce::String& search)
-    {
-        ASSERT_TRUE (program.pointer.MoveTo (program.away));
-        const auto closed = halden::test::Capture (program.x11, browserArea);
-        ASSERT_TRUE (program.pointer.Click (display.getCentre())) << describe();
-        ASSERT_TRUE (program.pointer.MoveTo (program.away));
-        const auto opened = settledChange (browserArea, closed);
-        ASSERT_FALSE (opened.IsEmpty()) << "the browser did not open" << describe();
-
-        // The search box has the keyboard.
-        ASSERT_TRUE (program.pointer.Type (search)) << describe();
-        ASSERT_FALSE (settledChange (browserArea, opened).IsEmpty()) << "the search changed nothing" << describe();
-    };
+    const halden::test::PresetBrowserOnScreen browser (program);
 
     const auto before = program.Record (recordSeconds, "before");
     ASSERT_GT (before.getNumSamples(), 0) << "jack_rec failed" << describe();
 
     // Tab to the preset list (past the search's clear button); Down goes to
     // the first preset and loads it.
-    openBrowserAndSearch ("Growl");
+    ASSERT_TRUE (browser.OpenAndSearch ("Growl")) << describe();
     ASSERT_TRUE (program.pointer.Type ({}, { "Tab", "Tab", "Down" })) << describe();
     ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 1; }, loadTimeoutMs)) << "nothing loaded" << describe();
     ASSERT_TRUE (loadedPresetFiles (h)[0].endsWith ("/Bass/Growl Bass.haldenpreset")) << loadedPresetFiles (h)[0];
@@ -116,14 +80,7 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     // The toolbar's Save item opens the save window over the panel with
     // the loaded preset's collection, category and name, the name selected:
     // typing replaces it and Return saves.
-    ASSERT_TRUE (program.pointer.MoveTo (program.away));
-    const auto withoutWindow = halden::test::Capture (program.x11, saveWindowArea);
-    ASSERT_TRUE (program.pointer.Click (saveItem.getCentre())) << describe();
-    ASSERT_TRUE (program.pointer.MoveTo (program.away));
-    ASSERT_FALSE (settledChange (saveWindowArea, withoutWindow).IsEmpty()) << "the save window did not open" << describe();
-    juce::Thread::sleep (500); // the name field takes the keyboard just after the window shows
-    ASSERT_TRUE (program.pointer.Type ("My Growl")) << describe();
-    ASSERT_TRUE (program.pointer.Type ({}, { "Return" })) << describe();
+    ASSERT_TRUE (browser.SaveAs ("My Growl")) << describe();
 
     const auto copy = h.getProductFolder().getChildFile ("Presets").getChildFile ("Halden Factory")
                           .getChildFile ("Bass").getChildFile ("My Growl.haldenpreset");
@@ -132,8 +89,8 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     EXPECT_FALSE (halden::test::logTexts (h).joinIntoString ("\n").contains ("MsgDlg: ")) << "a message box came up";
 
     // The copy is listed and a click on its row loads it.
-    openBrowserAndSearch ("My Growl");
-    ASSERT_TRUE (program.pointer.Click (firstRow.getCentre())) << describe();
+    ASSERT_TRUE (browser.OpenAndSearch ("My Growl")) << describe();
+    ASSERT_TRUE (program.pointer.Click (browser.FirstRow().getCentre())) << describe();
     ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 2; }, loadTimeoutMs)) << "the copy did not load" << describe();
     EXPECT_EQ (juce::File (loadedPresetFiles (h)[1]), copy);
 
