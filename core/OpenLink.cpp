@@ -69,6 +69,28 @@ bool OpenLink::IsAllowedLink (const juce::String& link)
     return host.isNotEmpty() && ! host.startsWithChar ('-');
 }
 
+namespace
+{
+// Hands the target to xdg-open through the installed launcher.
+bool startOpener (const juce::String& target)
+{
+    OpenLink::Launcher launcher;
+
+    {
+        const juce::ScopedLock sl (launcherLock());
+        launcher = installedLauncher();
+    }
+
+    const juce::StringArray arguments { "xdg-open", target };
+    const bool started = launcher != nullptr ? launcher (arguments) : launchDetached (arguments);
+
+    if (! started)
+        juce::Logger::writeToLog ("OpenLink: could not start xdg-open for " + target);
+
+    return started;
+}
+} // namespace
+
 bool OpenLink::Open (const juce::String& link)
 {
     if (! IsAllowedLink (link))
@@ -78,20 +100,15 @@ bool OpenLink::Open (const juce::String& link)
         return false;
     }
 
-    Launcher launcher;
+    return startOpener (link);
+}
 
-    {
-        const juce::ScopedLock sl (launcherLock());
-        launcher = installedLauncher();
-    }
+bool OpenLink::OpenFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
 
-    const juce::StringArray arguments { "xdg-open", link };
-    const bool started = launcher != nullptr ? launcher (arguments) : launchDetached (arguments);
-
-    if (! started)
-        juce::Logger::writeToLog ("OpenLink: could not start xdg-open for " + link);
-
-    return started;
+    return startOpener (folder.getFullPathName());
 }
 
 OpenLink::Launcher OpenLink::SetLauncher (Launcher launcher)

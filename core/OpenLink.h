@@ -32,6 +32,11 @@ bool IsAllowedLink (const juce::String& link);
     returns false. */
 bool Open (const juce::String& link);
 
+/** Shows a folder of this machine in the desktop's file manager, through
+    the same launcher with { "xdg-open", path }; false when it is no folder
+    or the launch fails (logged). */
+bool OpenFolder (const juce::File& folder);
+
 /** Replaces the launcher (tests record the arguments instead of starting a
     browser); an empty function restores the default, which runs the program
     with juce::ChildProcess and waits for it on a background thread so that

@@ -1,5 +1,6 @@
 #include "editor/GeneralPrefs.h"
 
+#include "core/OpenLink.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "core/ProcessKind.h"
@@ -348,8 +349,5 @@ void GeneralPrefs::revealLogFile()
         return;
 
     // The desktop's opener with an argument vector: no shell sees the path.
-    opener = std::make_unique<juce::ChildProcess>();
-
-    if (! opener->start (juce::StringArray { "xdg-open", logFile.getParentDirectory().getFullPathName() }, 0))
-        juce::Logger::writeToLog ("Show Log Folder: xdg-open could not be started");
+    OpenLink::OpenFolder (logFile.getParentDirectory());
 }

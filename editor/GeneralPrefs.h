@@ -62,7 +62,6 @@ private:
     void revealLogFile();
 
     OxCore& core;
-    std::unique_ptr<juce::ChildProcess> opener;
 
     JUCE_DECLARE_NON_COPYABLE (GeneralPrefs)
 };

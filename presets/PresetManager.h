@@ -314,7 +314,6 @@ private:
 
     // The file manager processes "Show File" started; finished ones are
     // reaped at the next start.
-    std::vector<std::unique_ptr<juce::ChildProcess>> fileOpeners;
 
     // The listable records of the last database read, per category in the
     // database's order, for one collection scope.

@@ -3,6 +3,7 @@
 // category and preset menus and their questions.
 #include "presets/PresetManager.h"
 
+#include "core/OpenLink.h"
 #include "core/OxCore.h"
 #include "core/module/MenuPresenter.h"
 #include "editor/GuiManager.h"
@@ -786,24 +787,5 @@ bool PresetManager::showFileInFolder (const juce::String& location)
         return false;
     }
 
-    const auto folder = juce::File (location).getParentDirectory();
-
-    if (! folder.isDirectory())
-        return false;
-
-    // Asking whether a finished opener still runs collects its exit status.
-    fileOpeners.erase (std::remove_if (fileOpeners.begin(), fileOpeners.end(),
-                                       [] (const auto& p) { return ! p->isRunning(); }),
-                       fileOpeners.end());
-
-    auto opener = std::make_unique<juce::ChildProcess>();
-
-    if (! opener->start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
-    {
-        juce::Logger::writeToLog ("Show File: xdg-open could not be started");
-        return false;
-    }
-
-    fileOpeners.push_back (std::move (opener));
-    return true;
+    return OpenLink::OpenFolder (juce::File (location).getParentDirectory());
 }

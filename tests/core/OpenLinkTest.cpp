@@ -134,3 +134,21 @@ TEST (OpenLinkTest, TheDefaultLauncherStartsTheProgramFromAnArgumentVector)
     EXPECT_EQ (out.loadFileAsString(), link + "\n");
     folder.deleteRecursively();
 }
+
+TEST (OpenLinkTest, AFolderGoesToTheOpenerAsOneArgumentAndNothingElseOpens)
+{
+    RecordingLauncher launcher;
+    const auto folder = juce::File::createTempFile ("").getSiblingFile ("halden open folder $(id); 'x'");
+    ASSERT_TRUE (folder.createDirectory());
+
+    EXPECT_TRUE (OpenLink::OpenFolder (folder));
+    EXPECT_FALSE (OpenLink::OpenFolder (folder.getChildFile ("missing")));
+
+    const auto file = folder.getChildFile ("a.txt");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    EXPECT_FALSE (OpenLink::OpenFolder (file)) << "a file is no folder";
+
+    ASSERT_EQ (launcher.calls.size(), 1);
+    EXPECT_EQ (launcher.calls[0], juce::StringArray ("xdg-open", folder.getFullPathName()));
+    folder.deleteRecursively();
+}

@@ -189,7 +189,9 @@ TEST_F (UpdaterTest, DownloadedInstallerRecordHandling)
         const auto record = installerRecord();
 
         if (c.withFile)
+        {
             EXPECT_EQ (file.existsAsFile(), c.fileKept);
+        }
 
         EXPECT_EQ (record.filePath.isNotEmpty(), c.pathKept);
         EXPECT_EQ (record.revisionNumber, c.revisionAfter);
