@@ -98,9 +98,13 @@ TEST (PreferencesByHand, InterfacePageCheckboxClickedAndPanelClosedSavesTheSetti
 
     // Escape closes the panel, which saves the settings.
     ASSERT_TRUE (pointer.Type ({}, { "Escape" })) << describe();
-    EXPECT_TRUE (WaitUntil ([&] { return settingsValue (h, "lastPrefPage") == "Interface"; }, saveTimeoutMs))
-        << "lastPrefPage: \"" << settingsValue (h, "lastPrefPage") << "\"" << describe();
-    EXPECT_EQ (settingsValue (h, "bShowTooltipsOnMouseDown"), "0");
+    // Every changed value rewrites the file at once, so the saved state is
+    // read only once both values have reached the disk.
+    EXPECT_TRUE (WaitUntil ([&] { return settingsValue (h, "lastPrefPage") == "Interface"
+                                         && settingsValue (h, "bShowTooltipsOnMouseDown") == "0"; },
+                            saveTimeoutMs))
+        << "lastPrefPage: \"" << settingsValue (h, "lastPrefPage") << "\", bShowTooltipsOnMouseDown: \""
+        << settingsValue (h, "bShowTooltipsOnMouseDown") << "\"" << describe();
     EXPECT_FALSE (settledChange (panelArea, opened).IsEmpty()) << "the panel did not close" << describe();
 
     ASSERT_EQ (program.Quit(), std::optional<int> (0)) << describe();
