@@ -600,13 +600,14 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
         }
 
         case 7:
+            dropList->keepScroll = true;
+
             if (const auto database = PresetDB::GetInstance())
             {
                 auto restored = info;
                 database->RestoreFactoryPreset (restored);
             }
 
-            dropList->keepScroll = true;
             RebuildPresetList (GetSelectedCollection());
             break;
 
@@ -638,7 +639,8 @@ bool PresetManager::DeleteCategory (const juce::String& name)
 
     // The selected collection only; every collection when all are shown or
     // the selected one is not in the database.
-    const int selected = database->FindCollection (GetSelectedCollection());
+    const auto chosen = GetSelectedCollection();
+    const int selected = chosen != allCollections ? database->FindCollection (chosen) : -1;
     bool deleted = false;
 
     for (int c = 0; c < database->GetNumCollections(); ++c)

@@ -52,6 +52,15 @@ TEST_F (PresetListsTest, CategoriesPseudoCategoriesAndNaturalOrder)
         arrayOrder.add (c.name);
     EXPECT_EQ (arrayOrder.joinIntoString ("|"), "80s|<All Presets>|<Favorites>|<Recent>|Bass|Leads|Pads");
 
+    // Selecting by index counts in that array, not in the names the browser shows.
+    for (int i = 0; i < arrayOrder.size(); ++i)
+    {
+        ASSERT_TRUE (presets->SelectCategoryAtIndex (i));
+        EXPECT_EQ (presets->GetCurrentCategoryName (false), arrayOrder[i]);
+    }
+    EXPECT_FALSE (presets->SelectCategoryAtIndex (arrayOrder.size()));
+    EXPECT_EQ (presets->GetCurrentCategoryName (false), "Pads");
+
     // A search rebuild from the records already read gives the same rows in
     // the same order, equal names included.
     add ("Other", "Pads", "Pad 2");
@@ -143,6 +152,10 @@ TEST_F (PresetListsTest, SearchNeedsEveryWordInOneText)
         { "", { "Bass Warmth", "Glass", "Growl", "Velvet" }, 1, 2, 1 },
         { "pads", { "Bass Warmth", "Glass" }, 0, 2, 0 },
         { "nothing-like-this", {}, 0, 0, 0 },
+        // Letter case is ignored in display names too.
+        { "GLASS", { "Glass" }, 0, 1, 0 },
+        // Quote characters are part of the words, never grouping.
+        { "\"bass warm\"", {}, 0, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -317,5 +330,43 @@ TEST_F (PresetListsTest, CollectionsShownAndOffered)
     // Later rebuilds (search, filter) keep to the header's collection.
     presets->SetSearchText ("b");
     EXPECT_EQ (presets->GetCategoryCount ("<All Presets>"), 1);
+}
+
+TEST_F (PresetListsTest, LookupsSearchTheCurrentCategoryForTheFirstOrLastMatchingRow)
+{
+    add ("User Presets", "Keys", "Twin");
+    add ("Other", "Keys", "Twin");
+    add ("User Presets", "Keys", "Alpha");
+    presets->RebuildPresetList ("<All Collections>");
+    presets->SelectCategory ("Keys");
+    ASSERT_EQ (rowNames(), namesOf ({ "Alpha", "Twin", "Twin" }));
+
+    const auto rows = presets->GetCategories()[presets->GetCurrentCategoryIndex()].rows;
+    ASSERT_NE (rows[1].location, rows[2].location);
+
+    struct Case { const char* what; int found, expected; };
+    const Case cases[] = {
+        { "id of the last row", presets->FindIndexByPresetID (rows[2].presetID), 2 },
+        { "unknown id", presets->FindIndexByPresetID ("0123456789abcdef0123456789abcdef"), -1 },
+        { "location", presets->FindIndexByLocation (rows[1].location), 1 },
+        { "location in other letter case", presets->FindIndexByLocation (rows[2].location.toUpperCase()), 2 },
+        { "unknown location", presets->FindIndexByLocation ("/nowhere/Twin.haldenpreset"), -1 },
+        { "display name: the first of two", presets->FindIndexByDisplayName ("Twin"), 1 },
+        { "display name: exact letter case", presets->FindIndexByDisplayName ("twin"), -1 },
+        { "name: the last of two", presets->FindIndexByName ("Twin"), 2 },
+        { "name: exact letter case", presets->FindIndexByName ("TWIN"), -1 },
+        { "name of one", presets->FindIndexByName ("Alpha"), 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.found, c.expected) << c.what;
+
+    presets->SelectPresetByName ("Twin");
+    EXPECT_EQ (presets->GetDropList().GetSelectedPresetRow(), 2);
+
+    // Only the current category is searched.
+    presets->SelectCategory ("<Favorites>");
+    EXPECT_EQ (presets->FindIndexByName ("Alpha"), -1);
+    EXPECT_EQ (presets->FindIndexByPresetID (rows[0].presetID), -1);
 }
 } // namespace

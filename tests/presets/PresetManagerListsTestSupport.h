@@ -39,11 +39,13 @@ protected:
         processor.reset();
     }
 
-    /** Writes the preset file and records it in the database. */
+    /** Writes the preset file and records it in the database; the file lies in
+        the collection's folder (by default named as the collection). */
     PresetInfo add (const juce::String& collection, const juce::String& category, const juce::String& name,
-                    int type = 1, const juce::String& keywords = {})
+                    int type = 1, const juce::String& keywords = {}, const juce::String& folder = {})
     {
-        const auto file = userFolder.getChildFile (collection).getChildFile (category).getChildFile (name + ".haldenpreset");
+        const auto file = userFolder.getChildFile (folder.isNotEmpty() ? folder : collection)
+                              .getChildFile (category).getChildFile (name + ".haldenpreset");
         file.getParentDirectory().createDirectory();
 
         juce::ValueTree tree ("main");
