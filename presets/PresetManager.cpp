@@ -267,9 +267,14 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
     if (auto* mpeManager = core.GetMPEManager())
         mpeManager->ClearAll (false);
 
-    // Clearing the history reports a change, which is not an edit.
+    // No value bubbles for the controls the load sets; clearing the history
+    // reports a change, which is not an edit. Tooltips already suspended (a
+    // shell shutting down) stay so.
+    const bool tooltipsWereSuspended = gui != nullptr && gui->GetTooltipManager().IsSuspended();
+
     if (gui != nullptr)
     {
+        gui->GetTooltipManager().SetSuspended (true);
         gui->ignoreNextUndoChange = true;
         gui->GetUndoManager().clearUndoHistory();
     }
@@ -302,10 +307,16 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
             core.SetStandaloneTempo (tempo);
     }
 
+    // The record takes the browser's category (perhaps a pseudo-category)
+    // and the header's collection; location, id and the two flags are the
+    // caller's. Read before presetLock: the names are read under the list lock.
+    const auto browserCategory = GetCurrentCategoryName (false);
+    const auto browserCollection = GetSelectedCollection();
+
     {
-        // Category and collection come from the browser once it exists;
-        // location, id and the two flags are the caller's.
         const juce::ScopedLock sl (presetLock);
+        current.category = browserCategory;
+        current.collection = browserCollection;
         lastType = presetType;
         lastKeywords = keywords;
         current.name = presetName;
@@ -349,6 +360,11 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
 
         gui->ignoreNextUndoChange = true;
         gui->GetUndoManager().clearUndoHistory();
+
+        if (! tooltipsWereSuspended)
+            gui->GetTooltipManager().SetSuspended (false);
+
+        gui->repaint();
     }
 
     ++patchGeneration;

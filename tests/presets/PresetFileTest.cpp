@@ -389,7 +389,10 @@ TEST_P (CurrentPresetChunkTest, LocationIsReadAfterFileLocationAndWins)
     const auto after = presets->GetCurrentPreset();
     EXPECT_EQ (after.location, juce::String (c.expected)) << c.what;
     EXPECT_EQ (after.presetID, before.presetID);
-    EXPECT_EQ (after.category, "Bass") << "a missing property keeps the field";
+    // "pt" is applied first and gives the record the browser's category; a
+    // property the chunk lacks keeps that value.
+    ASSERT_NE (presets->GetCurrentCategoryName (false), before.category);
+    EXPECT_EQ (after.category, presets->GetCurrentCategoryName (false)) << "a missing property keeps the field";
 }
 
 INSTANTIATE_TEST_SUITE_P (Locations, CurrentPresetChunkTest, ::testing::Values (

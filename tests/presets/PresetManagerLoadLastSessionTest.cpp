@@ -80,6 +80,11 @@ TEST (PresetManagerLoadLastSession, ADamagedLastSessionStartsWithTheDefaultSound
         log << file.loadFileAsString();
 
     EXPECT_TRUE (log.contains ("Preset file not loaded: " + lastSession.getFullPathName())) << log;
+    EXPECT_TRUE (log.contains ("Last session preset could not be loaded (" + lastSession.getFullPathName()
+                               + "): starting with the default patch")) << log;
+
+    // Said once: the setting that named the damaged file is forgotten.
+    EXPECT_TRUE (OxPrefs::getInstance()->LastPresetLoadedForStandalone.isEmpty());
 }
 
 #endif

@@ -11,6 +11,7 @@
 #include "core/container/OxContainer.h"
 #include "core/module/ModuleInterface.h"
 #include "editor/GuiManager.h"
+#include "editor/OxToolTipManager.h"
 #include "editor/SafeMsgDialog.h"
 #include "online/OxInternet.h"
 #include "presets/PresetDB.h"
@@ -87,6 +88,111 @@ INSTANTIATE_TEST_SUITE_P (Rows, PresetManagerStep,
                        StepCase { "MiddleForward", 2, +1, 3 },
                        StepCase { "NoneForwardGivesFirst", -1, +1, 0 },
                        StepCase { "NoneBackGivesFirst", -1, -1, 0 }),
+    ::testing::PrintToStringParamName());
+
+//==============================================================================
+// Stepping in the other categories: a second real category, "<All Presets>",
+// "<Favorites>" (Step 1, Step 3, Step 4, in the order they were marked) and
+// "<Recent>" (Step 0, Step 1, Step 2 loaded in that order).
+namespace
+{
+struct CategoryStepCase
+{
+    const char* name;
+    const char* category;
+    const char* start; // the preset loaded before the step; nullptr: none
+    int delta;
+    const char* expected;
+};
+
+void PrintTo (const CategoryStepCase& c, std::ostream* os) { *os << c.name; }
+
+class PresetManagerCategoryStep : public PresetManagerLoad,
+                                  public ::testing::WithParamInterface<CategoryStepCase>
+{
+protected:
+    static float cutoffOfName (const juce::String& name)
+    {
+        return name == "Aardvark" ? cutoffOf (7) : name == "Zebra" ? cutoffOf (8)
+                                                                  : cutoffOf (name.getTrailingIntValue());
+    }
+};
+} // namespace
+
+TEST_P (PresetManagerCategoryStep, LoadsTheNeighbouringRowOfTheCategoryShown)
+{
+    const auto& c = GetParam();
+
+    // "Other" holds two presets; "Aardvark" sorts first in "<All Presets>".
+    for (const auto* extra : { "Aardvark", "Zebra" })
+    {
+        setSound (cutoffOfName (extra));
+        auto info = record (extra, "Other");
+        ASSERT_TRUE (presets->SavePreset (info, true, false));
+    }
+
+    for (int row : { 1, 3, 4 })
+    {
+        PresetInfo info;
+        ASSERT_TRUE (presets->GetPresetAtIndex (row, info));
+        database->SetFavorite (info.presetID, true);
+    }
+
+    for (int row : { 0, 1, 2 })
+        ASSERT_TRUE (loadRow (row));
+
+    pumpMessagesFor (30);
+    presets->RebuildPresetList (userCollection);
+    ASSERT_TRUE (presets->SelectCategory (c.category));
+    pumpMessagesFor (30);
+
+    if (c.start != nullptr)
+    {
+        const int row = presets->FindIndexByName (c.start);
+        ASSERT_GE (row, 0) << c.start << " is not listed in " << c.category;
+        ASSERT_TRUE (loadRow (row));
+        ASSERT_EQ (presets->GetCurrentPreset().name, c.start);
+        pumpMessagesFor (30);
+    }
+    else
+    {
+        presets->NewPreset();
+        pumpMessagesFor (30);
+    }
+
+    MessageRecorder loaded (*presets);
+    presets->StepPreset (c.delta);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
+    pumpMessagesFor (30);
+
+    EXPECT_EQ (presets->GetCurrentCategoryName (false), c.category);
+    EXPECT_EQ (presets->GetCurrentPreset().name, c.expected);
+    EXPECT_FLOAT_EQ (soundCutoff(), cutoffOfName (c.expected));
+    EXPECT_TRUE (loaded.messages.contains ("preset_loaded"));
+
+    // The current row is the loaded preset's row in the category shown, and
+    // the host's program list names it.
+    const int row = presets->GetCurrentPresetIndex();
+    ASSERT_GE (row, 0);
+    EXPECT_EQ (presets->GetPresetNameAtIndex (row), c.expected);
+    EXPECT_EQ (processor->getCurrentProgram(), row);
+    EXPECT_EQ (processor->getProgramName (row), c.expected);
+    EXPECT_EQ (processor->getNumPrograms(), presets->GetNumPresetsInCategory());
+}
+
+INSTANTIATE_TEST_SUITE_P (Categories, PresetManagerCategoryStep,
+    ::testing::Values (CategoryStepCase { "OtherLastForwardGivesFirst", "Other", "Zebra", +1, "Aardvark" },
+                       CategoryStepCase { "OtherFirstBackGivesLast", "Other", "Aardvark", -1, "Zebra" },
+                       CategoryStepCase { "AllLastForwardGivesFirst", "<All Presets>", "Zebra", +1, "Aardvark" },
+                       CategoryStepCase { "AllFirstBackGivesLast", "<All Presets>", "Aardvark", -1, "Zebra" },
+                       CategoryStepCase { "AllMiddleForward", "<All Presets>", "Step 0", +1, "Step 1" },
+                       CategoryStepCase { "AllNoneBackGivesFirst", "<All Presets>", nullptr, -1, "Aardvark" },
+                       CategoryStepCase { "FavoritesLastForwardGivesFirst", "<Favorites>", "Step 4", +1, "Step 1" },
+                       CategoryStepCase { "FavoritesFirstBackGivesLast", "<Favorites>", "Step 1", -1, "Step 4" },
+                       CategoryStepCase { "FavoritesNoneForwardGivesFirst", "<Favorites>", nullptr, +1, "Step 1" },
+                       CategoryStepCase { "RecentForward", "<Recent>", "Step 0", +1, "Step 2" },
+                       CategoryStepCase { "RecentBack", "<Recent>", "Step 0", -1, "Step 1" },
+                       CategoryStepCase { "RecentNoneForwardGivesNewest", "<Recent>", nullptr, +1, "Step 2" }),
     ::testing::PrintToStringParamName());
 
 //==============================================================================
@@ -185,6 +291,50 @@ INSTANTIATE_TEST_SUITE_P (Answers, PresetManagerAnswer,
                        AnswerCase { "CloseButtonKeepsThePatch", {}, false, false, -1 }),
     ::testing::PrintToStringParamName());
 
+TEST_F (PresetManagerLoad, YesSavesThePatchThenLoadsTheRow)
+{
+    ASSERT_TRUE (loadRow (1));
+    OxPrefs::getInstance()->bAskToSave = true;
+    gui->SetDirty (true, false);
+    setSound (cutoffOf (8));
+
+    ASSERT_FALSE (presets->LoadPresetAtIndex (3));
+    pumpMessagesFor (30);
+    pressQuestionButton ("Yes");
+    auto& saveWindow = presets->GetSaveWindow();
+    ASSERT_TRUE (saveWindow.IsDialogShowing());
+    EXPECT_FLOAT_EQ (soundCutoff(), cutoffOf (8)) << "nothing loads before the save";
+
+    // The window offers the current preset; saving over it asks first.
+    saveWindow.BuildAndSave();
+    pumpMessagesFor (30);
+    auto& overwrite = saveWindow.GetQuestionBox();
+    ASSERT_TRUE (overwrite.IsShowing());
+    bool pressed = false;
+
+    for (int i = 0; i < 3 && ! pressed; ++i)
+        if (auto* button = overwrite.GetButton (i); button != nullptr && button->isVisible() && button->getButtonText() == "Yes")
+        {
+            button->triggerClick();
+            pressed = true;
+        }
+
+    ASSERT_TRUE (pressed);
+    pumpMessagesFor (30);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
+    pumpMessagesFor (20);
+
+    // Saved, then the row asked for is loaded, and nothing waits any more.
+    expectCurrentRow (3);
+    EXPECT_FALSE (gui->IsDirty());
+    EXPECT_EQ (presets->GetPendingIndex(), -1);
+    EXPECT_FALSE (saveWindow.IsDialogShowing());
+    EXPECT_EQ (presets->GetNumPresetsInCategory(), rowCount);
+
+    ASSERT_TRUE (loadRow (1));
+    EXPECT_FLOAT_EQ (soundCutoff(), cutoffOf (8)) << "the changed sound was saved as Step 1";
+}
+
 TEST_F (PresetManagerLoad, WithoutAskToSaveAModifiedPatchIsReplaced)
 {
     OxPrefs::getInstance()->bAskToSave = false;
@@ -215,6 +365,75 @@ TEST_F (PresetManagerLoad, ALoadWhileTheDelayedClearIsPendingIsRefused)
 
     EXPECT_TRUE (loadRow (2));
     expectCurrentRow (2);
+}
+
+TEST_F (PresetManagerLoad, AFileOutsideTheListsTakesTheBrowsersCategoryAndCollection)
+{
+    // A preset file the lists do not hold (one opened or dropped from elsewhere).
+    const auto outside = home.getHome().getChildFile ("Downloads").getChildFile ("Outsider.haldenpreset");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
+    setSound (cutoffOf (6));
+    juce::ValueTree tree ("main");
+    presets->WritePresetTree (tree, record ("Outsider", "Elsewhere"), false, false);
+    ASSERT_TRUE (PresetManager::ReplacePresetFile (outside, tree).wasOk());
+
+    for (const juce::String category : { stepCategory, juce::String ("<All Presets>") })
+    {
+        ASSERT_TRUE (loadRow (2));
+        ASSERT_TRUE (presets->SelectCategory (category));
+        const auto before = presets->GetCurrentPreset();
+        setSound (cutoffOf (0));
+
+        ASSERT_TRUE (presets->LoadPresetFile (outside.getFullPathName(), true));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoading(); }));
+
+        const auto now = presets->GetCurrentPreset();
+        EXPECT_EQ (now.name, "Outsider");
+        EXPECT_EQ (now.displayName, "Outsider");
+        EXPECT_EQ (now.category, category);
+        EXPECT_EQ (now.collection, presets->GetSelectedCollection());
+        EXPECT_EQ (now.location, outside.getFullPathName());
+        EXPECT_EQ (now.presetID, before.presetID) << "the id is the caller's";
+        EXPECT_EQ (presets->GetCurrentPresetIndex(), -1);
+        EXPECT_FLOAT_EQ (soundCutoff(), cutoffOf (6));
+        ASSERT_TRUE (presets->SelectCategory (stepCategory));
+    }
+}
+
+TEST_F (PresetManagerLoad, ALoadShowsNoValueBubblesAndLeavesTheTooltipsRunning)
+{
+    // The editor on screen, with value bubbles on for every change.
+    auto* prefs = OxPrefs::getInstance();
+    const bool onMouseDown = prefs->bShowTooltipsOnMouseDown;
+    const bool whenAdjusting = prefs->bShowTooltipsWhenAdjustingAControl;
+    prefs->bShowTooltipsOnMouseDown = prefs->bShowTooltipsWhenAdjustingAControl = true;
+    gui->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    gui->setVisible (true);
+    pumpMessagesFor (50);
+
+    auto& tips = gui->GetTooltipManager();
+    ASSERT_FALSE (tips.IsSuspended());
+    const int tipsBefore = tips.GetNumTips();
+
+    // Every control the load changes would report its new value.
+    for (int row : { 1, 4, 0 })
+    {
+        ASSERT_TRUE (loadRow (row));
+        expectCurrentRow (row);
+    }
+
+    EXPECT_EQ (tips.GetNumTips(), tipsBefore);
+    EXPECT_FALSE (tips.IsSuspended());
+
+    // Suspended tooltips (a shell shutting down) stay suspended.
+    tips.SetSuspended (true);
+    ASSERT_TRUE (loadRow (2));
+    EXPECT_TRUE (tips.IsSuspended());
+    tips.SetSuspended (false);
+
+    prefs->bShowTooltipsOnMouseDown = onMouseDown;
+    prefs->bShowTooltipsWhenAdjustingAControl = whenAdjusting;
+    gui->removeFromDesktop();
 }
 
 TEST_F (PresetManagerLoad, ARowWhoseFileHasGoneLoadsNothing)
@@ -273,6 +492,55 @@ TEST_F (PresetManagerLoad, TheHostsProgramListFollowsTheCurrentCategory)
     EXPECT_EQ (presets->GetCurrentPresetIndex(), -1);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (processor->getProgramName (2), "Step 2");
+}
+
+TEST_F (PresetManagerLoad, AStateSavedWithAPresetLoadedRestoresItsNameAndSoundInANewInstance)
+{
+    ASSERT_TRUE (loadRow (3));
+    const auto loaded = presets->GetCurrentPreset();
+    ASSERT_EQ (loaded.name, "Step 3");
+
+    // The host reads the state of the instance with the preset loaded.
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    const auto state = readChunk (chunk);
+    ASSERT_TRUE (state.isValid());
+
+    const auto current = state.getChildWithName ("curpreset");
+    const auto patch = state.getChildWithName ("pt");
+    ASSERT_TRUE (current.isValid());
+    ASSERT_TRUE (patch.isValid());
+    EXPECT_LT (state.indexOf (current), state.indexOf (patch)) << "\"curpreset\" comes just before \"pt\"";
+    EXPECT_EQ (current.getProperty ("name").toString(), "Step 3");
+    EXPECT_EQ (current.getProperty ("displayName").toString(), "Step 3");
+    EXPECT_EQ (current.getProperty ("preset_ID").toString(), loaded.presetID);
+    EXPECT_EQ (current.getProperty ("location").toString(), loaded.location);
+    EXPECT_EQ (current.getProperty ("file_location").toString(), loaded.location);
+    EXPECT_EQ (current.getProperty ("category").toString(), stepCategory);
+    EXPECT_EQ (current.getProperty ("collection").toString(), userCollection);
+    EXPECT_EQ (patch.getProperty ("presetName").toString(), "Step 3");
+    EXPECT_TRUE (patch.getChildWithName ("pd").isValid());
+
+    // A new instance given that state: the same preset, the same sound, nothing unsaved.
+    auto second = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_NE (second, nullptr);
+    pumpMessagesFor (50);
+    auto* secondCore = second->GetCore();
+    ASSERT_TRUE (secondCore->HasModule());
+    second->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return secondCore->GetPresetManager()->GetCurrentPreset().name == "Step 3"; }));
+    pumpMessagesFor (50);
+
+    EXPECT_EQ (secondCore->GetPresetManager()->GetCurrentPreset(), loaded);
+    EXPECT_EQ (secondCore->GetPresetManager()->GetCurrentPresetDisplayName(), "Step 3");
+    EXPECT_EQ (moduleSound (*second), moduleSound (*processor));
+    DemoSound sound;
+    ASSERT_TRUE (readSoundBlob (moduleSound (*second), sound));
+    EXPECT_FLOAT_EQ (sound.cutoff, cutoffOf (3));
+    EXPECT_FALSE (secondCore->GetGuiManager()->IsDirty());
+
+    second.reset();
+    pumpMessagesFor (20);
 }
 
 //==============================================================================
