@@ -231,9 +231,12 @@ void ToolbarPresetDisplay::SetModified (bool modified)
 }
 
 //==============================================================================
-PopupSlider::PopupSlider (OxCore* owner, double minimum, double maximum)
+PopupSlider::PopupSlider (OxCore*, double minimum, double maximum)
 {
-    slider = std::make_unique<OxSlider> (owner, false);
+    // A bare slider: with the instance as its owner a drag would become an
+    // undo step of the sound and mark it modified, and MIDI learn and the
+    // control menu would take it for a control of the module.
+    slider = std::make_unique<OxSlider> (nullptr, false);
     slider->setSliderStyle (juce::Slider::LinearHorizontal);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
 

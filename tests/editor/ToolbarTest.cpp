@@ -636,6 +636,60 @@ TEST_F (ToolbarTest, TheTransparencyPopupDrawsItsTrackAndTheKnobAtTheValue)
     }
 }
 
+TEST_F (ToolbarTest, DraggingTheTransparencySliderLeavesTheSoundUnmodified)
+{
+    struct Case
+    {
+        const char* name;
+        bool undoForControls;
+    };
+
+    const Case cases[] = { { "with undo steps for controls", true }, { "without", false } };
+
+    OxPrefs::getInstance()->features.cables = true;
+    OxPrefs::getInstance()->cableSettings.TransparencyLevel = 0.0f;
+    const auto savedUndoPref = OxPrefs::getInstance()->AddUndoForControls;
+    makeToolbar();
+    juce::Component window;
+    window.setSize (1200, 300);
+    window.addAndMakeVisible (*toolbar);
+    auto* gui = core->GetGuiManager();
+
+    auto& button = item<CustomTransparencyButton> (17);
+    auto& slider = button.GetPopup().GetSlider();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OxPrefs::getInstance()->AddUndoForControls = c.undoForControls;
+        slider.setValue (0.0, juce::dontSendNotification);
+        gui->GetUndoManager().clearUndoHistory();
+        gui->SetDirty (false, false);
+        ChangeCounter counter (button);
+
+        asMouse (button).mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+        asMouse (button).mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+        ASSERT_TRUE (button.GetPopup().IsShowing());
+
+        // A drag along the track, as the mouse makes it.
+        const juce::Point<float> down { 7.0f, 16.0f }, to { 100.0f, 16.0f };
+        asMouse (slider).mouseDown (mouseAt (slider, down, leftButton, down));
+        asMouse (slider).mouseDrag (mouseAt (slider, to, leftButton, down, true));
+        asMouse (slider).mouseUp (mouseAt (slider, to, leftButton, down, true));
+        pumpMessagesFor (20);
+
+        EXPECT_GT (slider.getValue(), 0.5);
+        EXPECT_GE (counter.Count(), 1) << "the toolbar hears the new level";
+        EXPECT_FALSE (gui->IsDirty()) << "a cable display setting is no change of the sound";
+        EXPECT_FALSE (gui->GetUndoManager().canUndo());
+        button.GetPopup().Close();
+    }
+
+    OxPrefs::getInstance()->AddUndoForControls = savedUndoPref;
+    window.removeChildComponent (toolbar.get());
+    toolbar.reset();
+}
+
 //==============================================================================
 TEST_F (ToolbarTest, APressWhileTheBrowserShowsMakesNoPresetDisplayClick)
 {
