@@ -314,12 +314,19 @@ void DrawTempo (juce::Graphics& g, int state)
 {
     fillBackground (g, tempoWidth, 0);
     const auto c = state == 1 ? glyphHover : glyphNormal;
-    const auto pill = juce::Rectangle<float> (2.0f, 8.5f, 126.0f, 19.0f);
+
+    // The pill ends with the value field, which is its right half (x 71 to 124).
+    const auto pill = juce::Rectangle<float> (2.0f, 8.5f, 122.0f, 19.0f);
+    juce::Path outline;
+    outline.addRoundedRectangle (pill, 9.5f);
     g.setColour (c);
-    g.fillRoundedRectangle (pill, 9.5f);
-    drawWord (g, "TEMPO", pill.withWidth (67.0f), 11.0f, background);
-    g.setColour (juce::Colour (0xffd0d0d0));
-    g.fillRect (juce::Rectangle<float> (71.0f, 10.0f, 53.0f, 16.0f));
+    g.fillPath (outline);
+    drawWord (g, "TEMPO", pill.withRight (71.0f), 11.0f, background);
+
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (outline);
+    g.setColour (juce::Colour (tempoFieldColour));
+    g.fillRect (pill.withLeft (71.0f));
 }
 
 void DrawColourItemBackground (juce::Graphics& g, int state)
@@ -346,5 +353,25 @@ const char* MidiLampSvg (bool on) noexcept
         "<rect x=\"1\" y=\"1\" width=\"25\" height=\"1\" fill=\"#93e5f9\"/>"
         "<rect x=\"1\" y=\"5\" width=\"25\" height=\"1\" fill=\"#0272aa\"/></svg>";
     return on ? lit : off;
+}
+
+const char* TransparencyTrackSvg() noexcept
+{
+    static const char track[] =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"121\" height=\"33\" viewBox=\"0 0 121 33\">"
+        "<title>toolbar-transparent-slider-bar</title>"
+        "<rect x=\"11\" y=\"14\" width=\"99\" height=\"5\" rx=\"1\" fill=\"#0d0318\" stroke=\"#4d4e4e\" stroke-width=\"0.5\"/>"
+        "<rect x=\"9\" y=\"11\" width=\"1.5\" height=\"11\" fill=\"#d5bdef\"/>"
+        "<rect x=\"110.5\" y=\"11\" width=\"1.5\" height=\"11\" fill=\"#d5bdef\"/></svg>";
+    return track;
+}
+
+const char* TransparencyKnobSvg() noexcept
+{
+    static const char knob[] =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"15\" height=\"37\" viewBox=\"0 0 15 37\">"
+        "<title>toolbar-transparent-knob</title>"
+        "<circle cx=\"7.5\" cy=\"18.5\" r=\"7\" fill=\"#fff200\" stroke=\"#24192f\" stroke-width=\"0.5\"/></svg>";
+    return knob;
 }
 } // namespace ToolbarArt

@@ -25,6 +25,7 @@ namespace ToolbarArt
 
     /** The tempo pill (134 x 37): TEMPO on the left half, the value field on the right. */
     constexpr int tempoWidth = 134;
+    constexpr juce::uint32 tempoFieldColour = 0xffd0d0d0;
     void DrawTempo (juce::Graphics& g, int state);
 
     /** The colour item's background (38 x 37): a disc over a down chevron. */
@@ -32,4 +33,12 @@ namespace ToolbarArt
 
     /** SVG text of the MIDI lamp (27 x 7), off and on. */
     const char* MidiLampSvg (bool on) noexcept;
+
+    /** SVG texts of the transparency popup's slider: the track (121 x 33, a
+        dark bar 99 x 5 with light end marks) and the knob (15 x 37, a yellow
+        disc). Static storage: the drawing cache keys them by address. */
+    const char* TransparencyTrackSvg() noexcept;
+    const char* TransparencyKnobSvg() noexcept;
+    constexpr int transparencyTrackWidth = 121, transparencyTrackHeight = 33;
+    constexpr int transparencyKnobWidth = 15, transparencyKnobHeight = 37;
 }

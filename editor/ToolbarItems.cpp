@@ -4,7 +4,6 @@
 #include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
 #include "editor/ToolbarArt.h"
-#include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"
 #include "widgets/OxLED.h"
 #include "widgets/OxSlider.h"
@@ -186,7 +185,7 @@ ToolbarPresetDisplay::~ToolbarPresetDisplay()
 void ToolbarPresetDisplay::mouseDown (const juce::MouseEvent& e)
 {
     auto* presets = core != nullptr ? core->GetPresetManager() : nullptr;
-    listWasShowing = presets != nullptr && presets->GetDropList().IsOpen();
+    listWasShowing = presets != nullptr && presets->IsBrowserShowing();
     juce::Button::mouseDown (e);
 }
 
@@ -232,13 +231,23 @@ void ToolbarPresetDisplay::SetModified (bool modified)
 }
 
 //==============================================================================
-PopupSlider::PopupSlider (OxCore* owner, double minimum, double maximum)
+PopupSlider::PopupSlider (OxCore*, double minimum, double maximum)
 {
-    slider = std::make_unique<OxSlider> (owner, false);
+    // A bare slider: with the instance as its owner a drag would become an
+    // undo step of the sound and mark it modified, and MIDI learn and the
+    // control menu would take it for a control of the module.
+    slider = std::make_unique<OxSlider> (nullptr, false);
     slider->setSliderStyle (juce::Slider::LinearHorizontal);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    slider->juce::Slider::setColour (juce::Slider::thumbColourId, juce::Colour (0xfffff200));
-    slider->setBounds (0, 0, 121, 33);
+
+    // The knob keeps its own 15 x 37 size over the 33 px track (set before
+    // its picture, which would otherwise size it from the track's length).
+    slider->SetHandleSize (ToolbarArt::transparencyKnobWidth, ToolbarArt::transparencyKnobHeight);
+    const auto* track = ToolbarArt::TransparencyTrackSvg();
+    const auto* knob = ToolbarArt::TransparencyKnobSvg();
+    slider->GetBackArt().SetStateImage (track, std::strlen (track), StateImageSet::normalState);
+    slider->GetHandleArt().SetStateImage (knob, std::strlen (knob), StateImageSet::normalState);
+    slider->setBounds (0, 0, ToolbarArt::transparencyTrackWidth, ToolbarArt::transparencyTrackHeight);
     addAndMakeVisible (*slider);
     setSize (slider->getWidth(), slider->getHeight());
     slider->setRange (minimum, maximum, (maximum - minimum) / 10.0);

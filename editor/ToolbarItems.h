@@ -129,7 +129,8 @@ private:
 };
 
 /** The popup slider of the transparency button: closes at any mouse press
-    outside it. */
+    outside it. Its slider belongs to no instance (the owner is not passed on):
+    the level it sets is a cable display setting, not a setting of the sound. */
 class PopupSlider : public juce::Component,
                     private juce::Slider::Listener,
                     public juce::ChangeBroadcaster

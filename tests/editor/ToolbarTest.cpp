@@ -10,6 +10,7 @@
 #include "editor/OxToolbar.h"
 #include "editor/OxToolbarItemFactory.h"
 #include "editor/ToolbarItems.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"
 #include "support/DemoEngine.h"
 #include "widgets/OxLED.h"
@@ -202,6 +203,42 @@ TEST_F (ToolbarTest, ItemsHaveTheirWidthsAndShortcutTooltips)
     auto& next = item<CustomToolbarButton> (8);
     EXPECT_TRUE (next.getTooltip().startsWith ("Next Preset (")) << next.getTooltip();
     EXPECT_EQ (item<CustomToolbarButton> (11).getTooltip(), "Settings") << "no command, no key";
+}
+
+TEST_F (ToolbarTest, EveryItemHasOneFixedWidthAndNoneShowsInAVerticalToolbar)
+{
+    const std::vector<std::pair<int, int>> widths = {
+        { 3, 70 },  { 4, 39 },  { 5, 64 },  { 6, 275 }, { 7, 27 },  { 8, 27 },  { 9, 38 },  { 10, 38 },
+        { 11, 38 }, { 12, 38 }, { 13, 38 }, { 14, 38 }, { 15, 38 }, { 16, 139 }, { 17, 38 }, { 18, 40 },
+        { 19, 38 }, { 20, 38 }, { 21, 38 }, { 23, 38 }, { 24, 131 }, { 25, 39 }, { 26, 39 },
+    };
+
+    makeToolbar();
+
+    for (const auto& [id, width] : widths)
+    {
+        SCOPED_TRACE (id);
+        std::unique_ptr<juce::ToolbarItemComponent> made (toolbar->GetFactory().createItem (id));
+        ASSERT_NE (made, nullptr);
+
+        int preferred = -1, minimum = -1, maximum = -1;
+        EXPECT_TRUE (made->getToolbarItemSizes (OxToolbar::height, false, preferred, minimum, maximum));
+        EXPECT_EQ (preferred, width);
+        EXPECT_EQ (minimum, width);
+        EXPECT_EQ (maximum, width);
+
+        EXPECT_FALSE (made->getToolbarItemSizes (OxToolbar::height, true, preferred, minimum, maximum));
+
+        // Items never react to keys, Return included.
+        EXPECT_FALSE (static_cast<juce::Component&> (*made).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    }
+
+    // A hosted item follows its control, down to 5 px.
+    CustomGenericToolbarItem hosted (10000);
+    int preferred = -1, minimum = -1, maximum = -1;
+    EXPECT_TRUE (hosted.getToolbarItemSizes (OxToolbar::height, false, preferred, minimum, maximum));
+    EXPECT_EQ (std::make_tuple (preferred, minimum, maximum), std::make_tuple (250, 5, 250));
+    EXPECT_FALSE (hosted.getToolbarItemSizes (OxToolbar::height, true, preferred, minimum, maximum));
 }
 
 TEST_F (ToolbarTest, HostedItemsFollowTheHelpItemAndStartAgainAfterClearing)
@@ -416,6 +453,39 @@ TEST_F (ToolbarTest, TempoDragsOneBeatPerPixelWithinItsLimits)
     toolbar.reset();
 }
 
+TEST_F (ToolbarTest, TheTempoValueFieldIsTheRightHalfOfThePill)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> at;
+        juce::uint32 expected;
+    };
+
+    const juce::uint32 field = 0xffd0d0d0, pill = 0xff79797a, toolbarBackground = 0xff24192f;
+    const Case cases[] = {
+        { "field, left end", { 72, 18 }, field },
+        { "field, right end", { 122, 18 }, field },
+        { "field, top", { 100, 9 }, field },
+        { "field, bottom", { 100, 26 }, field },
+        { "pill, left of the field", { 69, 18 }, pill },
+        { "right of the pill", { 126, 18 }, toolbarBackground },
+        { "above the field", { 100, 7 }, toolbarBackground },
+        { "below the field", { 100, 28 }, toolbarBackground },
+    };
+
+    std::unique_ptr<AsStandalone> app = std::make_unique<AsStandalone>();
+    makeToolbar();
+    auto& tempo = item<ToolbarTempoControl> (16);
+    const auto shot = tempo.createComponentSnapshot (tempo.getLocalBounds(), false);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (shot.getPixelAt (c.at.x, c.at.y).getARGB(), c.expected)
+            << c.name << ": " << shot.getPixelAt (c.at.x, c.at.y).toString();
+
+    toolbar.reset();
+}
+
 TEST_F (ToolbarTest, TypedTemposOutsideTheRangeAreRefused)
 {
     struct Case
@@ -524,6 +594,153 @@ TEST_F (ToolbarTest, TheTransparencyPopupOpensOnReleaseAndClosesOnAPressOutside)
 
     window.removeChildComponent (toolbar.get());
     toolbar.reset();
+}
+
+TEST_F (ToolbarTest, TheTransparencyPopupDrawsItsTrackAndTheKnobAtTheValue)
+{
+    struct Case
+    {
+        double value;
+        int knobCentre; // the knob travels 0..106 over the 121 px track
+    };
+
+    const Case cases[] = { { 0.0, 7 }, { 0.5, 60 }, { 1.0, 113 } };
+
+    OxPrefs::getInstance()->features.cables = true;
+    makeToolbar();
+    auto& popup = item<CustomTransparencyButton> (17).GetPopup();
+    ASSERT_EQ (popup.getLocalBounds(), juce::Rectangle<int> (0, 0, 121, 33));
+
+    const juce::Colour knob (0xfffff200), bar (0xff0d0318);
+    auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) < 24 && std::abs (a.getGreen() - b.getGreen()) < 24
+               && std::abs (a.getBlue() - b.getBlue()) < 24;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        popup.GetSlider().setValue (c.value, juce::dontSendNotification);
+        const auto shot = popup.createComponentSnapshot (popup.getLocalBounds(), false);
+
+        // The yellow knob sits where the value puts it, top to bottom.
+        for (int y : { 12, 16, 21 })
+            EXPECT_TRUE (near (shot.getPixelAt (c.knobCentre, y), knob)) << y << ": " << shot.getPixelAt (c.knobCentre, y).toString();
+
+        // The dark bar shows away from the knob, and nothing above or below it.
+        const int barX = c.knobCentre < 60 ? 90 : 30;
+        EXPECT_TRUE (near (shot.getPixelAt (barX, 16), bar)) << shot.getPixelAt (barX, 16).toString();
+        EXPECT_FALSE (near (shot.getPixelAt (barX, 8), bar)) << shot.getPixelAt (barX, 8).toString();
+        EXPECT_FALSE (near (shot.getPixelAt (barX, 8), knob));
+    }
+}
+
+TEST_F (ToolbarTest, DraggingTheTransparencySliderLeavesTheSoundUnmodified)
+{
+    struct Case
+    {
+        const char* name;
+        bool undoForControls;
+    };
+
+    const Case cases[] = { { "with undo steps for controls", true }, { "without", false } };
+
+    OxPrefs::getInstance()->features.cables = true;
+    OxPrefs::getInstance()->cableSettings.TransparencyLevel = 0.0f;
+    const auto savedUndoPref = OxPrefs::getInstance()->AddUndoForControls;
+    makeToolbar();
+    juce::Component window;
+    window.setSize (1200, 300);
+    window.addAndMakeVisible (*toolbar);
+    auto* gui = core->GetGuiManager();
+
+    auto& button = item<CustomTransparencyButton> (17);
+    auto& slider = button.GetPopup().GetSlider();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OxPrefs::getInstance()->AddUndoForControls = c.undoForControls;
+        slider.setValue (0.0, juce::dontSendNotification);
+        gui->GetUndoManager().clearUndoHistory();
+        gui->SetDirty (false, false);
+        ChangeCounter counter (button);
+
+        asMouse (button).mouseDown (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+        asMouse (button).mouseUp (mouseAt (button, { 5.0f, 5.0f }, leftButton));
+        ASSERT_TRUE (button.GetPopup().IsShowing());
+
+        // A drag along the track, as the mouse makes it.
+        const juce::Point<float> down { 7.0f, 16.0f }, to { 100.0f, 16.0f };
+        asMouse (slider).mouseDown (mouseAt (slider, down, leftButton, down));
+        asMouse (slider).mouseDrag (mouseAt (slider, to, leftButton, down, true));
+        asMouse (slider).mouseUp (mouseAt (slider, to, leftButton, down, true));
+        pumpMessagesFor (20);
+
+        EXPECT_GT (slider.getValue(), 0.5);
+        EXPECT_GE (counter.Count(), 1) << "the toolbar hears the new level";
+        EXPECT_FALSE (gui->IsDirty()) << "a cable display setting is no change of the sound";
+        EXPECT_FALSE (gui->GetUndoManager().canUndo());
+        button.GetPopup().Close();
+    }
+
+    OxPrefs::getInstance()->AddUndoForControls = savedUndoPref;
+    window.removeChildComponent (toolbar.get());
+    toolbar.reset();
+}
+
+//==============================================================================
+TEST_F (ToolbarTest, APressWhileTheBrowserShowsMakesNoPresetDisplayClick)
+{
+    struct Case
+    {
+        const char* name;
+        bool browserShowingAtPress;
+        int clicks;
+    };
+
+    const Case cases[] = {
+        { "browser closed", false, 1 },
+        { "browser showing", true, 0 },
+        { "closed again", false, 1 },
+    };
+
+    makeToolbar();
+    auto& display = item<ToolbarPresetDisplay> (6);
+    auto* presets = core->GetPresetManager();
+    auto* gui = core->GetGuiManager();
+    ASSERT_NE (presets, nullptr);
+
+    // The browser counts as showing only on screen.
+    juce::Component window;
+    window.setBounds (0, 0, 1000, 700);
+    gui->setBounds (window.getLocalBounds());
+    window.addAndMakeVisible (*gui);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.browserShowingAtPress)
+            presets->ShowPresetDropList (gui, { 0, OxToolbar::height });
+
+        ASSERT_EQ (presets->IsBrowserShowing(), c.browserShowingAtPress);
+
+        ChangeCounter counter (display);
+        asMouse (display).mouseDown (mouseAt (display, { 50.0f, 18.0f }, leftButton));
+
+        // Whatever happens to the browser between press and release, the
+        // press decides.
+        presets->GetDropList().Hide();
+        asMouse (display).mouseUp (mouseAt (display, { 50.0f, 18.0f }, leftButton));
+
+        EXPECT_EQ (counter.Count(), c.clicks);
+    }
+
+    window.removeChildComponent (gui);
 }
 
 //==============================================================================
