@@ -9,8 +9,11 @@
 namespace PanelLayout
 {
 /** The panel's design size in pixels: three rows of sections, then the
-    on-screen keyboard along the bottom. */
-constexpr int width = 796;
+    on-screen keyboard along the bottom. The editor's toolbar is as wide as
+    the panel, so the panel is wide enough for the standalone program's
+    whole default toolbar row (948 px at 100 %); the right-hand column of
+    sections takes the room the controls do not need. */
+constexpr int width = 960;
 constexpr int height = 540;
 
 struct Box
@@ -36,15 +39,15 @@ constexpr Section sections[] = {
     { "OSCILLATOR", { 12, 48, 216, 156 } },
     { "FILTER", { 238, 48, 140, 156 } },
     { "ENVELOPE", { 388, 48, 268, 156 } },
-    { "OUTPUT", { 666, 48, 118, 156 } },
+    { "OUTPUT", { 666, 48, 282, 156 } },
     { "KEYBOARD", { 12, 212, 216, 84 } },
     { "FILTER MODE", { 238, 212, 140, 84 } },
     { "VOICES", { 388, 212, 268, 84 } },
-    { "RESET", { 666, 212, 118, 84 } },
+    { "RESET", { 666, 212, 282, 84 } },
     { "WAVE TABLE", { 12, 304, 216, 128 } },
     { "LEVEL", { 238, 304, 140, 128 } },
     { "SCOPE", { 388, 304, 268, 128 } },
-    { "STATUS", { 666, 304, 118, 128 } }
+    { "STATUS", { 666, 304, 282, 128 } }
 };
 
 /** The section titles' area and the rule under them, from the section's top. */

@@ -586,7 +586,10 @@ void GuiManager::SetMPEMode (bool on)
     mpeMode = value;
 
     if (toolbar != nullptr)
+    {
+        toolbar->ShowMPEItem (value);
         toolbar->UpdateItemStates();
+    }
 
     // The "MPE" tab exists only in MPE mode.
     if (tabPanel != nullptr)

@@ -121,11 +121,11 @@ void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
 
             if (openFileChooser != nullptr)
             {
-                openFileChooser ("Choose a file to open...", pattern, juce::File::getCurrentWorkingDirectory(), done);
+                openFileChooser (TRANS ("Choose a file to open..."), pattern, juce::File::getCurrentWorkingDirectory(), done);
                 break;
             }
 
-            fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to open...",
+            fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Choose a file to open..."),
                                                                juce::File::getCurrentWorkingDirectory(), pattern, true);
             fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                       [done] (const juce::FileChooser& chooser) { done (chooser.getResult()); });
@@ -247,11 +247,11 @@ void OxToolbar::ShowZoomMenu (juce::ToolbarItemComponent* item)
     const int current = zoomPercentOf (*gui);
 
     juce::PopupMenu menu;
-    menu.addSectionHeader ("Current Zoom: " + juce::String (current) + "%");
+    menu.addSectionHeader (TRANS ("Current Zoom: ") + juce::String (current) + "%");
     menu.addSeparator();
-    menu.addItem (zoomNormalId, "Zoom To Normal" + keyTextOf (*gui, GuiManager::cmdZoomDefault));
-    menu.addItem (zoomInId, "Zoom In" + keyTextOf (*gui, GuiManager::cmdZoomIn));
-    menu.addItem (zoomOutId, "Zoom Out" + keyTextOf (*gui, GuiManager::cmdZoomOut));
+    menu.addItem (zoomNormalId, TRANS ("Zoom To Normal") + keyTextOf (*gui, GuiManager::cmdZoomDefault));
+    menu.addItem (zoomInId, TRANS ("Zoom In") + keyTextOf (*gui, GuiManager::cmdZoomIn));
+    menu.addItem (zoomOutId, TRANS ("Zoom Out") + keyTextOf (*gui, GuiManager::cmdZoomOut));
     menu.addSeparator();
 
     for (const int percent : fixedZoomPercents)
@@ -289,12 +289,12 @@ void OxToolbar::ShowQualityMenu (juce::ToolbarItemComponent* item)
     const int current = owner->qualityFactor.load();
 
     juce::PopupMenu menu;
-    menu.addSectionHeader ("Oversampling Quality");
+    menu.addSectionHeader (TRANS ("Oversampling Quality"));
     menu.addSeparator();
-    menu.addItem (1, "1x (Normal Quality)", true, current == 1);
+    menu.addItem (1, TRANS ("1x (Normal Quality)"), true, current == 1);
     menu.addItem (2, "2x", true, current == 2);
     menu.addItem (3, "3x", true, current == 3);
-    menu.addItem (4, "4x (Highest Quality)", true, current == 4);
+    menu.addItem (4, TRANS ("4x (Highest Quality)"), true, current == 4);
 
     const int result = MenuPresenter::GetCurrent().ShowModal (menu, menuOptionsAt (item));
 
@@ -333,23 +333,23 @@ void OxToolbar::UpdateItemStates()
 
         if (auto* button = dynamic_cast<CustomToolbarButton*> (GetItem (undoItem)))
         {
-            button->SetButtonText ("Undo " + undo.getUndoDescription() + keyTextOf (*gui, GuiManager::cmdUndo));
+            button->SetButtonText (TRANS ("Undo") + " " + undo.getUndoDescription() + keyTextOf (*gui, GuiManager::cmdUndo));
             button->setEnabled (undo.canUndo());
         }
 
         if (auto* button = dynamic_cast<CustomToolbarButton*> (GetItem (redoItem)))
         {
-            button->SetButtonText ("Redo " + undo.getRedoDescription() + keyTextOf (*gui, GuiManager::cmdRedo));
+            button->SetButtonText (TRANS ("Redo") + " " + undo.getRedoDescription() + keyTextOf (*gui, GuiManager::cmdRedo));
             button->setEnabled (undo.canRedo());
         }
 
         if (auto* button = dynamic_cast<CustomToolbarButton*> (GetItem (zoomItem)))
-            button->SetButtonText ("Zoom (" + juce::String (zoomPercentOf (*gui)) + "%)");
+            button->SetButtonText (TRANS ("Zoom") + " (" + juce::String (zoomPercentOf (*gui)) + "%)");
 
         if (auto* button = dynamic_cast<CustomToolbarButton*> (GetItem (qualityItem)))
         {
             const int quality = owner->qualityFactor.load();
-            button->SetButtonText ("Oversampling Quality (" + juce::String (quality) + "x)");
+            button->SetButtonText (TRANS ("Oversampling Quality") + " (" + juce::String (quality) + "x)");
             button->SetHighlighted (quality > 1);
             button->repaint();
         }
@@ -397,12 +397,12 @@ std::unique_ptr<juce::DrawableButton> OxToolbar::MakeFavoriteButton (bool favour
     if (favourite)
     {
         button->setImages (solid.get(), pale.get(), pale.get());
-        button->setTooltip ("Unfavorite");
+        button->setTooltip (TRANS ("Unfavorite"));
     }
     else
     {
         button->setImages (outline.get(), solid.get(), solid.get());
-        button->setTooltip ("Set As Favorite");
+        button->setTooltip (TRANS ("Set As Favorite"));
     }
 
     return button;

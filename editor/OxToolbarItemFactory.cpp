@@ -88,7 +88,9 @@ juce::ToolbarItemComponent* OxToolbarItemFactory::createItem (int itemId)
     if (itemId >= firstHostedItemId && itemId <= lastHostedItemId)
         return new CustomGenericToolbarItem (itemId);
 
-    const auto name = GetItemName (itemId);
+    // The name is the item's label and the start of its tooltip: shown to
+    // the user, so it goes through the translation lookup.
+    const auto name = juce::translate (GetItemName (itemId));
 
     switch (itemId)
     {

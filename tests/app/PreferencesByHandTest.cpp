@@ -96,15 +96,16 @@ TEST (PreferencesByHand, InterfacePageCheckboxClickedAndPanelClosedSavesTheSetti
     ASSERT_TRUE (pointer.MoveTo (program.away));
     ASSERT_FALSE (settledChange (pageArea, interfacePage).IsEmpty()) << "the checkbox did not change" << describe();
 
-    // Escape closes the panel, which saves the settings.
+    // Escape closes the panel, which saves the settings. The settings file is
+    // written again at each value it takes in turn, so the test waits until
+    // the file holds both keys before it compares them.
     ASSERT_TRUE (pointer.Type ({}, { "Escape" })) << describe();
-    // Every changed value rewrites the file at once, so the saved state is
-    // read only once both values have reached the disk.
     EXPECT_TRUE (WaitUntil ([&] { return settingsValue (h, "lastPrefPage") == "Interface"
-                                         && settingsValue (h, "bShowTooltipsOnMouseDown") == "0"; },
+                                      && settingsValue (h, "bShowTooltipsOnMouseDown").isNotEmpty(); },
                             saveTimeoutMs))
-        << "lastPrefPage: \"" << settingsValue (h, "lastPrefPage") << "\", bShowTooltipsOnMouseDown: \""
-        << settingsValue (h, "bShowTooltipsOnMouseDown") << "\"" << describe();
+        << "lastPrefPage: \"" << settingsValue (h, "lastPrefPage") << "\"" << describe();
+    EXPECT_EQ (settingsValue (h, "lastPrefPage"), "Interface");
+    EXPECT_EQ (settingsValue (h, "bShowTooltipsOnMouseDown"), "0");
     EXPECT_FALSE (settledChange (panelArea, opened).IsEmpty()) << "the panel did not close" << describe();
 
     ASSERT_EQ (program.Quit(), std::optional<int> (0)) << describe();

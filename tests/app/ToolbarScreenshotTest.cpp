@@ -1,8 +1,9 @@
 // The standalone program as a person sees it: the toolbar drawn across the
 // top of the window above the demo panel, with the current preset's name in
 // its preset display; Ctrl+Right loads a factory preset and the display
-// shows the new name. A picture of the row is kept under the build's
-// test-artefacts folder.
+// shows the new name. The window is wide enough for the whole default row:
+// every item is drawn in its place and no overflow button is shown. A
+// picture of the row is kept under the build's test-artefacts folder.
 #include "DemoPanelOnScreen.h"
 
 #include "editor/OxToolbar.h"
@@ -48,6 +49,31 @@ int darkPixels (const X11Capture& picture)
 
     return count;
 }
+
+/** Whether some pixel row of the columns [from, to) of the capture changes
+    colour along its length. The toolbar's bare background is a top-to-bottom
+    gradient, the same all along each pixel row; an item's art is not. */
+bool drawnBetween (const X11Capture& picture, int from, int to)
+{
+    for (int row = 0; row < picture.height; ++row)
+        for (int column = from + 1; column < to; ++column)
+            if ((picture.At (column, row) & 0xffffff) != (picture.At (from, row) & 0xffffff))
+                return true;
+
+    return false;
+}
+
+/** The standalone program's default row, left to right, with each item's
+    width in pixels at 100 %. */
+struct PlacedItem
+{
+    int id, width;
+};
+
+constexpr PlacedItem standaloneRow[] = {
+    { 3, 70 },  { 5, 64 },  { 6, 275 }, { 7, 27 },   { 8, 27 },  { 9, 38 },  { 10, 38 }, { 11, 38 },
+    { 12, 38 }, { 14, 38 }, { 21, 38 }, { 16, 139 }, { 20, 38 }, { 13, 38 }, { 23, 38 },
+};
 } // namespace
 
 TEST (ToolbarScreenshot, TheStandaloneDrawsTheToolbarRowWithThePresetName)
@@ -90,6 +116,24 @@ TEST (ToolbarScreenshot, TheStandaloneDrawsTheToolbarRowWithThePresetName)
     // The row's background is the toolbar's dark purple at its right end.
     const auto corner = rowPicture.At (rowPicture.width - 3, 2) & 0xffffff;
     EXPECT_NE (corner, 0xffffffu) << "the row is not white";
+
+    // The whole row fits the window at 100 %: each item shows its art in its
+    // own place, and after the help item only the bare background follows
+    // (the framework's "Additional Items" button would sit at the right end).
+    const auto column = [scale] (int x) { return juce::roundToInt (x * scale); };
+    int left = 0;
+
+    for (const auto& item : standaloneRow)
+    {
+        const auto from = column (left) + 1, to = column (left + item.width) - 1;
+        ASSERT_LE (to, rowPicture.width) << "item " << item.id << " lies beyond the window's right edge";
+        EXPECT_TRUE (drawnBetween (rowPicture, from, to)) << "item " << item.id << " is not on the row";
+        left += item.width;
+    }
+
+    EXPECT_LT (column (left), rowPicture.width - 2) << "no room after the help item";
+    EXPECT_FALSE (drawnBetween (rowPicture, column (left) + 1, rowPicture.width))
+        << "something is drawn after the help item: the overflow button";
 
     const auto artefactFolder = juce::File (HALDEN_BINARY_DIR).getChildFile ("test-artefacts");
     const auto rowFile = artefactFolder.getChildFile ("toolbar-row.png");

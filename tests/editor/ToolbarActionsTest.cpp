@@ -226,7 +226,7 @@ TEST_F (ToolbarActions, OpenLoadsTheChosenPresetFileAndACancelledChooserChangesN
 
     click (4);
     EXPECT_EQ (askedTitle, "Choose a file to open...");
-    EXPECT_EQ (askedPattern, "*." + prefs()->presetFileExtension);
+    EXPECT_EQ (askedPattern, "*.haldenpreset");
     EXPECT_EQ (presets->GetCurrentPresetIndex(), 1) << "cancelled";
 
     answer = juce::File (row3.location);

@@ -194,14 +194,13 @@ TEST_F (ToolbarTest, ItemsHaveTheirWidthsAndShortcutTooltips)
     makeToolbar();
 
     const std::vector<std::pair<int, int>> widths = {
-        { 3, 70 }, { 5, 64 }, { 6, 275 }, { 7, 27 }, { 8, 27 }, { 9, 38 }, { 11, 38 }, { 14, 38 }, { 13, 38 }, { 23, 38 },
+        { 3, 70 }, { 5, 64 }, { 6, 275 }, { 7, 27 }, { 8, 27 }, { 9, 38 }, { 10, 38 }, { 11, 38 }, { 12, 38 },
+        { 14, 38 }, { 21, 38 }, { 20, 38 }, { 13, 38 }, { 23, 38 },
     };
 
     for (const auto& [id, width] : widths)
         EXPECT_EQ (toolbar->GetItem (id)->getWidth(), width) << id;
 
-    auto& next = item<CustomToolbarButton> (8);
-    EXPECT_TRUE (next.getTooltip().startsWith ("Next Preset (")) << next.getTooltip();
     EXPECT_EQ (item<CustomToolbarButton> (11).getTooltip(), "Settings") << "no command, no key";
 }
 
@@ -241,6 +240,181 @@ TEST_F (ToolbarTest, EveryItemHasOneFixedWidthAndNoneShowsInAVerticalToolbar)
     EXPECT_FALSE (hosted.getToolbarItemSizes (OxToolbar::height, true, preferred, minimum, maximum));
 }
 
+TEST_F (ToolbarTest, TheFactoryMakesEachItemWithItsClassNameAndWidth)
+{
+    struct Case
+    {
+        int id;
+        const char* name;
+        int width;
+        std::function<bool (juce::ToolbarItemComponent*)> isOfClass;
+    };
+
+    const auto button = [] (juce::ToolbarItemComponent* c) { return dynamic_cast<CustomToolbarButton*> (c) != nullptr; };
+    const auto classOf = [] (auto* typed)
+    {
+        return [] (juce::ToolbarItemComponent* c) { return dynamic_cast<decltype (typed)> (c) != nullptr; };
+    };
+
+    const Case cases[] = {
+        { 3, "New Preset", 70, button },
+        { 4, "Load Preset", 39, button },
+        { 5, "Save Preset", 64, button },
+        { 6, "Preset", 275, classOf ((ToolbarPresetDisplay*) nullptr) },
+        { 7, "Previous Preset", 27, button },
+        { 8, "Next Preset", 27, button },
+        { 9, "Undo", 38, button },
+        { 10, "Redo", 38, button },
+        { 11, "Settings", 38, button },
+        { 12, "Zoom", 38, button },
+        { 13, "Oversampling Quality", 38, button },
+        { 14, "MIDI Learn", 38, classOf ((MIDIButton*) nullptr) },
+        { 15, "MPE", 38, button },
+        { 16, "TempoControl", 139, classOf ((ToolbarTempoControl*) nullptr) },
+        { 17, "Transparency", 38, classOf ((CustomTransparencyButton*) nullptr) },
+        { 18, "Cable Color", 40, classOf ((CustomToolbarColorPicker*) nullptr) },
+        { 19, "Show/Hide Cables", 38, classOf ((CustomToolbarToggle*) nullptr) },
+        { 20, "QWERTY Keyboard", 38, button },
+        { 21, "MIDI Panic!", 38, button },
+        { 23, "Help", 38, button },
+        { 24, "Update Available!", 131, button },
+        { 25, "Convert From Brenmark Presets", 39, button },
+        { 26, "Test", 39, button },
+        { 10000, "", 250, classOf ((CustomGenericToolbarItem*) nullptr) },
+        { 10500, "", 250, classOf ((CustomGenericToolbarItem*) nullptr) },
+    };
+
+    OxToolbarItemFactory factory (core);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        std::unique_ptr<juce::ToolbarItemComponent> made (factory.createItem (c.id));
+        ASSERT_NE (made, nullptr);
+        EXPECT_TRUE (c.isOfClass (made.get()));
+        EXPECT_EQ (made->getItemId(), c.id);
+        EXPECT_EQ (made->getName(), c.name);
+
+        int preferred = 0, minimum = 0, maximum = 0;
+        ASSERT_TRUE (made->getToolbarItemSizes (OxToolbar::height, false, preferred, minimum, maximum));
+        EXPECT_EQ (preferred, c.width);
+        EXPECT_FALSE (made->getToolbarItemSizes (OxToolbar::height, true, preferred, minimum, maximum)) << "never vertical";
+
+        if (auto* tip = dynamic_cast<CustomToolbarButton*> (made.get()); tip != nullptr && c.id != 17)
+        {
+            EXPECT_EQ (tip->getTooltip(), c.name) << "a button's tooltip starts as its name";
+        }
+    }
+}
+
+TEST_F (ToolbarTest, TooltipsNameTheDefaultKeyOfTheItemsCommand)
+{
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+
+    struct Case
+    {
+        int id;
+        juce::KeyPress key; // the command's default key
+        juce::String name;
+    };
+
+    // The default keys of the editor commands, described as the framework describes them.
+    const Case cases[] = {
+        { 3, juce::KeyPress ('n', ctrl, 0), "New Preset" },
+        { 5, juce::KeyPress ('s', ctrl, 0), "Save Preset" },
+        { 14, juce::KeyPress ('2', ctrl, 0), "MIDI Learn" },
+        { 8, juce::KeyPress (juce::KeyPress::rightKey, ctrl, 0), "Next Preset" },
+        { 7, juce::KeyPress (juce::KeyPress::leftKey, ctrl, 0), "Previous Preset" },
+        { 20, juce::KeyPress ('k', ctrl, 0), "QWERTY Keyboard" },
+        { 21, juce::KeyPress ('m', ctrl, 0), "MIDI Panic!" },
+        { 19, juce::KeyPress ('d', ctrl, 0), "Show/Hide Cables" },
+    };
+
+    OxPrefs::getInstance()->features.cables = true;
+    makeToolbar();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* tooltipClient = dynamic_cast<juce::TooltipClient*> (toolbar->GetItem (c.id));
+        ASSERT_NE (tooltipClient, nullptr);
+        EXPECT_EQ (tooltipClient->getTooltip(), c.name + " (" + c.key.getTextDescription() + ")");
+    }
+
+    // The MPE item comes later, at run time, and gets no key in its tooltip.
+    toolbar->ShowMPEItem (true);
+    EXPECT_EQ (item<CustomToolbarButton> (15).getTooltip(), "MPE");
+}
+
+TEST_F (ToolbarTest, EveryItemIdTheFactoryOffersFollowsTheDeliverableAndTheFeatures)
+{
+    struct Case
+    {
+        const char* name;
+        bool standalone;
+        std::function<void (OxPrefs::FeatureFlags&)> change;
+        std::vector<int> ids; // before the hosted ids 10000 to 10500
+    };
+
+    const auto none = [] (OxPrefs::FeatureFlags&) {};
+    const std::vector<Case> cases = {
+        { "plug-in", false, none, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 15, 17, 18, 19, 20, 13, 23, 24, -1, -2, -3 } },
+        { "standalone", true, none, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 15, 16, 17, 18, 19, 20, 13, 23, 24, -1, -2, -3 } },
+        { "everything off", true,
+          [] (auto& f) { f.presetBrowsing = f.undo = f.zoom = f.tempo = f.computerKeyboard = f.quality = false; },
+          { 11, 14, 21, 15, 17, 18, 19, 23, 24, -1, -2, -3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OxPrefs::getInstance()->features = savedFeatures;
+        c.change (OxPrefs::getInstance()->features);
+
+        std::unique_ptr<AsStandalone> app;
+
+        if (c.standalone)
+            app = std::make_unique<AsStandalone>();
+
+        OxToolbarItemFactory factory (core);
+        juce::Array<int> all;
+        factory.getAllToolbarItemIds (all);
+
+        auto expected = c.ids;
+
+        for (int id = 10000; id <= 10500; ++id)
+            expected.push_back (id);
+
+        EXPECT_EQ (std::vector<int> (all.begin(), all.end()), expected);
+    }
+}
+
+TEST_F (ToolbarTest, ItemTextsPassThroughTheLoadedTranslation)
+{
+    // A translation file as the framework reads them.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        "language: Test\n"
+        "\"Settings\" = \"Einstellungen\"\n"
+        "\"Undo\" = \"Rueckgaengig\"\n"
+        "\"Zoom\" = \"Vergroesserung\"\n"
+        "\"Next Preset\" = \"Naechstes Preset\"\n",
+        false));
+
+    struct Reset
+    {
+        ~Reset() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+    } reset;
+
+    makeToolbar();
+
+    EXPECT_EQ (toolbar->GetItem (11)->getName(), "Einstellungen");
+    EXPECT_EQ (item<CustomToolbarButton> (11).getTooltip(), "Einstellungen");
+    EXPECT_TRUE (item<CustomToolbarButton> (8).getTooltip().startsWith ("Naechstes Preset (")) << item<CustomToolbarButton> (8).getTooltip();
+    EXPECT_TRUE (item<CustomToolbarButton> (9).getTooltip().startsWith ("Rueckgaengig ")) << item<CustomToolbarButton> (9).getTooltip();
+    EXPECT_TRUE (item<CustomToolbarButton> (12).getTooltip().startsWith ("Vergroesserung (")) << item<CustomToolbarButton> (12).getTooltip();
+    EXPECT_EQ (toolbar->GetItem (5)->getName(), "Save Preset") << "texts without a translation stay as they are";
+}
+
 TEST_F (ToolbarTest, HostedItemsFollowTheHelpItemAndStartAgainAfterClearing)
 {
     makeToolbar();
@@ -277,6 +451,30 @@ TEST_F (ToolbarTest, HostedItemsFollowTheHelpItemAndStartAgainAfterClearing)
     EXPECT_EQ (toolbar->GetItemIndex (10000), help + 1) << "the counter starts again";
 }
 
+TEST_F (ToolbarTest, AHostedControlPastTheLastHostedIdIsNotShownButTheCounterMovesOn)
+{
+    makeToolbar();
+    const auto before = toolbar->getNumItems();
+
+    for (int id = 10000; id <= 10500; ++id)
+        toolbar->AddHostedControl (nullptr);
+
+    ASSERT_EQ (toolbar->getNumItems(), before + 501);
+    EXPECT_EQ (toolbar->GetItemIndex (10500), toolbar->GetItemIndex (23) + 501);
+
+    juce::Component late;
+    late.setSize (40, 20);
+    toolbar->AddHostedControl (&late);
+
+    EXPECT_EQ (toolbar->getNumItems(), before + 501) << "id 10501 makes no item";
+    EXPECT_EQ (late.getParentComponent(), nullptr);
+    EXPECT_EQ (toolbar->GetFactory().GetNextHostedItemId(), 10502);
+
+    toolbar->ClearHostedItems();
+    EXPECT_EQ (toolbar->getNumItems(), before);
+    EXPECT_EQ (toolbar->GetFactory().GetNextHostedItemId(), 10000);
+}
+
 TEST_F (ToolbarTest, IdsOutsideTheTableMakeNoItem)
 {
     makeToolbar();
@@ -306,6 +504,38 @@ TEST_F (ToolbarTest, TheMPEItemComesOnceAfterTheMidiItem)
     toolbar->RemoveItem (14);
     toolbar->ShowMPEItem (true);
     EXPECT_EQ (toolbar->GetItemIndex (15), 0) << "without the MIDI item it comes first";
+}
+
+TEST_F (ToolbarTest, TheShellsMPEModeShowsAndHidesTheMPEItem)
+{
+    struct Case
+    {
+        const char* name;
+        bool feature, on;
+        bool shown;
+    };
+
+    const Case cases[] = {
+        { "on with the feature", true, true, true },
+        { "off again", true, false, false },
+        { "on without the feature", false, true, false },
+    };
+
+    auto* gui = core->GetGuiManager();
+    auto* shellToolbar = core->GetToolbar();
+    ASSERT_NE (shellToolbar, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OxPrefs::getInstance()->features.mpe = c.feature;
+        gui->SetMPEMode (c.on);
+
+        if (c.shown)
+            EXPECT_EQ (shellToolbar->GetItemIndex (15), shellToolbar->GetItemIndex (14) + 1);
+        else
+            EXPECT_EQ (shellToolbar->GetItemIndex (15), -1);
+    }
 }
 
 TEST_F (ToolbarTest, ANarrowToolbarShowsTheOverflowButton)
