@@ -182,11 +182,25 @@ TEST_F (ShellTest, UnloadTakesTheModuleOutAndTheNextLoadBringsEverythingBack)
     EXPECT_TRUE (gui()->GetPresetManager()->GetCurrentPreset().presetID.isEmpty());
     EXPECT_FALSE (gui()->GetUndoManager().canUndo());
 
+    // A host state arriving meanwhile is held for the next load.
+    juce::ValueTree state ("savedState");
+    state.setProperty ("zoom", 1.25, nullptr);
+    state.setProperty ("bUsingMPEInPreset", true, nullptr);
+    gui()->LoadPluginStateFromValueTree (state);
+    ASSERT_TRUE (gui()->GetHeldState().isValid());
+
     {
         LogCapture log;
         ASSERT_TRUE (gui()->LoadPluginAndInit());
         EXPECT_TRUE (log.contains ("MPE Mode = true")) << "the stored MPE mode is applied again";
     }
+
+    // The start-up jobs are queued, and the asynchronous update runs them.
+    EXPECT_TRUE (gui()->reloadHeldState.load());
+    EXPECT_TRUE (gui()->loadPluginMappings.load());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! gui()->reloadHeldState.load() && ! gui()->loadPluginMappings.load(); }, 3000));
+    EXPECT_FALSE (gui()->GetHeldState().isValid());
+    EXPECT_EQ (gui()->zoom.load(), 1.25) << "the held state was applied";
 
     EXPECT_TRUE (core()->HasModule());
     EXPECT_TRUE (toolbar->isVisible());
