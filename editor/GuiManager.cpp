@@ -89,11 +89,13 @@ GuiManager::~GuiManager()
 
     listenToOnlineClient (false);
 
-    // The boxes close their frames, which report to the dialog manager.
-    notificationDialog.reset();
+    // The boxes close their frames, which report to the dialog manager, so
+    // they go first (the updater's box among them).
+    deletePreferencePanel();
     updater.reset();
     messageBox.reset();
     aboutBox.reset();
+    notificationDialog.reset();
     dialogManager.reset();
 
     setLookAndFeel (nullptr);
@@ -139,10 +141,11 @@ void GuiManager::Init()
     isNewerSoftwareAvailable = [this] { return updater != nullptr && updater->IsUpdateAvailable(); };
     openSoftwareDownloadPage = [this] { if (updater != nullptr) updater->OpenDownloadPage(); };
 
+    createPreferencePanel();
+
     // Every undoable edit marks the patch as modified.
     undoManager.addChangeListener (this);
     OxPrefs::getInstance()->addActionListener (this);
-    createPreferencePanel();
     setSize (container->getWidth(), container->getBottom());
 }
 
@@ -158,7 +161,6 @@ void GuiManager::OnShutDown()
     stopTimer (scrollTimerId);
     stopTimer (autoScrollTimerId);
     undoManager.removeChangeListener (this);
-    listenToOnlineClient (false);
 
     if (toolbar != nullptr)
     {
@@ -191,8 +193,9 @@ void GuiManager::OnShutDown()
         removeChildComponent (container.get());
 
     container.reset();
-    deletePreferencePanel();
     updater.reset();
+    deletePreferencePanel();
+    listenToOnlineClient (false);
 
     // The last instance takes the process-wide look and feel with it.
     setLookAndFeel (nullptr);
@@ -256,7 +259,10 @@ void GuiManager::Unload()
     if (dialogManager != nullptr)
         dialogManager->CloseAll();
 
-    // (A blank preset is started here once the preset manager can make one.)
+    // The module's sound goes with it: a blank patch, no MPE assignments.
+    if (presetManager != nullptr)
+        presetManager->NewPreset();
+
     if (auto* mpe = core.GetMPEManager())
         mpe->ClearAll (false);
 

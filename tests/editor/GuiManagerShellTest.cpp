@@ -10,10 +10,14 @@
 #include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
 #include "editor/GuiManagerViewport.h"
+#include "editor/OxPreferencePanel.h"
 #include "editor/OxToolbar.h"
 #include "editor/WebStatusNoticeWindow.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/TabbedPanel.h"
+#include "presets/PresetManager.h"
+#include "widgets/OxKnob.h"
+#include "widgets/OxLookAndFeel.h"
 #include "support/DemoEngine.h"
 #include "support/LogCapture.h"
 #include "support/ProcessorFactory.h"
@@ -22,6 +26,8 @@
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace halden::test;
 
@@ -73,6 +79,13 @@ protected:
     TempHome home;
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxpluginAudioProcessorEditor* editor = nullptr;
+};
+
+/** An undoable edit that changes nothing. */
+struct CountingAction : juce::UndoableAction
+{
+    bool perform() override { return true; }
+    bool undo() override { return true; }
 };
 
 /** The lines of the log that are one of the given texts, in the order logged. */
@@ -129,6 +142,19 @@ TEST_F (ShellTest, UnloadTakesTheModuleOutAndTheNextLoadBringsEverythingBack)
     ASSERT_GE (toolbar->GetItemIndex (OxToolbar::firstCustomItemId), 0);
     gui()->ShowTabWindow (true, GuiManager::midiTab, false);
 
+    // A named sound with a history, and the stored MPE mode and theme.
+    PresetInfo named;
+    named.name = named.displayName = "Bright Lead";
+    named.presetID = "0123456789abcdef0123456789abcdef";
+    gui()->GetPresetManager()->SetCurrentPresetInfo (named);
+    gui()->GetUndoManager().perform (new CountingAction());
+    ASSERT_TRUE (gui()->GetUndoManager().canUndo());
+
+    auto* prefs = OxPrefs::getInstance();
+    prefs->features.mpe = true;
+    prefs->bMPEMode = true;
+    prefs->activeTheme = "Light";
+
     ActionRecorder recorder;
     gui()->addActionListener (&recorder);
 
@@ -151,16 +177,174 @@ TEST_F (ShellTest, UnloadTakesTheModuleOutAndTheNextLoadBringsEverythingBack)
     EXPECT_TRUE (recorder.waitFor ("TAB_PANEL_HIDDEN"));
     gui()->removeActionListener (&recorder);
 
+    // The module's sound went with it: a blank patch without a history.
+    EXPECT_TRUE (gui()->GetPresetManager()->GetCurrentPreset().name.isEmpty());
+    EXPECT_TRUE (gui()->GetPresetManager()->GetCurrentPreset().presetID.isEmpty());
+    EXPECT_FALSE (gui()->GetUndoManager().canUndo());
+
+    // A host state arriving meanwhile is held for the next load.
+    juce::ValueTree state ("savedState");
+    state.setProperty ("zoom", 1.25, nullptr);
+    state.setProperty ("bUsingMPEInPreset", true, nullptr);
+    gui()->LoadPluginStateFromValueTree (state);
+    ASSERT_TRUE (gui()->GetHeldState().isValid());
+
     {
         LogCapture log;
         ASSERT_TRUE (gui()->LoadPluginAndInit());
-        EXPECT_TRUE (log.contains ("MPE Mode = false")) << "the stored MPE mode is applied again";
+        EXPECT_TRUE (log.contains ("MPE Mode = true")) << "the stored MPE mode is applied again";
     }
+
+    // The start-up jobs are queued, and the asynchronous update runs them.
+    EXPECT_TRUE (gui()->reloadHeldState.load());
+    EXPECT_TRUE (gui()->loadPluginMappings.load());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! gui()->reloadHeldState.load() && ! gui()->loadPluginMappings.load(); }, 3000));
+    EXPECT_FALSE (gui()->GetHeldState().isValid());
+    EXPECT_EQ (gui()->zoom.load(), 1.25) << "the held state was applied";
 
     EXPECT_TRUE (core()->HasModule());
     EXPECT_TRUE (toolbar->isVisible());
+    EXPECT_TRUE (gui()->IsMPEMode());
+    EXPECT_EQ (container()->GetCurrentTheme(), "Light") << "the stored theme is applied again";
     ASSERT_NE (engineCalls (*processor), nullptr);
+    prefs->features.mpe = false;
+    prefs->bMPEMode = false;
 }
+
+//==============================================================================
+TEST_F (ShellTest, InitBuildsEveryPartBeforeAnyModuleLoads)
+{
+    processor = makeProcessor();
+    ASSERT_FALSE (core()->HasModule());
+    auto* shell = gui();
+
+    // The panel at 700 x 450, the toolbar (built, hidden) over it, the strip on top.
+    EXPECT_EQ (container()->getBounds(), juce::Rectangle<int> (0, 0, 700, 450));
+    EXPECT_EQ (shell->getBounds().getWidth(), 700);
+    EXPECT_EQ (shell->getBounds().getHeight(), 450);
+    const int panelIndex = shell->getIndexOfChildComponent (container());
+    const int toolbarIndex = shell->getIndexOfChildComponent (shell->GetToolbar());
+    const int stripIndex = shell->getIndexOfChildComponent (shell->GetStatusStrip());
+    ASSERT_GE (panelIndex, 0);
+    EXPECT_GT (toolbarIndex, panelIndex);
+    EXPECT_GT (stripIndex, toolbarIndex);
+    EXPECT_GT (shell->GetToolbar()->getNumItems(), 0);
+    EXPECT_FALSE (shell->GetToolbar()->isVisible());
+
+    EXPECT_NE (shell->GetPresetManager(), nullptr);
+    EXPECT_NE (shell->GetUpdater(), nullptr);
+    EXPECT_NE (shell->GetPreferencePanel(), nullptr);
+    EXPECT_NE (shell->GetMessageBox(), nullptr);
+    EXPECT_NE (shell->GetDialogManager(), nullptr);
+    EXPECT_EQ (shell->GetCommandManager().getNumCommands(), 16);
+    EXPECT_EQ (&shell->getLookAndFeel(), OxLookAndFeel::GetInstanceWithoutCreating());
+
+    // Nothing shown, nothing chosen, nothing zoomed.
+    EXPECT_FALSE (shell->HasTabWindow());
+    EXPECT_EQ (shell->GetCurrentTab(), GuiManager::noTab);
+    EXPECT_EQ (shell->zoom.load(), 1.0);
+    EXPECT_EQ (shell->GetViewport(), nullptr);
+    EXPECT_EQ (shell->GetAboutBox(), nullptr);
+    EXPECT_EQ (shell->GetNotificationDialog(), nullptr);
+
+    // It listens to its undo history: an edit marks the patch modified.
+    shell->SetDirty (false, false);
+    shell->GetUndoManager().perform (new CountingAction());
+    EXPECT_TRUE (pumpMessagesUntil ([shell] { return shell->IsDirty(); }, 2000));
+}
+
+namespace
+{
+struct ShutDownCase
+{
+    const char* name;
+    bool withModule;
+};
+
+void PrintTo (const ShutDownCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellShutDown : public ShellTest,
+                      public ::testing::WithParamInterface<ShutDownCase>
+{
+};
+
+/** Logs, as each window part of the shell is deleted, which of the shell's
+    other parts are still there, so that the log shows the order of the
+    shut-down steps. */
+class ShutDownWitness : public juce::ComponentListener
+{
+public:
+    ShutDownWitness (OxCore& c, GuiManager& g) : core (c), gui (g)
+    {
+        watch (g.GetStatusStrip(), "status strip");
+        watch (g.GetContainer(), "container");
+        watch (g.GetPreferencePanel(), "preference panel");
+    }
+
+    static constexpr const char* prefix = "shell part deleted: ";
+
+private:
+    void watch (juce::Component* c, const char* name)
+    {
+        ASSERT_NE (c, nullptr) << name;
+        names[c] = name;
+        c->addComponentListener (this);
+    }
+
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        const auto yes = [] (bool b) { return juce::String (b ? "yes" : "no"); };
+        juce::Logger::writeToLog (juce::String (prefix) + names[&c]
+                                  + " | module " + yes (core.HasModule())
+                                  + ", presets " + yes (gui.GetPresetManager() != nullptr)
+                                  + ", toolbar items " + juce::String (gui.GetToolbar()->getNumItems())
+                                  + ", tips suspended " + yes (gui.GetTooltipManager().IsSuspended())
+                                  + ", container " + yes (gui.GetContainer() != nullptr)
+                                  + ", updater " + yes (gui.GetUpdater() != nullptr)
+                                  + ", preferences " + yes (gui.GetPreferencePanel() != nullptr));
+    }
+
+    OxCore& core;
+    GuiManager& gui;
+    std::map<juce::Component*, juce::String> names;
+};
+} // namespace
+
+TEST_P (ShellShutDown, RunsEveryStepInOrder)
+{
+    if (GetParam().withModule)
+        makeWithEngine();
+    else
+        processor = makeProcessor();
+
+    ASSERT_EQ (core()->HasModule(), GetParam().withModule);
+    ShutDownWitness witness (*core(), *gui());
+    LogCapture log;
+    processor.reset();
+
+    juce::StringArray steps;
+
+    for (const auto& line : log.snapshot())
+        if (line.startsWith (ShutDownWitness::prefix))
+            steps.add (line.substring (juce::String (ShutDownWitness::prefix).length()));
+        else if (line.startsWith ("GuiManager::OnShutDown()"))
+            steps.add (line);
+
+    // Toolbar items, module, preset manager and bubbles go first; then the
+    // status strip, the container, the updater and the preference panel.
+    const juce::StringArray expected {
+        "GuiManager::OnShutDown() ENTER",
+        "status strip | module no, presets no, toolbar items 0, tips suspended yes, container yes, updater yes, preferences yes",
+        "container | module no, presets no, toolbar items 0, tips suspended yes, container no, updater yes, preferences yes",
+        "preference panel | module no, presets no, toolbar items 0, tips suspended yes, container no, updater no, preferences no",
+        "GuiManager::OnShutDown() EXIT"
+    };
+    EXPECT_EQ (steps, expected) << steps.joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Instances, ShellShutDown,
+    ::testing::Values (ShutDownCase { "WithTheModule", true }, ShutDownCase { "WhoseModuleNeverLoaded", false }),
+    ::testing::PrintToStringParamName());
 
 //==============================================================================
 namespace
@@ -501,3 +685,102 @@ TEST_F (ShellTest, TheAnimatedScrollReachesItsTargetInTenTicks)
     EXPECT_EQ (gui()->GetViewport(), nullptr);
     EXPECT_EQ (container()->getParentComponent(), gui());
 }
+
+//==============================================================================
+namespace
+{
+/** The first control of that class inside the component, depth first. */
+template <typename Control>
+Control* findControl (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Control*> (child))
+            return found;
+
+        if (auto* found = findControl<Control> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/** A wheel turn that started over `origin` and reached `target` (as JUCE
+    passes a wheel a component does not take on to its parents). */
+void wheelFrom (juce::Component& origin, juce::Component& target, float deltaY)
+{
+    juce::MouseWheelDetails details {};
+    details.deltaY = deltaY;
+    const auto at = target.getLocalPoint (&origin, origin.getLocalBounds().getCentre()).toFloat();
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                  juce::MouseInputSource::defaultTiltY, &target, &origin, juce::Time::getCurrentTime(),
+                                  at, juce::Time::getCurrentTime(), 0, false);
+    target.mouseWheelMove (event, details);
+}
+
+struct WheelCase
+{
+    const char* name;
+    bool wheelAdjustsControls;
+    bool overKnob;      // else over the panel's empty space
+    bool atOrigin;      // delivered to the component under the mouse (else straight to the viewport)
+    bool knobTurns, viewScrolls;
+};
+
+void PrintTo (const WheelCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewportWheel : public ShellTest,
+                      public ::testing::WithParamInterface<WheelCase>
+{
+};
+} // namespace
+
+TEST_P (ViewportWheel, GoesToTheKnobOrScrollsTheView)
+{
+    const auto& c = GetParam();
+    makeWithEngine();
+    auto* prefs = OxPrefs::getInstance();
+    const bool savedWheel = prefs->bMouseWheelingOverControlsAdjustsValue;
+    prefs->bMouseWheelingOverControlsAdjustsValue = c.wheelAdjustsControls;
+
+    gui()->setBounds (0, 0, 800, 537);
+    gui()->ShowContainerViewport (true);
+    container()->SetScale (2.0); // larger than the view: it can scroll
+    auto* viewport = gui()->GetViewport();
+    ASSERT_NE (viewport, nullptr);
+    // Room to move both ways: the view in the middle, the knob at half its range.
+    const juce::Point<int> start (200, 200);
+    gui()->ScrollViewportTo (start.x, start.y, false);
+    ASSERT_EQ (viewport->getViewPosition(), start);
+
+    auto* knob = findControl<OxKnob> (*container());
+    ASSERT_NE (knob, nullptr) << "the demo panel has knobs";
+    knob->setValue ((knob->getMinimum() + knob->getMaximum()) / 2.0, juce::dontSendNotification);
+    const double knobBefore = knob->getValue();
+
+    juce::Component& origin = c.overKnob ? static_cast<juce::Component&> (*knob) : *container();
+
+    if (c.atOrigin)
+        wheelFrom (origin, origin, 0.5f);
+    else
+        wheelFrom (origin, *viewport, 0.5f);
+
+    EXPECT_EQ (knob->getValue() != knobBefore, c.knobTurns);
+    EXPECT_EQ (viewport->getViewPosition() != start, c.viewScrolls) << viewport->getViewPosition().toString();
+
+    prefs->bMouseWheelingOverControlsAdjustsValue = savedWheel;
+}
+
+INSTANTIATE_TEST_SUITE_P (Wheels, ViewportWheel,
+    ::testing::Values (
+        // The preference on: the knob takes the wheel, the view stays.
+        WheelCase { "OverAKnobTurnsIt", true, true, true, true, false },
+        WheelCase { "AKnobsWheelReachingTheViewportIsLeftToTheKnob", true, true, false, false, false },
+        // Over the panel's empty space the view scrolls.
+        WheelCase { "OverEmptySpaceScrolls", true, false, true, false, true },
+        WheelCase { "OverEmptySpaceScrollsWithThePreferenceOff", false, false, true, false, true },
+        // The preference off: the viewport scrolls even when the wheel began over a knob.
+        WheelCase { "AKnobsWheelScrollsWithThePreferenceOff", false, true, false, false, true }),
+    ::testing::PrintToStringParamName());
