@@ -782,5 +782,7 @@ INSTANTIATE_TEST_SUITE_P (Wheels, ViewportWheel,
         WheelCase { "OverEmptySpaceScrolls", true, false, true, false, true },
         WheelCase { "OverEmptySpaceScrollsWithThePreferenceOff", false, false, true, false, true },
         // The preference off: the viewport scrolls even when the wheel began over a knob.
-        WheelCase { "AKnobsWheelScrollsWithThePreferenceOff", false, true, false, false, true }),
+        WheelCase { "AKnobsWheelScrollsWithThePreferenceOff", false, true, false, false, true },
+        // ... and the knob passes a wheel over it up to the view.
+        WheelCase { "OverAKnobScrollsWithThePreferenceOff", false, true, true, false, true }),
     ::testing::PrintToStringParamName());
