@@ -578,7 +578,15 @@ bool PresetManager::IsEditedFactoryPreset() const
     if (path.isEmpty())
         return false;
 
-    return hasFactoryOriginal (juce::File (path), database);
+    // Only a user-folder copy that is the current file counts: a factory
+    // preset loaded as it ships has no copy, and asking to save it before a
+    // program change or a dropped file would be a question about nothing.
+    const juce::File userCopy (path);
+
+    if (! userCopy.existsAsFile() || juce::File (info.location) != userCopy)
+        return false;
+
+    return hasFactoryOriginal (userCopy, database);
 }
 
 bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool follow)

@@ -527,6 +527,11 @@ TEST_F (PresetFileTest, AFactoryPresetIsSavedAsItsUserTwinAndTheFactoryFileIsNot
     ASSERT_TRUE (presets->LoadPresetFile (factoryFile.getFullPathName(), false));
     EXPECT_FALSE (presets->GetCurrentPreset().bIsEditedFactoryPreset);
     EXPECT_EQ (presets->GetCurrentPreset().location, factoryFile.getFullPathName());
+    EXPECT_FALSE (presets->IsEditedFactoryPreset()) << "the factory file itself is no edited copy";
+
+    // Without a user copy a factory preset is never an edited one.
+    ASSERT_TRUE (userTwin.deleteFile());
+    EXPECT_FALSE (presets->IsEditedFactoryPreset());
 }
 
 TEST_F (PresetFileTest, NamesThatLeaveTheirFolderAreRefusedAndNothingIsWritten)
