@@ -43,6 +43,8 @@ void OxHost::AskQuestion (const char* tag, const char* title, const char* messag
 
     const auto text = [] (const char* t) { return Utf8Text::FromModuleText (t); };
 
-    if (auto* gui = core->GetGuiManager())
+    // While the native folder chooser is open the module asks nothing: the
+    // chooser's own modal loop would leave the question unanswerable.
+    if (auto* gui = core->GetGuiManager(); gui != nullptr && ! gui->modalChooserOpen.load())
         gui->ShowDialog ("ModuleQuestion", text (title), text (message), questionIcon, true, text (tag), false);
 }

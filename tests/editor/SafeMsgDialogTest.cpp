@@ -236,7 +236,15 @@ TEST_F (SafeMsgDialogTest, ATextInputSelectsItsTextAndReturnsWhatWasTyped)
     EXPECT_EQ (editor->getName(), "Text Input");
     EXPECT_FALSE (editor->isMultiLine());
     EXPECT_GE (box.getWidth(), 250);
-    EXPECT_EQ (editor->getHeight(), 24);
+
+    // The editor sits under the body, from the body's left edge to one
+    // margin inside the box; the buttons follow one margin below it.
+    const auto& body = box.GetBodyLabel();
+    EXPECT_EQ (editor->getBounds(),
+               juce::Rectangle<int> (body.getX(), body.getBottom() + 10, box.getWidth() - 10 - body.getX(), 24));
+    EXPECT_EQ (box.GetContentBottom(), editor->getBottom());
+    EXPECT_EQ (box.GetButton (0)->getY(), editor->getBottom() + 10);
+    EXPECT_EQ (box.getHeight(), editor->getBottom() + 24 + 20);
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
     {
@@ -410,6 +418,69 @@ TEST_F (SafeMsgDialogTest, DeletingAShowingBoxClosesItsFrame)
 
 namespace halden::test
 {
+TEST_F (SafeMsgDialogTest, TheShellsDialogEntryPicksTheBoxForQuestionAndTickBox)
+{
+    auto* box = gui->GetMessageBox();
+    ASSERT_NE (box, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        bool question;
+        bool withTickBox;
+        juce::StringArray texts; // index order: index 0 is the leftmost
+        juce::StringArray numbers;
+    };
+
+    // Each row replaces the request of the row before in the same box.
+    const Case cases[] = {
+        { "question with tick box", true, true, { "Yes", "No" }, { "3", "2" } },
+        { "message", false, false, { "OK" }, { "1" } },
+        { "message with tick box", false, true, { "OK" }, { "1" } },
+        { "question", true, false, { "Yes", "No" }, { "3", "2" } },
+        { "message with tick box again", false, true, { "OK" }, { "1" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LogCapture log;
+
+        // A tick left on by the request before must not carry over.
+        box->GetCheckbox().setToggleState (true, juce::dontSendNotification);
+        gui->ShowDialog (c.name, "Title", "Body", 2, c.question, "the payload", c.withTickBox, "Do Not Show This Again");
+
+        ASSERT_TRUE (box->IsShowing());
+        EXPECT_EQ (box->GetFrame()->GetDialogId(), c.name);
+        EXPECT_EQ (box->GetFrame()->GetTitle(), "Title");
+        EXPECT_EQ (box->GetUserData().toString(), "the payload");
+        EXPECT_EQ (box->GetIconComponent().getWidth(), 46);
+        EXPECT_TRUE (log.lines.contains ("MsgDlg: Title. Body => Body"));
+        EXPECT_EQ (visibleButtons (*box), c.texts.size());
+
+        for (int i = 0; i < c.texts.size(); ++i)
+        {
+            EXPECT_EQ (box->GetButton (i)->getButtonText(), c.texts[i]);
+            EXPECT_EQ (box->GetButton (i)->getComponentID(), c.numbers[i]);
+        }
+
+        EXPECT_EQ (box->GetCheckbox().isVisible(), c.withTickBox);
+        EXPECT_FALSE (box->IsCheckboxTicked());
+
+        if (c.withTickBox)
+        {
+            EXPECT_FALSE (box->GetCheckbox().getToggleState());
+            EXPECT_EQ (box->GetCheckbox().getButtonText(), "Do Not Show This Again");
+        }
+
+        EXPECT_EQ (box->GetTextEditor(), nullptr);
+    }
+
+    EXPECT_EQ (manager->GetNumModalDialogs(), 1);
+    box->GetFrame()->GetCloseButton()->triggerClick();
+    EXPECT_TRUE (pumpMessagesUntil ([box] { return ! box->IsShowing(); }));
+}
+
 TEST_F (SafeMsgDialogTest, AnInstanceEndsWithTheShellsBoxStillOpen)
 {
     auto* box = gui->GetMessageBox();

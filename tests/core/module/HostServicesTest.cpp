@@ -765,6 +765,47 @@ TEST_F (HostServicesTest, MessagesAndQuestionsAreShownOnlyFromTheMessageThread)
     EXPECT_EQ (shown[2], "MsgDlg: . Body => ");
 }
 
+TEST_F (HostServicesTest, WhileTheFolderChooserIsOpenOnlyQuestionsAreHeldBack)
+{
+    auto* box = gui->GetMessageBox();
+
+    struct Case
+    {
+        bool chooserOpen;
+        bool question;
+        bool shown;
+    };
+
+    const Case cases[] = {
+        { true, true, false },
+        { true, false, true },
+        { false, true, true },
+        { false, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.chooserOpen ? "chooser open, " : "chooser closed, ")
+                      + (c.question ? "question" : "message"));
+        LogCapture log;
+        gui->modalChooserOpen = c.chooserOpen;
+
+        if (c.question)
+            host->AskQuestion ("reset-all", "Reset?", "Reset every control?");
+        else
+            host->ShowMessage (3, "Saved", "All done");
+
+        gui->modalChooserOpen = false;
+        EXPECT_EQ (box->IsShowing(), c.shown);
+        EXPECT_EQ (log.lines.joinIntoString ("\n").contains ("MsgDlg: "), c.shown);
+
+        if (box->IsShowing())
+            box->GetFrame()->GetCloseButton()->triggerClick();
+
+        ASSERT_TRUE (pumpMessagesUntil ([box] { return ! box->IsShowing(); }));
+    }
+}
+
 TEST_F (HostServicesTest, TheAnswerToAQuestionReachesTheModuleWithItsTag)
 {
     auto* box = gui->GetMessageBox();
