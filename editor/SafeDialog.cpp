@@ -437,7 +437,10 @@ void SafeDialog::mouseDown (const juce::MouseEvent& e)
     dragStartPointer = parent != nullptr ? parent->getLocalPoint (this, e.position).roundToInt()
                                          : e.getPosition();
 
-    if (open)
+    // JUCE delivers presses to disabled components too. A modal frame behind
+    // the front one is disabled and takes no input: a press on what shows of
+    // it neither brings it forward nor announces it again.
+    if (open && isEnabled())
         if (auto* manager = GetDialogManager())
             manager->OnDialogShown (this); // brings it to the front
 }

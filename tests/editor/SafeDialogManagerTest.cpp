@@ -78,6 +78,59 @@ TEST_F (SafeDialogManagerTest, ModalDialogsAnnounceThemselvesDimTheEditorAndOnly
     EXPECT_EQ (count ("Showing_Modal_Dialog"), 4);
 }
 
+TEST_F (SafeDialogManagerTest, OnlyTheFrontModalDialogAnswersTheMouse)
+{
+    showWithFocusedField(); // the shell in a window of its own
+
+    // A large dialog behind a small one: part of the back one's title bar shows.
+    juce::Component contentA, contentB;
+    contentA.setSize (400, 300);
+    contentB.setSize (200, 100);
+    SafeDialog a (core, true, false, false);
+    SafeDialog b (core, true, false, false);
+    a.ShowCentred (gui, &contentA, "A", "a");
+    b.ShowCentred (gui, &contentB, "B", "b");
+    ASSERT_EQ (a.getBounds(), juce::Rectangle<int> (149, 45, 402, 331));
+    ASSERT_EQ (b.getBounds(), juce::Rectangle<int> (249, 145, 202, 131));
+    ASSERT_EQ (count ("Showing_Modal_Dialog"), 2);
+
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<juce::Point<int>> path; // editor coordinates
+        SafeDialog* front;
+        int announcements;
+        juce::Point<int> positionOfA, positionOfB;
+    };
+
+    const Case cases[] = {
+        { "a press on the back one's title bar", { { 160, 55 } }, &b, 2, { 149, 45 }, { 249, 145 } },
+        { "a drag of the back one's title bar", { { 160, 55 }, { 260, 105 } }, &b, 2, { 149, 45 }, { 249, 145 } },
+        { "a press on the front one's title bar", { { 300, 155 } }, &b, 3, { 149, 45 }, { 249, 145 } },
+        { "a drag of the front one's title bar", { { 300, 155 }, { 320, 165 } }, &b, 4, { 149, 45 }, { 269, 155 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pressThroughWindow (c.path);
+
+        EXPECT_EQ (manager->GetModalDialog (0), c.front);
+        EXPECT_TRUE (b.isEnabled());
+        EXPECT_FALSE (a.isEnabled());
+        EXPECT_EQ (count ("Showing_Modal_Dialog"), c.announcements);
+        EXPECT_EQ (a.getPosition(), c.positionOfA);
+        EXPECT_EQ (b.getPosition(), c.positionOfB);
+    }
+
+    // Once the front one is gone, the other one answers.
+    b.Close();
+    pressThroughWindow ({ { 160, 55 }, { 170, 65 } });
+    EXPECT_TRUE (a.isEnabled());
+    EXPECT_EQ (a.getPosition(), juce::Point<int> (159, 55));
+    EXPECT_EQ (count ("Showing_Modal_Dialog"), 5);
+}
+
 TEST_F (SafeDialogManagerTest, ModelessDialogsHideBehindAModalOneAndComeBackInFront)
 {
     Box contentM1, contentM2, contentModal;

@@ -3,6 +3,7 @@
 #include "SafeDialogTestFixture.h"
 
 #include "support/WidgetTesting.h"
+#include "widgets/OxLookAndFeel.h"
 
 namespace halden::test
 {
@@ -56,6 +57,54 @@ TEST_F (SafeDialogTest, ACentredModelessDialogOnlyStaysInsideTheEditor)
 
     gui->setSize (220, 130); // 40 px of it stay inside
     EXPECT_EQ (frame.getPosition(), juce::Point<int> (180, 90));
+}
+
+TEST_F (SafeDialogTest, AFrameOpenedPartlyOutsideTheEditorKeepsAGripInside)
+{
+    struct Case
+    {
+        const char* name;
+        bool resizable;
+        juce::Point<int> openedAt;
+        juce::Point<int> placed;      // after opening
+        juce::Point<int> constrained; // ConstrainToOwner from the opening position
+    };
+
+    // A 200 x 100 content in the 700 x 450 editor: the frame is 202 x 131, or
+    // 214 x 137 with a resizable frame's grip margins, which add 6 px to the
+    // 40 px kept inside on the right and left when the frame is placed.
+    const Case cases[] = {
+        { "inside", false, { 300, 200 }, { 300, 200 }, { 300, 200 } },
+        { "beyond the right and bottom", false, { 680, 430 }, { 660, 410 }, { 660, 410 } },
+        { "resizable, beyond the right and bottom", true, { 680, 430 }, { 654, 410 }, { 660, 410 } },
+        { "beyond the left and top", false, { -500, -20 }, { -162, 0 }, { -162, 0 } },
+        { "resizable, beyond the left and top", true, { -500, -20 }, { -168, 0 }, { -174, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingDialogListener listener;
+        juce::Component content;
+        content.setSize (200, 100);
+        SafeDialog frame (core, false, false, c.resizable);
+        frame.listener = &listener;
+        frame.Open (gui, &content, "Placed", { c.openedAt.x, c.openedAt.y, 200, 129 }, "placed");
+
+        EXPECT_EQ (frame.getPosition(), c.placed);
+        EXPECT_EQ (frame.getWidth(), c.resizable ? 214 : 202);
+
+        frame.setTopLeftPosition (c.openedAt);
+        frame.ConstrainToOwner();
+        EXPECT_EQ (frame.getPosition(), c.constrained);
+
+        // An editor that shrinks under a frame that is not centred takes it along.
+        frame.setTopLeftPosition (c.placed);
+        gui->setSize (500, 300);
+        EXPECT_EQ (frame.getPosition(), juce::Point<int> (juce::jmin (c.placed.x, 500 - (c.resizable ? 46 : 40)),
+                                                          juce::jmin (c.placed.y, 300 - 40)));
+        gui->setSize (700, 450);
+    }
 }
 
 TEST_F (SafeDialogTest, TheTitleBarDragStopsAtTheEditorsEdges)
@@ -232,9 +281,24 @@ TEST_F (SafeDialogTest, AFrameFollowingItsContentTakesItsSize)
     content.setSize (260, 150);
     EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (30, 40, 262, 181));
 
+    content.setTopLeftPosition (5, 5); // a move alone changes nothing
+    EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (30, 40, 262, 181));
+
     frame.Close();
     content.setSize (100, 100); // no longer listened to
     EXPECT_EQ (frame.getBounds().getWidth(), 262);
+
+    // A resizable frame adds its grip margins; a centred one starts in the middle.
+    RecordingDialogListener listener;
+    content.setSize (300, 169);
+    SafeDialog resizable (core, true, true, true);
+    resizable.listener = &listener;
+    resizable.ShowCentred (gui, &content, "Follows", "followsResizable");
+    EXPECT_EQ (resizable.getBounds(), juce::Rectangle<int> (193, 108, 314, 206));
+    EXPECT_EQ (content.getPosition(), juce::Point<int> (7, 30));
+
+    content.setSize (320, 180);
+    EXPECT_EQ (resizable.getBounds(), juce::Rectangle<int> (193, 108, 334, 217)); // it keeps its place
 }
 
 TEST_F (SafeDialogTest, EscapeClosesOnlyWhenTheListenerAgreesAndTheFocusReturns)
@@ -364,6 +428,78 @@ TEST_F (SafeDialogTest, AFrameWithoutAnEditorShellUsesItsTopLevelComponent)
     EXPECT_EQ (frame.getPosition(), juce::Point<int> (99, 70)); // 200 - 101, 150 - (131 + 29) / 2
     EXPECT_EQ (SafeDialog::FindEditor (&inner), &window);
     EXPECT_EQ (SafeDialog::FindEditor (gui), gui);
+}
+
+TEST_F (SafeDialogTest, TheFramePaintsItsTitleBarBodyAndOutlineInTheLookAndFeelsColours)
+{
+    const juce::Colour titleBar (0xffff0000), body (0xff0000ff), text (0xff00ff00), outline (0xff808080);
+
+    for (const bool resizable : { false, true })
+    {
+        SCOPED_TRACE (resizable ? "resizable" : "fixed");
+        RecordingDialogListener listener;
+        juce::Component content; // paints nothing
+        content.setSize (200, 100);
+        SafeDialog frame (core, false, false, resizable);
+        frame.listener = &listener;
+        frame.setColour (OxLookAndFeel::titleBarActiveColourId, titleBar);
+        frame.setColour (OxLookAndFeel::dialogBodyColourId, body);
+        frame.setColour (OxLookAndFeel::titleTextColourId, text);
+        frame.Open (gui, &content, "Painted", { 10, 10, 200, 129 }, "painted");
+
+        const int m = resizable ? 6 : 0;
+        const int frameHeight = frame.getHeight() - m; // 131
+        ASSERT_EQ (frameHeight, 131);
+        const auto image = frame.createComponentSnapshot (frame.getLocalBounds(), true, 1.0f);
+
+        EXPECT_EQ (image.getPixelAt (m + 150, 15), titleBar);
+        EXPECT_EQ (image.getPixelAt (m + 100, 80), body);
+        EXPECT_EQ (image.getPixelAt (m + 100, 28), outline);              // under the title bar
+        EXPECT_EQ (image.getPixelAt (m, 80), outline);                    // left side
+        EXPECT_EQ (image.getPixelAt (m + 201, 80), outline);              // right side
+        EXPECT_EQ (image.getPixelAt (m + 100, frameHeight - 1), outline); // bottom
+
+        // The title is written at the left of the title bar.
+        int textPixels = 0;
+
+        for (int y = 1; y < 28; ++y)
+            for (int x = m + 5; x < m + 80; ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y); // mostly text, over the title bar
+                textPixels += pixel.getGreen() > 128 && pixel.getRed() < 128 ? 1 : 0;
+            }
+
+        EXPECT_GT (textPixels, 10);
+
+        if (resizable) // the grip margins are see-through
+        {
+            EXPECT_EQ (image.getPixelAt (2, 80).getAlpha(), 0);
+            EXPECT_EQ (image.getPixelAt (211, 80).getAlpha(), 0);
+            EXPECT_EQ (image.getPixelAt (100, frame.getHeight() - 2).getAlpha(), 0);
+        }
+    }
+}
+
+TEST_F (SafeDialogTest, TheBackgroundDimsWithItsGreyAtItsOpacity)
+{
+    const std::pair<float, int> cases[] = { { 0.6f, 153 }, { 0.25f, 64 }, { 1.0f, 255 } };
+
+    for (const auto& [opacity, alpha] : cases)
+    {
+        SCOPED_TRACE (opacity);
+        SafeBackground background;
+        background.setSize (20, 20);
+        background.SetOpacity (opacity);
+        const auto pixel = background.createComponentSnapshot (background.getLocalBounds(), true, 1.0f)
+                               .getPixelAt (10, 10);
+
+        EXPECT_NEAR (pixel.getAlpha(), alpha, 2);
+        EXPECT_NEAR (pixel.getRed(), 0x55, 2);
+        EXPECT_NEAR (pixel.getGreen(), 0x55, 2);
+        EXPECT_NEAR (pixel.getBlue(), 0x55, 2);
+    }
+
+    EXPECT_FLOAT_EQ (SafeBackground().GetOpacity(), 0.6f);
 }
 
 TEST_F (SafeDialogTest, TheCloseButtonPicturesAreCrossesOfTheirOwn)

@@ -114,6 +114,30 @@ protected:
         return peer != nullptr && peer->handleKeyPress (key);
     }
 
+    /** A left-button press at the first point of the editor, a drag through
+        the others and the release at the last, through the shell's window
+        (so JUCE picks the component under the pointer, as for a person). */
+    void pressThroughWindow (std::initializer_list<juce::Point<int>> path)
+    {
+        auto* peer = gui->getPeer();
+        ASSERT_NE (peer, nullptr);
+        ASSERT_GT (path.size(), 0u);
+
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        auto now = juce::Time::currentTimeMillis();
+        const auto first = path.begin()->toFloat();
+
+        peer->handleMouseEvent (mouse, first, {}, 0.0f, 0.0f, now);
+        peer->handleMouseEvent (mouse, first, left, 0.0f, 0.0f, now += 5);
+
+        for (auto at : path)
+            peer->handleMouseEvent (mouse, at.toFloat(), left, 0.0f, 0.0f, now += 20);
+
+        peer->handleMouseEvent (mouse, (path.end() - 1)->toFloat(), {}, 0.0f, 0.0f, now += 20);
+        pumpMessagesFor (30);
+    }
+
     /** The action messages counted after the loop has delivered them. */
     int count (const juce::String& message)
     {
