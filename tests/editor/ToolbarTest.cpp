@@ -117,6 +117,16 @@ protected:
         return *toolbar;
     }
 
+    /** Starts a table row: the saved features changed by the row, and the
+        program made a standalone one while the result lives when it asks. */
+    template <typename Case>
+    std::unique_ptr<AsStandalone> useFeatures (const Case& c)
+    {
+        OxPrefs::getInstance()->features = savedFeatures;
+        c.change (OxPrefs::getInstance()->features);
+        return c.standalone ? std::make_unique<AsStandalone>() : nullptr;
+    }
+
     template <typename Item>
     Item& item (int id)
     {
@@ -159,13 +169,7 @@ TEST_F (ToolbarTest, TheDefaultRowFollowsTheDeliverableAndTheProductFeatures)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        OxPrefs::getInstance()->features = savedFeatures;
-        c.change (OxPrefs::getInstance()->features);
-
-        std::unique_ptr<AsStandalone> app;
-
-        if (c.standalone)
-            app = std::make_unique<AsStandalone>();
+        const auto app = useFeatures (c);
 
         EXPECT_EQ (rowOf (makeToolbar()), c.row);
 
@@ -368,13 +372,7 @@ TEST_F (ToolbarTest, EveryItemIdTheFactoryOffersFollowsTheDeliverableAndTheFeatu
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        OxPrefs::getInstance()->features = savedFeatures;
-        c.change (OxPrefs::getInstance()->features);
-
-        std::unique_ptr<AsStandalone> app;
-
-        if (c.standalone)
-            app = std::make_unique<AsStandalone>();
+        const auto app = useFeatures (c);
 
         OxToolbarItemFactory factory (core);
         juce::Array<int> all;
