@@ -293,9 +293,9 @@ constexpr int needleStartDegrees = -35, needleEndDegrees = 35, needleBorder = 2;
 
 /** The on-screen keyboard under the sections: five octaves from C2 (notes
     36 to 96), keys drawn from the "keyboard" skins of each theme. */
-constexpr Box keyboardBox { 20, 448, 756, 86 };
+constexpr Box keyboardBox { 21, 448, 918, 86 };
 constexpr int keyboardLowestNote = 36, keyboardHighestNote = 96;
-constexpr float keyboardKeyWidth = 21.0f;
+constexpr float keyboardKeyWidth = 25.5f;
 constexpr const char* keyboardName = "keyboard";
 constexpr const char* keyboardSkinType = "keyboard";
 constexpr const char* keyboardDarkSkin = "keyboard-dark";
