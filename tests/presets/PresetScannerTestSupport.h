@@ -6,6 +6,7 @@
 
 #include "core/OxPrefs.h"
 #include "presets/PresetDB.h"
+#include "support/LogCapture.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -102,40 +103,7 @@ inline juce::StringArray collectionNames (const PresetDB& db)
 
 /** Records every log line while it exists, from any thread (the scanner
     logs on its own), then puts the previous logger back. */
-class ScannerLog : public juce::Logger
-{
-public:
-    ScannerLog() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~ScannerLog() override { juce::Logger::setCurrentLogger (previous); }
-
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        lines.add (message);
-    }
-
-    bool contains (const juce::String& text) const
-    {
-        const juce::ScopedLock sl (lock);
-
-        for (const auto& line : lines)
-            if (line.contains (text))
-                return true;
-
-        return false;
-    }
-
-    int count (const juce::String& line) const
-    {
-        const juce::ScopedLock sl (lock);
-        return (int) std::count (lines.begin(), lines.end(), line);
-    }
-
-private:
-    juce::CriticalSection lock;
-    juce::StringArray lines;
-    juce::Logger* previous;
-};
+using ScannerLog = LogCapture;
 
 /** A database on the test's HOME, started as the first instance starts it. */
 class Database
