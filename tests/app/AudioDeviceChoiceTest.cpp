@@ -22,6 +22,7 @@
 #include "editor/SafeDialog.h"
 #include "support/DemoEngine.h"
 #include "support/Singletons.h"
+#include "support/StandaloneProgram.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
 
@@ -35,20 +36,6 @@ using namespace halden::test;
 
 namespace
 {
-struct PretendApplication : juce::JUCEApplicationBase
-{
-    const juce::String getApplicationName() override { return "Halden"; }
-    const juce::String getApplicationVersion() override { return "test"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override {}
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-};
-
 /** Sets an environment variable while it exists. */
 struct ScopedVariable
 {
@@ -164,7 +151,7 @@ TEST (AudioDeviceChoiceTest, TheChosenJackDeviceAndBufferSizeOpenAgainAtTheNextS
     {
         const ScopedVariable server ("JACK_DEFAULT_SERVER", juce::String (*serverName));
         const ScopedVariable noStart ("JACK_NO_START_SERVER", "1");
-        auto application = std::make_unique<PretendApplication>();
+        auto application = std::make_unique<ScopedStandaloneProgram>();
 
         // The window the program makes: its plug-in holder opens the devices.
         auto window = std::make_unique<OxStandaloneFilterWindow> ("Halden", juce::Colours::black);

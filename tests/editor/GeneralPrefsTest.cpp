@@ -316,7 +316,7 @@ TEST_F (GeneralPrefsTest, TheLastPresetToggleShowsOnlyInTheStandaloneProgram)
         SCOPED_TRACE (isStandalone ? "standalone" : "plug-in");
 
         if (isStandalone)
-            standalone = std::make_unique<PretendStandalone>();
+            standalone = std::make_unique<ScopedStandaloneProgram>();
 
         start();
         auto& general = page();

@@ -13,6 +13,7 @@
 #include "support/DemoEngine.h"
 #include "support/ProcessorFactory.h"
 #include "support/Singletons.h"
+#include "support/StandaloneProgram.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
 
@@ -22,22 +23,6 @@
 
 namespace halden::test
 {
-/** Makes the process look like the standalone program while it exists (an
-    application object exists). */
-struct PretendStandalone : juce::JUCEApplicationBase
-{
-    const juce::String getApplicationName() override { return "Halden"; }
-    const juce::String getApplicationVersion() override { return "test"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override {}
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-};
-
 /** The value a key has in the settings file on disk ("" when missing). */
 inline juce::String storedSetting (const TempHome& home, const juce::String& key)
 {
@@ -170,7 +155,7 @@ protected:
     }
 
     TempHome home;
-    std::unique_ptr<PretendStandalone> standalone;
+    std::unique_ptr<ScopedStandaloneProgram> standalone;
     std::unique_ptr<OxpluginAudioProcessor> processor;
     juce::AudioProcessorEditor* editor = nullptr;
     std::unique_ptr<OxPreferencePanel> ownPanel;

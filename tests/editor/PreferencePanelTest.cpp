@@ -40,7 +40,7 @@ TEST_F (PanelTest, OffersItsPagesByDeliverableAndFeatureInA64PixelRow)
         standalone.reset();
 
         if (c.standalone)
-            standalone = std::make_unique<PretendStandalone>();
+            standalone = std::make_unique<ScopedStandaloneProgram>();
 
         prefs()->features.cables = c.cables;
         auto& p = rebuildPanel();
@@ -99,7 +99,7 @@ TEST_F (PanelTest, OpensTheRememberedPageOrFallsBackToGeneral)
         standalone.reset();
 
         if (c.standalone)
-            standalone = std::make_unique<PretendStandalone>();
+            standalone = std::make_unique<ScopedStandaloneProgram>();
 
         prefs()->features.cables = c.cables;
         prefs()->lastPrefPage = c.stored;

@@ -16,6 +16,7 @@
 #include "widgets/OxLED.h"
 #include "support/ProcessorFactory.h"
 #include "support/Singletons.h"
+#include "support/StandaloneProgram.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
 
@@ -63,21 +64,6 @@ juce::MouseListener& asMouse (juce::Component& component)
 const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
 const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
 
-/** Runs the scope as the standalone program (an application object exists). */
-struct AsStandalone : juce::JUCEApplicationBase
-{
-    const juce::String getApplicationName() override { return "Halden"; }
-    const juce::String getApplicationVersion() override { return "test"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override {}
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-};
-
 std::vector<int> rowOf (const OxToolbar& toolbar)
 {
     std::vector<int> ids;
@@ -120,11 +106,11 @@ protected:
     /** Starts a table row: the saved features changed by the row, and the
         program made a standalone one while the result lives when it asks. */
     template <typename Case>
-    std::unique_ptr<AsStandalone> useFeatures (const Case& c)
+    std::unique_ptr<ScopedStandaloneProgram> useFeatures (const Case& c)
     {
         OxPrefs::getInstance()->features = savedFeatures;
         c.change (OxPrefs::getInstance()->features);
-        return c.standalone ? std::make_unique<AsStandalone>() : nullptr;
+        return c.standalone ? std::make_unique<ScopedStandaloneProgram>() : nullptr;
     }
 
     template <typename Item>
@@ -644,7 +630,7 @@ TEST_F (ToolbarTest, TempoDragsOneBeatPerPixelWithinItsLimits)
         { "down 5 px", 7.0f, { 23.0f }, 2.0f, "2.00" },
     };
 
-    std::unique_ptr<AsStandalone> app = std::make_unique<AsStandalone>();
+    const ScopedStandaloneProgram app;
     makeToolbar();
     auto& tempo = item<ToolbarTempoControl> (16);
     EXPECT_EQ (tempo.getWidth(), 139);
@@ -702,7 +688,7 @@ TEST_F (ToolbarTest, TheTempoValueFieldIsTheRightHalfOfThePill)
         { "below the field", { 100, 28 }, toolbarBackground },
     };
 
-    std::unique_ptr<AsStandalone> app = std::make_unique<AsStandalone>();
+    const ScopedStandaloneProgram app;
     makeToolbar();
     auto& tempo = item<ToolbarTempoControl> (16);
     const auto shot = tempo.createComponentSnapshot (tempo.getLocalBounds(), false);
@@ -735,7 +721,7 @@ TEST_F (ToolbarTest, TypedTemposOutsideTheRangeAreRefused)
         { "99.5", 99.5f, "99.50", 1 },
     };
 
-    std::unique_ptr<AsStandalone> app = std::make_unique<AsStandalone>();
+    const ScopedStandaloneProgram app;
     makeToolbar();
     juce::Component window;
     window.setSize (1200, 100);
