@@ -21,6 +21,18 @@ bool InstallDemoContent (const TempHome& home)
         == std::optional<int> (0);
 }
 
+juce::StringArray LoadedPresetFiles (const TempHome& home)
+{
+    const juce::String loading ("Loading preset file ");
+    juce::StringArray files;
+
+    for (const auto& line : logTexts (home))
+        if (line.startsWith (loading))
+            files.add (line.fromFirstOccurrenceOf (loading, false, false));
+
+    return files;
+}
+
 namespace
 {
 const juce::String windowTitle ("Halden 1.0.13");

@@ -30,6 +30,10 @@ bool WaitUntil (const std::function<bool()>& predicate, int timeoutMs);
     tools/install-demo-content.sh). True when the script succeeded. */
 bool InstallDemoContent (const TempHome& home);
 
+/** The preset files the program has loaded so far, in order, as its log
+    names them ("Loading preset file <path>"). */
+juce::StringArray LoadedPresetFiles (const TempHome& home);
+
 /** The panel's control of that name (a test failure when there is none). */
 const PanelLayout::Control& PanelControl (const char* name);
 

@@ -21,27 +21,6 @@ namespace
 {
 constexpr int recordSeconds = 2; // the engine's note comes every 1.5 s
 constexpr int loadTimeoutMs = 15000;
-
-juce::StringArray loadedPresetFiles (const TempHome& home)
-{
-    juce::StringArray files;
-
-    for (const auto& line : halden::test::logTexts (home))
-        if (line.startsWith ("Loading preset file "))
-            files.add (line.fromFirstOccurrenceOf ("Loading preset file ", false, false));
-
-    return files;
-}
-
-bool soundsDiffer (const halden::test::SoundBrightness& a, const halden::test::SoundBrightness& b)
-{
-    const auto differs = [] (double x, double y, double share)
-    {
-        return std::abs (x - y) > share * std::max (std::abs (x), std::abs (y));
-    };
-
-    return differs (a.centroidHz, b.centroidHz, 0.05) || differs (a.loudestFrameRms, b.loudestFrameRms, 0.1);
-}
 } // namespace
 
 TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow)
@@ -68,13 +47,13 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     // the first preset and loads it.
     ASSERT_TRUE (browser.OpenAndSearch ("Growl")) << describe();
     ASSERT_TRUE (program.pointer.Type ({}, { "Tab", "Tab", "Down" })) << describe();
-    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 1; }, loadTimeoutMs)) << "nothing loaded" << describe();
-    ASSERT_TRUE (loadedPresetFiles (h)[0].endsWith ("/Bass/Growl Bass.haldenpreset")) << loadedPresetFiles (h)[0];
+    ASSERT_TRUE (WaitUntil ([&] { return halden::test::LoadedPresetFiles (h).size() >= 1; }, loadTimeoutMs)) << "nothing loaded" << describe();
+    ASSERT_TRUE (halden::test::LoadedPresetFiles (h)[0].endsWith ("/Bass/Growl Bass.haldenpreset")) << halden::test::LoadedPresetFiles (h)[0];
 
     const auto growl = program.Record (recordSeconds, "growl");
     ASSERT_GT (growl.getNumSamples(), 0) << "jack_rec failed" << describe();
     const auto rate = halden::test::PrivateJackServer::sampleRate;
-    EXPECT_TRUE (soundsDiffer (halden::test::MeasureBrightness (before, rate), halden::test::MeasureBrightness (growl, rate)))
+    EXPECT_TRUE (halden::test::SoundsDiffer (halden::test::MeasureBrightness (before, rate), halden::test::MeasureBrightness (growl, rate)))
         << "the sound did not change with the preset";
 
     // The toolbar's Save item opens the save window over the panel with
@@ -91,8 +70,8 @@ TEST (PresetBrowserByHand, SearchPickByKeyboardThenSaveACopyThroughTheSaveWindow
     // The copy is listed and a click on its row loads it.
     ASSERT_TRUE (browser.OpenAndSearch ("My Growl")) << describe();
     ASSERT_TRUE (program.pointer.Click (browser.FirstRow().getCentre())) << describe();
-    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= 2; }, loadTimeoutMs)) << "the copy did not load" << describe();
-    EXPECT_EQ (juce::File (loadedPresetFiles (h)[1]), copy);
+    ASSERT_TRUE (WaitUntil ([&] { return halden::test::LoadedPresetFiles (h).size() >= 2; }, loadTimeoutMs)) << "the copy did not load" << describe();
+    EXPECT_EQ (juce::File (halden::test::LoadedPresetFiles (h)[1]), copy);
 
     ASSERT_EQ (program.Quit(), std::optional<int> (0)) << describe();
 }

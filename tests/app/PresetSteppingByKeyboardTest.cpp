@@ -18,27 +18,6 @@ namespace
 constexpr int steps = 4;
 constexpr int recordSeconds = 2; // the engine's note comes every 1.5 s
 constexpr int loadTimeoutMs = 15000;
-
-juce::StringArray loadedPresetFiles (const TempHome& home)
-{
-    juce::StringArray files;
-
-    for (const auto& line : halden::test::logTexts (home))
-        if (line.startsWith ("Loading preset file "))
-            files.add (line.fromFirstOccurrenceOf ("Loading preset file ", false, false));
-
-    return files;
-}
-
-bool soundsDiffer (const halden::test::SoundBrightness& a, const halden::test::SoundBrightness& b)
-{
-    const auto differs = [] (double x, double y, double share)
-    {
-        return std::abs (x - y) > share * std::max (std::abs (x), std::abs (y));
-    };
-
-    return differs (a.centroidHz, b.centroidHz, 0.05) || differs (a.loudestFrameRms, b.loudestFrameRms, 0.1);
-}
 } // namespace
 
 TEST (PresetSteppingByKeyboard, CtrlRightStepsThroughTheFactoryPresetsAndEachSoundsDifferent)
@@ -71,14 +50,14 @@ TEST (PresetSteppingByKeyboard, CtrlRightStepsThroughTheFactoryPresetsAndEachSou
     for (int step = 1; step <= steps; ++step)
     {
         ASSERT_TRUE (program.pointer.Type ({}, { "ctrl+Right" })) << describe();
-        ASSERT_TRUE (WaitUntil ([&] { return loadedPresetFiles (h).size() >= step; }, loadTimeoutMs))
+        ASSERT_TRUE (WaitUntil ([&] { return halden::test::LoadedPresetFiles (h).size() >= step; }, loadTimeoutMs))
             << "step " << step << " loaded nothing" << describe();
 
         const auto sound = program.Record (recordSeconds, "step-" + juce::String (step));
         ASSERT_GT (sound.getNumSamples(), 0) << "jack_rec failed" << describe();
         sounds.push_back (halden::test::MeasureBrightness (sound, halden::test::PrivateJackServer::sampleRate));
 
-        EXPECT_TRUE (soundsDiffer (sounds[(size_t) step - 1], sounds[(size_t) step]))
+        EXPECT_TRUE (halden::test::SoundsDiffer (sounds[(size_t) step - 1], sounds[(size_t) step]))
             << "step " << step << ": centroid " << sounds[(size_t) step - 1].centroidHz << " -> " << sounds[(size_t) step].centroidHz
             << " Hz, level " << sounds[(size_t) step - 1].loudestFrameRms << " -> " << sounds[(size_t) step].loudestFrameRms;
     }
@@ -86,7 +65,7 @@ TEST (PresetSteppingByKeyboard, CtrlRightStepsThroughTheFactoryPresetsAndEachSou
     ASSERT_EQ (program.Quit(), std::optional<int> (0)) << describe();
 
     // Each step loaded another factory preset file.
-    const auto files = loadedPresetFiles (h);
+    const auto files = halden::test::LoadedPresetFiles (h);
     ASSERT_EQ (files.size(), steps) << files.joinIntoString ("\n");
 
     for (int i = 0; i < files.size(); ++i)

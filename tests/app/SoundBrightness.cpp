@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -98,5 +99,14 @@ SoundBrightness MeasureBrightness (const juce::AudioBuffer<float>& samples, doub
     }
 
     return result;
+}
+bool SoundsDiffer (const SoundBrightness& a, const SoundBrightness& b)
+{
+    const auto differs = [] (double x, double y, double share)
+    {
+        return std::abs (x - y) > share * std::max (std::abs (x), std::abs (y));
+    };
+
+    return differs (a.centroidHz, b.centroidHz, 0.05) || differs (a.loudestFrameRms, b.loudestFrameRms, 0.1);
 }
 } // namespace halden::test

@@ -25,4 +25,8 @@ struct SoundBrightness
 /** Measures a recording; soundingFrames is 0 when nothing in it sounds
     (no frame above an RMS level of 0.001). Any thread. */
 SoundBrightness MeasureBrightness (const juce::AudioBuffer<float>& samples, double sampleRate);
+
+/** Whether two recordings sound different: the centroid moved by more than
+    5 % or the loudest frame's level by more than 10 %. */
+bool SoundsDiffer (const SoundBrightness& a, const SoundBrightness& b);
 } // namespace halden::test

@@ -23,17 +23,6 @@ namespace
 {
 constexpr int loadTimeoutMs = 15000;
 
-int loadedPresetCount (const TempHome& home)
-{
-    int count = 0;
-
-    for (const auto& line : halden::test::logTexts (home))
-        if (line.startsWith ("Loading preset file "))
-            ++count;
-
-    return count;
-}
-
 /** How many pixels of the capture are near black (the display's text). */
 int darkPixels (const X11Capture& picture)
 {
@@ -152,7 +141,7 @@ TEST (ToolbarScreenshot, TheStandaloneDrawsTheToolbarRowWithThePresetName)
     const auto toolbarEnd = juce::Point<int> (program.window.x + program.window.width - 5, program.window.y + 5);
     ASSERT_TRUE (program.pointer.Click (toolbarEnd)) << describe();
     ASSERT_TRUE (program.pointer.Type ({}, { "ctrl+Right" })) << describe();
-    ASSERT_TRUE (WaitUntil ([&] { return loadedPresetCount (h) >= 1; }, loadTimeoutMs)) << "nothing loaded" << describe();
+    ASSERT_TRUE (WaitUntil ([&] { return halden::test::LoadedPresetFiles (h).size() >= 1; }, loadTimeoutMs)) << "nothing loaded" << describe();
 
     const auto nameAfter = settled (nameArea, [&] (const X11Capture& c) { return c != nameBefore && darkPixels (c) > 10; });
     EXPECT_FALSE (nameAfter.IsEmpty()) << "the display did not show the loaded preset's name" << describe();
