@@ -106,6 +106,20 @@ protected:
         return info;
     }
 
+    /** Writes "Factory Lead" (category "Leads", the sound of row 7) into the
+        factory folder; its file. */
+    juce::File writeFactoryLead()
+    {
+        const auto file = juce::File (database->GetFactoryPresetFolder())
+                              .getChildFile (userCollection).getChildFile ("Leads").getChildFile ("Factory Lead.haldenpreset");
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        setSound (cutoffOf (7));
+        juce::ValueTree tree ("main");
+        presets->WritePresetTree (tree, record ("Factory Lead", "Leads"), false, false);
+        EXPECT_TRUE (PresetManager::ReplacePresetFile (file, tree).wasOk());
+        return file;
+    }
+
     void waitForScanner()
     {
         pumpMessagesUntil ([this] { return ! database->isThreadRunning(); }, 10000);

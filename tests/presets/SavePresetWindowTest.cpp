@@ -497,15 +497,8 @@ TEST_F (SaveWindow, ReturnInTheNameFieldSaves)
 
 TEST_F (SaveWindow, SavingAFactoryPresetUnchangedWritesAUserCopyThatKeepsItsId)
 {
-    const auto factoryFile = juce::File (database->GetFactoryPresetFolder())
-                                 .getChildFile (userCollection).getChildFile ("Leads").getChildFile ("Factory Lead.haldenpreset");
-    ASSERT_TRUE (factoryFile.getParentDirectory().createDirectory());
-    setSound (cutoffOf (7));
-    ASSERT_TRUE (PresetManager::ReplacePresetFile (factoryFile, [this] {
-        juce::ValueTree tree ("main");
-        presets->WritePresetTree (tree, record ("Factory Lead", "Leads"), false, false);
-        return tree;
-    }()).wasOk());
+    const auto factoryFile = writeFactoryLead();
+    ASSERT_TRUE (factoryFile.existsAsFile());
     const auto factoryBytes = fileBytes (factoryFile);
 
     database->Rescan();
