@@ -97,16 +97,7 @@ void GuiManager::listenToOnlineClient (bool on)
     if (internet == nullptr)
         return;
 
-    if (on)
-    {
-        internet->addActionListener (this);
-        internet->GetCatalog().addActionListener (this);
-    }
-    else
-    {
-        internet->removeActionListener (this);
-        internet->GetCatalog().removeActionListener (this);
-    }
+    internet->ListenToClientAndCatalog (this, on);
 }
 
 //==============================================================================

@@ -31,16 +31,7 @@ void WebStatusNoticeWindow::listen (bool on)
 
     listening = on;
 
-    if (on)
-    {
-        internet->addActionListener (this);
-        internet->GetCatalog().addActionListener (this);
-    }
-    else
-    {
-        internet->removeActionListener (this);
-        internet->GetCatalog().removeActionListener (this);
-    }
+    internet->ListenToClientAndCatalog (this, on);
 }
 
 void WebStatusNoticeWindow::SetClock (Clock* newClock)

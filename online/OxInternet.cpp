@@ -92,6 +92,20 @@ juce::StringArray OxInternet::GetQueuedActions() const
     return queuedActions;
 }
 
+void OxInternet::ListenToClientAndCatalog (juce::ActionListener* listener, bool on)
+{
+    if (on)
+    {
+        addActionListener (listener);
+        catalog.addActionListener (listener);
+    }
+    else
+    {
+        removeActionListener (listener);
+        catalog.removeActionListener (listener);
+    }
+}
+
 OxInternet* OxInternet::GetInstanceIfExists() noexcept
 {
     return instance;

@@ -59,6 +59,10 @@ public:
 
     Catalog& GetCatalog() noexcept { return catalog; }
 
+    /** Adds (on) or removes the listener for the messages of both the
+        client and its catalogue. Message thread. */
+    void ListenToClientAndCatalog (juce::ActionListener* listener, bool on);
+
     /** Selects the staging web service instead of the production one. */
     std::atomic<bool> useTestServer { false };
 
