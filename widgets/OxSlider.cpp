@@ -570,19 +570,7 @@ void OxSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void OxSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (! isEnabled())
-        return;
-
-    // With wheel adjusting off the control keeps its value and the wheel goes
-    // up to the panel, so a scrolled view still scrolls over a control.
-    if (! ValueWidget::WheelAdjustsValues())
-    {
-        juce::Component::mouseWheelMove (e, wheel);
-        return;
-    }
-
-    // JUCE hands a wheel the slider does not take to the nearest enabled ancestor.
-    juce::Slider::mouseWheelMove (e, ValueWidget::FineWheel (wheel, e.mods, getMouseDragSensitivity()));
+    ValueWidget::MoveWithWheel (*this, e, wheel);
 }
 
 void OxSlider::startedDragging()

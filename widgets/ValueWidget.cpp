@@ -230,6 +230,17 @@ juce::MouseWheelDetails FineWheel (const juce::MouseWheelDetails& wheel, const j
     return fine;
 }
 
+void MoveWithWheel (juce::Slider& slider, const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! slider.isEnabled())
+        return;
+
+    if (! WheelAdjustsValues())
+        slider.juce::Component::mouseWheelMove (e, wheel);
+    else
+        slider.juce::Slider::mouseWheelMove (e, FineWheel (wheel, e.mods, slider.getMouseDragSensitivity()));
+}
+
 //==============================================================================
 double SnapHalfUp (double value, double min, double upper, double interval) noexcept
 {

@@ -131,6 +131,13 @@ bool WheelAdjustsValues();
 juce::MouseWheelDetails FineWheel (const juce::MouseWheelDetails& wheel, const juce::ModifierKeys& mods,
                                    int dragExtent) noexcept;
 
+/** The wheel over a knob, slider or switch: nothing while it is disabled;
+    with wheel adjusting off it keeps its value and the wheel goes up to the
+    panel (a scrolled view still scrolls over it); otherwise the slider moves
+    by the (fine) wheel, and JUCE hands a wheel it does not take to the
+    nearest enabled ancestor. */
+void MoveWithWheel (juce::Slider& slider, const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+
 //==============================================================================
 // The slider's module snap and the value state the widgets save.
 
