@@ -74,6 +74,9 @@ TEST (DemoKeyboardByHand, AKeyHeldWithTheMouseSoundsAndFallsSilentAfterTheReleas
     const auto keyUp = Capture (program.x11, keyOnScreen);
 
     ASSERT_TRUE (pointerButton (program, pressAt, true)) << describe();
+    // A busy machine may take a while to hand the press to the program:
+    // the recording starts once the key shows it is down.
+    WaitUntil ([&] { return Capture (program.x11, keyOnScreen) != keyUp; }, DemoPanelProgram::pictureTimeoutMs);
     const auto held = program.Record (recordSeconds, "held");
     const auto keyHeld = Capture (program.x11, keyOnScreen);
 
