@@ -439,6 +439,9 @@ TEST_F (PresetMenuTest, QuestionsClosedOrAnsweredNoChangeNothing)
 {
     const auto deep = add ("User Presets", "Bass", "Deep");
     presets->RebuildPresetList ("<All Collections>");
+    // The database announces the added preset asynchronously; that refresh
+    // comes now, before the counting starts.
+    pumpMessagesFor (50);
 
     // Which menu item asks, and how the question is left: its "No" button or
     // the frame's close button, both pressed as a user would.
