@@ -121,14 +121,14 @@ public:
 
     //==============================================================================
     /** Product feature flags, fixed once per process by the processor's start-up. */
-    struct FeatureFlags
+    struct ProductFeatures
     {
-        bool cables = false, mpe = false, panic = false, openGL = false, computerKeyboard = false,
-             presetBrowsing = false, undo = false, zoom = false, tempo = false, midiLearn = false,
-             quality = false, sharedMachine = false, afterLoad = false, localModule = false;
+        bool cables = false, mpe = false, midiPanic = false, openGL = false, qwertyKeyboard = false,
+             presets = false, undo = false, zoom = false, tempo = false, midiLearn = false,
+             oversampling = false, sharedMachine = false, afterLoad = false, localModule = false;
     };
 
-    FeatureFlags features;
+    ProductFeatures features;
 
     //==============================================================================
     // Identity.

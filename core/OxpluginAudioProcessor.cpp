@@ -32,20 +32,20 @@ constexpr const char* serviceIdentifier2 = "33";
 constexpr const char* presetFileExtension = "haldenpreset";
 constexpr const char* appProductId = "5210";
 
-OxPrefs::FeatureFlags productFeatures()
+OxPrefs::ProductFeatures productFeatures()
 {
-    OxPrefs::FeatureFlags f;
+    OxPrefs::ProductFeatures f;
     f.cables = false;
     f.mpe = false;
-    f.panic = true;
+    f.midiPanic = true;
     f.openGL = false;
-    f.computerKeyboard = true;
-    f.presetBrowsing = true;
+    f.qwertyKeyboard = true;
+    f.presets = true;
     f.undo = true;
     f.zoom = true;
     f.tempo = true;
     f.midiLearn = true;
-    f.quality = true;
+    f.oversampling = true;
     return f;
 }
 

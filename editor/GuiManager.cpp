@@ -710,7 +710,7 @@ void GuiManager::writePluginState (juce::ValueTree& state)
     state.setProperty ("showtab", showingTab.load(), nullptr);
     state.setProperty ("lasttab", currentTab.load(), nullptr);
 
-    if (prefs->features.quality)
+    if (prefs->features.oversampling)
         state.setProperty ("quality", core.qualityFactor.load(), nullptr);
 
     // The cable manager's "cableMgr" child comes with the cables (the product has none).
@@ -827,7 +827,7 @@ void GuiManager::applyPluginState (const juce::ValueTree& state)
     const bool stateShowTab = (bool) state.getProperty ("showtab", false);
     const int stateLastTab = VarConversion::ToInt (state.getProperty ("lasttab", 2));
 
-    if (prefs->features.quality)
+    if (prefs->features.oversampling)
     {
         const int quality = VarConversion::ToInt (state.getProperty ("quality", 1));
 

@@ -103,7 +103,7 @@ protected:
 
     /** A referenced store configured like the processor's start-up does it,
         with logging off unless the file switches it on. */
-    OxPrefs& openStore (const OxPrefs::FeatureFlags& flags = {}, bool load = true)
+    OxPrefs& openStore (const OxPrefs::ProductFeatures& flags = {}, bool load = true)
     {
         OxPrefs::AddReference();
         auto& prefs = *OxPrefs::getInstance();
@@ -262,7 +262,7 @@ TEST_F (OxPrefsTest, SavedFileHoldsTheKeyTableInOrder)
 TEST_F (OxPrefsTest, EveryValueSurvivesSaveAndLoad)
 {
     ScopedApplication standalone;
-    OxPrefs::FeatureFlags flags;
+    OxPrefs::ProductFeatures flags;
     flags.mpe = true;
     flags.openGL = true;
 
@@ -437,7 +437,7 @@ TEST_F (OxPrefsTest, MpeAndOpenGLKeysFollowTheirFeatureFlags)
         SCOPED_TRACE (featuresOn ? "features on" : "features off");
         writeSettingsFile (settingsFile(), { { "bMPEMode", "1" }, { "bShowMPEHighlitedControls", "0" },
                                              { "bDisplayMPEWarning", "0" }, { "UseOpenGL", "1" }, { "LoggingOn", "0" } });
-        OxPrefs::FeatureFlags flags;
+        OxPrefs::ProductFeatures flags;
         flags.mpe = featuresOn;
         flags.openGL = featuresOn;
 

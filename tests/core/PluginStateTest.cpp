@@ -201,9 +201,9 @@ TEST_F (PluginStateTest, SavedTreeHasEveryPropertyAndChildInOrderAndType)
     EXPECT_FALSE (gui->justLoaded.load());
 
     // Without the quality feature the chunk has no "quality".
-    prefs->features.quality = false;
+    prefs->features.oversampling = false;
     EXPECT_FALSE (getState (*processor).hasProperty ("quality"));
-    prefs->features.quality = true;
+    prefs->features.oversampling = true;
 
     processor.reset();
     const auto texts = logTexts (home);
@@ -448,7 +448,7 @@ TEST_F (PluginStateTest, QualityIsAppliedOnlyWithTheFeatureAndAPositiveValue)
 
     for (auto& c : cases)
     {
-        prefs->features.quality = true;
+        prefs->features.oversampling = true;
         processor->SetQualityFactor (1);
         core->qualityFactor = 1;
 
@@ -456,7 +456,7 @@ TEST_F (PluginStateTest, QualityIsAppliedOnlyWithTheFeatureAndAPositiveValue)
         if (! c.quality.isVoid())
             state.setProperty ("quality", c.quality, nullptr);
 
-        prefs->features.quality = c.feature;
+        prefs->features.oversampling = c.feature;
         setState (*processor, state);
 
         const auto label = juce::String (c.feature ? "feature on, " : "feature off, ") + c.quality.toString();
@@ -464,7 +464,7 @@ TEST_F (PluginStateTest, QualityIsAppliedOnlyWithTheFeatureAndAPositiveValue)
         EXPECT_EQ (processor->GetEffectiveFactor(), (double) c.expected) << label;
     }
 
-    prefs->features.quality = true;
+    prefs->features.oversampling = true;
 }
 
 TEST_F (PluginStateTest, RoundTripIntoANewInstanceKeepsTheSound)

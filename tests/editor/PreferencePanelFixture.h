@@ -159,6 +159,6 @@ protected:
     std::unique_ptr<OxpluginAudioProcessor> processor;
     juce::AudioProcessorEditor* editor = nullptr;
     std::unique_ptr<OxPreferencePanel> ownPanel;
-    OxPrefs::FeatureFlags savedFeatures;
+    OxPrefs::ProductFeatures savedFeatures;
 };
 } // namespace halden::test

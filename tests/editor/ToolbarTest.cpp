@@ -124,7 +124,7 @@ protected:
     TempHome home;
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxCore* core = nullptr;
-    OxPrefs::FeatureFlags savedFeatures;
+    OxPrefs::ProductFeatures savedFeatures;
     std::unique_ptr<OxToolbar> toolbar;
 };
 } // namespace
@@ -136,20 +136,20 @@ TEST_F (ToolbarTest, TheDefaultRowFollowsTheDeliverableAndTheProductFeatures)
     {
         const char* name;
         bool standalone;
-        std::function<void (OxPrefs::FeatureFlags&)> change;
+        std::function<void (OxPrefs::ProductFeatures&)> change;
         std::vector<int> row;
     };
 
-    const auto none = [] (OxPrefs::FeatureFlags&) {};
+    const auto none = [] (OxPrefs::ProductFeatures&) {};
     const std::vector<Case> cases =
     {
         { "plug-in", false, none, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 20, 13, 23, -3 } },
         { "standalone: tempo after panic", true, none, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 16, 20, 13, 23, -3 } },
         { "standalone without tempo", true, [] (auto& f) { f.tempo = false; }, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 20, 13, 23, -3 } },
         { "with cables", false, [] (auto& f) { f.cables = true; }, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 17, 18, 19, 20, 13, 23, -3 } },
-        { "no panic: no keyboard either", false, [] (auto& f) { f.panic = false; }, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 23, -3 } },
+        { "no panic: no keyboard either", false, [] (auto& f) { f.midiPanic = false; }, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 23, -3 } },
         { "no presets, undo, zoom, learn, quality", false,
-          [] (auto& f) { f.presetBrowsing = f.undo = f.zoom = f.midiLearn = f.quality = false; }, { 11, 21, 20, 23, -3 } },
+          [] (auto& f) { f.presets = f.undo = f.zoom = f.midiLearn = f.oversampling = false; }, { 11, 21, 20, 23, -3 } },
     };
 
     for (const auto& c : cases)
@@ -342,16 +342,16 @@ TEST_F (ToolbarTest, EveryItemIdTheFactoryOffersFollowsTheDeliverableAndTheFeatu
     {
         const char* name;
         bool standalone;
-        std::function<void (OxPrefs::FeatureFlags&)> change;
+        std::function<void (OxPrefs::ProductFeatures&)> change;
         std::vector<int> ids; // before the hosted ids 10000 to 10500
     };
 
-    const auto none = [] (OxPrefs::FeatureFlags&) {};
+    const auto none = [] (OxPrefs::ProductFeatures&) {};
     const std::vector<Case> cases = {
         { "plug-in", false, none, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 15, 17, 18, 19, 20, 13, 23, 24, -1, -2, -3 } },
         { "standalone", true, none, { 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 21, 15, 16, 17, 18, 19, 20, 13, 23, 24, -1, -2, -3 } },
         { "everything off", true,
-          [] (auto& f) { f.presetBrowsing = f.undo = f.zoom = f.tempo = f.computerKeyboard = f.quality = false; },
+          [] (auto& f) { f.presets = f.undo = f.zoom = f.tempo = f.qwertyKeyboard = f.oversampling = false; },
           { 11, 14, 21, 15, 17, 18, 19, 23, 24, -1, -2, -3 } },
     };
 
