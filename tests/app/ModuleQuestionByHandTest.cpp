@@ -124,7 +124,8 @@ TEST (ModuleQuestionByHand, TheInitButtonsQuestionAnsweredYesResetsTheSoundAndAn
 
         EXPECT_TRUE (pointer.Type (key));
         EXPECT_FALSE (settled (middle, [&] (const X11Capture& c) { return c == middleBefore; }).IsEmpty())
-            << "the box did not close" << describe();
+            << "the box did not close (answers the engine logged so far: " << countLines (h, yesLine) << " yes, "
+            << countLines (h, noLine) << " no)" << describe();
         return withBox;
     };
 
