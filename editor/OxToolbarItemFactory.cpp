@@ -47,16 +47,16 @@ void OxToolbarItemFactory::getDefaultItemSet (juce::Array<int>& ids)
 {
     const auto& f = OxPrefs::getInstance()->features;
 
-    if (f.presets) ids.addArray ({ 3, 5, 6, 7, 8 });
+    if (f.presets)        ids.addArray ({ 3, 5, 6, 7, 8 });
     if (f.undo)           ids.addArray ({ 9, 10 });
     ids.add (11);
     if (f.zoom)           ids.add (12);
     if (f.midiLearn)      ids.add (14);
-    if (f.midiPanic)          ids.add (21);
+    if (f.midiPanic)      ids.add (21);
     if (f.tempo && IsStandaloneProgram()) ids.add (16);
     if (f.cables)         ids.addArray ({ 17, 18, 19 });
     if (f.midiPanic && f.qwertyKeyboard) ids.add (20);
-    if (f.oversampling)        ids.add (13);
+    if (f.oversampling)   ids.add (13);
     ids.add (23);
     ids.add (juce::ToolbarItemFactory::flexibleSpacerId);
 }
@@ -65,7 +65,7 @@ void OxToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
 {
     const auto& f = OxPrefs::getInstance()->features;
 
-    if (f.presets) ids.addArray ({ 3, 5, 6, 7, 8 });
+    if (f.presets)        ids.addArray ({ 3, 5, 6, 7, 8 });
     if (f.undo)           ids.addArray ({ 9, 10 });
     ids.add (11);
     if (f.zoom)           ids.add (12);
@@ -73,7 +73,7 @@ void OxToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
     if (f.tempo && IsStandaloneProgram()) ids.add (16);
     ids.addArray ({ 17, 18, 19 });
     if (f.qwertyKeyboard) ids.add (20);
-    if (f.oversampling)        ids.add (13);
+    if (f.oversampling)   ids.add (13);
     ids.addArray ({ 23, 24 });
     ids.add (separatorBarId);
     ids.add (spacerId);

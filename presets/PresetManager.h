@@ -312,9 +312,6 @@ private:
     juce::PopupMenu::Options menuOptions (juce::Point<int> screenPosition) const;
     bool showFileInFolder (const juce::String& location);
 
-    // The file manager processes "Show File" started; finished ones are
-    // reaped at the next start.
-
     // The listable records of the last database read, per category in the
     // database's order, for one collection scope.
     struct ListRecords
