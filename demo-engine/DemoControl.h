@@ -35,9 +35,11 @@ constexpr std::size_t textAreaSize = sizeof (ModuleControl) < textFieldOffset + 
     (value text, message thread), 6 (current value, any thread) and 8 (a new
     value: the user, automation, a restored panel; any thread, lock-free).
     A label writes its text into the object at textFieldOffset (on the
-    message thread); the object keeps that room free for it. Made and owned
+    message thread); the object keeps that room free for it. It is a
+    label's object (ModuleLabelControl) whatever its role, so one kind of
+    object serves every control of the panel. Made and owned
     by the engine's panel, it outlives the control. */
-class DemoControl final : public ModuleControl
+class DemoControl final : public ModuleLabelControl
 {
 public:
     enum class Role

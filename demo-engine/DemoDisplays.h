@@ -17,9 +17,10 @@ class OxHost;
     but the scope): it names the control and, for the wave table's list,
     takes the clicks on a row (entry 37, with mouse forwarding on) and the
     scrollbar's moves (entry 50, event 18, the new start in
-    fields.scrollbarPosition). Message thread. Made and owned by the
-    engine's displays; outlives the control. */
-class DisplayControl final : public ModuleControl
+    fields.scrollbarPosition). The list's rows are labels, so it is a
+    label's object. Message thread. Made and owned by the engine's displays;
+    outlives the control. */
+class DisplayControl final : public ModuleLabelControl
 {
 public:
     /** The scrollbar's event: the user moved it. */

@@ -7,8 +7,8 @@
 #   tools/run-fuzz.sh [seconds per target, default 600; 0: the CTest checks only]
 #                     [build folder, default build-fuzz] [target...]
 # Targets: module_file, state, state_engine, svg, image, bmp, gif_frames,
-# plugin_properties, skin, settings, pe_image, collection_zip (all when none
-# is named).
+# plugin_properties, skin, settings, pe_image, preset_file, collection_zip
+# (all when none is named).
 # Each target keeps the inputs it found interesting in
 # <build>/fuzz/corpus/<target>/ and writes an input that crashed it to
 # <build>/fuzz/artifacts/<target>-crash-*; the exit code is then nonzero.
@@ -23,7 +23,7 @@ seconds="${1:-600}"
 build="${2:-$here/build-fuzz}"
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(module_file state state_engine svg image bmp gif_frames plugin_properties skin settings pe_image collection_zip)
+[ ${#targets[@]} -gt 0 ] || targets=(module_file state state_engine svg image bmp gif_frames plugin_properties skin settings pe_image preset_file collection_zip)
 
 "$here/tools/setup-debian.sh" clang-14 libclang-rt-14-dev llvm-14
 

@@ -95,7 +95,9 @@ void OxCanvas::paint (juce::Graphics& g)
     if (clip.isEmpty())
         return;
 
-    const auto* shown = AsCanvasControl (control)->PaintCanvas (clip.getX(), clip.getY(), clip.getRight(), clip.getBottom());
+    // Only the canvas entry binds a canvas to a module control object, and
+    // it takes only a canvas's object.
+    const auto* shown = static_cast<ModuleCanvasControl*> (control)->PaintCanvas (clip.getX(), clip.getY(), clip.getRight(), clip.getBottom());
 
     if (! IsReadablePicture (shown))
         return;

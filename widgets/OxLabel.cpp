@@ -339,7 +339,9 @@ void OxLabel::labelTextChanged (juce::Label*)
     if (! WriteTextField (fields.text, sizeof (fields.text), getText()))
         return;
 
-    control->LabelTextChanged (fields.text);
+    // Only the label entry binds a label to a module control object, and it
+    // takes only a label's object.
+    static_cast<ModuleLabelControl*> (control)->LabelTextChanged (fields.text);
     control->ControlEvent (textChangedEvent, 0.0, 0, 0, 0, fields.text);
 }
 

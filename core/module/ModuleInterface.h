@@ -90,13 +90,18 @@ static_assert (sizeof (ModuleControlFields::text) == moduleControlTextCapacity);
 static_assert (offsetof (ModuleControlFields, scrollbarPosition) == 1520 - 8);
 
 /** The module's own object for one control, made and owned by the module and
-    handed to the host's create operations.
+    handed to the host's create operations: what every kind of control has in
+    common, entries 0 to 51 and the fields. The host keeps this view of every
+    control.
 
     The framework calls it by table position (the comments give them) and
     reads or writes the fields above. Entries the framework does not call yet
-    have neutral bodies, so a module overrides only what it needs.
+    have neutral bodies, so a module overrides only what it needs. Entries
+    from 52 on mean different things for different kinds: a label's object is
+    a ModuleLabelControl, a canvas's a ModuleCanvasControl, and the host
+    calls them only on a control of that kind.
 */
-class ModuleControlSlots
+class ModuleControl
 {
 public:
     virtual void Reserved0() {}                                                  // 0
@@ -160,12 +165,15 @@ public:
     }
     virtual void Reserved51() {}                                                 // 51
 
+    ModuleControlFields fields;
+
 protected:
-    ~ModuleControlSlots() = default;
+    ~ModuleControl() = default;
 };
 
-/** The module control object of every kind but the canvas. */
-class ModuleControl : public ModuleControlSlots
+/** The module control object of a label (and of a number editor, which is a
+    label): entry 52 takes the label's new text. */
+class ModuleLabelControl : public ModuleControl
 {
 public:
     virtual void LabelTextChanged (const char* text) { juce::ignoreUnused (text); } // 52: a label's text (its text field)
@@ -173,10 +181,8 @@ public:
     virtual void Reserved54() {}                                                 // 54
     virtual void Reserved55() {}                                                 // 55
 
-    ModuleControlFields fields;
-
 protected:
-    ~ModuleControl() = default;
+    ~ModuleLabelControl() = default;
 };
 
 /** A picture the module paints for a canvas: premultiplied ARGB pixels
@@ -191,12 +197,9 @@ struct ModuleImage
     const uint8_t* pixels = nullptr;
 };
 
-/** The module control object of a canvas. Its table matches ModuleControl's
-    up to entry 51; entry 52 paints instead of taking a label's text, so the
-    two kinds never share one compromise signature. The host reaches the
-    common entries and the fields through the ModuleControl view
-    (AsModuleControl). */
-class ModuleCanvasControl : public ModuleControlSlots
+/** The module control object of a canvas: entry 52 paints instead of taking
+    a label's text, so the two kinds never share one compromise signature. */
+class ModuleCanvasControl : public ModuleControl
 {
 public:
     /** 52: paint the region (left, top, right, bottom) of the canvas, in its
@@ -212,31 +215,20 @@ public:
     virtual void Reserved54() {}                                                 // 54
     virtual void Reserved55() {}                                                 // 55
 
-    ModuleControlFields fields;
-
 protected:
     ~ModuleCanvasControl() = default;
 };
 
+// The kinds add table entries only: the fields stay where the common view
+// has them.
+static_assert (sizeof (ModuleLabelControl) == sizeof (ModuleControl));
 static_assert (sizeof (ModuleCanvasControl) == sizeof (ModuleControl));
-
-/** The common view of a canvas's object: the same table up to entry 51 and
-    the same fields at the same offsets. */
-inline ModuleControl* AsModuleControl (ModuleCanvasControl* canvas) noexcept
-{
-    return reinterpret_cast<ModuleControl*> (canvas);
-}
-
-/** A canvas's object from the common view the host keeps. */
-inline ModuleCanvasControl* AsCanvasControl (ModuleControl* control) noexcept
-{
-    return reinterpret_cast<ModuleCanvasControl*> (control);
-}
+static_assert (sizeof (ModuleControl) == 8 + sizeof (ModuleControlFields));
 
 /** The framework's view of a module control's fields. */
 inline ModuleControlFields& GetModuleControlFields (ModuleControl& control) noexcept
 {
-    return *reinterpret_cast<ModuleControlFields*> (reinterpret_cast<char*> (&control) + 8);
+    return control.fields;
 }
 
 /** Message codes of OxModule::Message used by the core. */

@@ -36,6 +36,7 @@ class OxCore;
 /** The module's own object for one control (made and owned by the module). */
 class ModuleControl;
 class ModuleCanvasControl;
+class ModuleLabelControl;
 
 /** A point handed to and from the module as two floats (the layout of a
     juce::Point<float>, which this header cannot name). */
@@ -244,7 +245,7 @@ public:
     virtual void SetSwitchDefault (int id, int defaultValue);                               // 74
 
     // Label and number editor (75-97)
-    virtual int CreateLabel (ModuleControl* control, const char* text);                     // 75
+    virtual int CreateLabel (ModuleLabelControl* control, const char* text);                // 75
     virtual void SetLabelText (int id, const char* text);                                   // 76
     virtual void SetLabelTextColour (int id, int red, int green, int blue, int alpha);      // 77
     virtual void SetLabelBackgroundColour (int id, int red, int green, int blue, int alpha); // 78

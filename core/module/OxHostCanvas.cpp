@@ -33,12 +33,10 @@ void repaintCanvas (OxCore* core, int id, juce::Rectangle<int> area)
 
 int OxHost::CreateCanvas (ModuleCanvasControl* control, int width, int height)                       // 194
 {
-    auto* common = control != nullptr ? AsModuleControl (control) : nullptr;
-
-    if (! WidgetEntries::CanCreateControl (core, common))
+    if (! WidgetEntries::CanCreateControl (core, control))
         return -1;
 
-    return WidgetEntries::AddCreatedControl (core, std::make_unique<OxCanvas> (core, width, height), common);
+    return WidgetEntries::AddCreatedControl (core, std::make_unique<OxCanvas> (core, width, height), control);
 }
 
 void OxHost::SetCanvasHalfScale (int id, bool half)                                                  // 195

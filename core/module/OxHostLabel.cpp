@@ -8,6 +8,7 @@
 
 #include "core/module/OxHost.h"
 
+#include "core/module/ModuleInterface.h"
 #include "core/module/WidgetEntries.h"
 #include "widgets/OxLabel.h"
 
@@ -35,7 +36,7 @@ void setColourId (OxCore* core, int id, int colourId, int red, int green, int bl
 }
 } // namespace
 
-int OxHost::CreateLabel (ModuleControl* control, const char* text)                                   // 75
+int OxHost::CreateLabel (ModuleLabelControl* control, const char* text)                              // 75
 {
     if (! WidgetEntries::CanCreateControl (core, control))
         return -1;

@@ -23,7 +23,9 @@
 #include "support/TempHome.h"
 #include "support/TestControl.h"
 #include "support/TestHelpers.h"
+#include "widgets/OxCanvas.h"
 #include "widgets/OxComponent.h"
+#include "widgets/OxLabel.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -2837,6 +2839,46 @@ TEST_F (DemoEngineTest, TheLogoIsAnAnimatedGifTheLookupTableImageNames)
 
         EXPECT_GT (colours.size(), 4u);
     }
+}
+
+TEST_F (DemoEngineTest, EachControlOfTheRealPanelIsBoundToAnObjectOfItsKind)
+{
+    // The framework keeps every module control object through the common
+    // view and reaches the entries of a kind (a label's text, a canvas's
+    // picture) from there: the engine's objects must really be of that
+    // common type and of their kind, across the library boundary.
+    halden::test::installModuleFile (home, demoModuleFile());
+    auto processor = halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_TRUE (processor->GetCore()->HasModule());
+
+    int canvases = 0, labels = 0, bound = 0;
+
+    processor->GetCore()->GetContainer()->ForEachControl ([&] (OxComponent& control)
+    {
+        auto* object = control.GetModuleControl();
+
+        if (object == nullptr)
+            return;
+
+        ++bound;
+        const auto name = control.GetName();
+
+        if (dynamic_cast<OxCanvas*> (&control) != nullptr)
+        {
+            ++canvases;
+            EXPECT_NE (dynamic_cast<ModuleCanvasControl*> (object), nullptr) << name;
+        }
+
+        if (dynamic_cast<OxLabel*> (&control) != nullptr)
+        {
+            ++labels;
+            EXPECT_NE (dynamic_cast<ModuleLabelControl*> (object), nullptr) << name;
+        }
+    });
+
+    EXPECT_GT (bound, 0);
+    EXPECT_EQ (canvases, 1);
+    EXPECT_GT (labels, 0);
 }
 
 TEST_F (DemoEngineTest, TheRealPanelMakesTheDisplaysItsWidgetsExistFor)

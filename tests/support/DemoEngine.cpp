@@ -445,7 +445,7 @@ int PanelRecordingHost::CreateToggle (ModuleControl* control, bool on, int radio
     return Add (c);
 }
 
-int PanelRecordingHost::CreateLabel (ModuleControl* control, const char* text)
+int PanelRecordingHost::CreateLabel (ModuleLabelControl* control, const char* text)
 {
     Control c;
     c.kind = "label";
@@ -695,7 +695,7 @@ int PanelRecordingHost::CreateVUMeter (ModuleControl* control) { return AddDispl
 
 int PanelRecordingHost::CreateCanvas (ModuleCanvasControl* control, int width, int height)
 {
-    const int id = AddDisplay ("canvas", AsModuleControl (control));
+    const int id = AddDisplay ("canvas", control);
     Change (id, [&] (Control& c)
     {
         c.canvas = control;

@@ -181,7 +181,7 @@ public:
     void SetButtonText (int id, const char* text) override;
     void SetButtonTextColour (int id, juce::uint32 argb) override;
     int CreateToggle (ModuleControl* control, bool on, int radioGroup) override;
-    int CreateLabel (ModuleControl* control, const char* text) override;
+    int CreateLabel (ModuleLabelControl* control, const char* text) override;
     void SetLabelText (int id, const char* text) override;
     void SetLabelTextColour (int id, int red, int green, int blue, int alpha) override;
     void SetLabelFont (int id, const char* fontName, int size, bool bold, bool italic) override;

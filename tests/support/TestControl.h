@@ -10,8 +10,9 @@
 namespace halden::test
 {
 /** A module control object made in the test, recording what the framework
-    calls on it. Calls may come from any thread. */
-class RecordingModuleControl : public ModuleControl
+    calls on it. It serves controls of every kind but the canvas (a label's
+    object has the most entries). Calls may come from any thread. */
+class RecordingModuleControl : public ModuleLabelControl
 {
 public:
     explicit RecordingModuleControl (const char* controlName = "ctl", const char* shownName = "Control");

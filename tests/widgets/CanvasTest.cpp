@@ -50,7 +50,9 @@ TEST_F (CanvasTest, CreateMakesAVisibleCanvasThatTakesTheMouse)
     ASSERT_NE (canvas, nullptr);
 
     EXPECT_EQ (canvas->getBounds(), juce::Rectangle<int> (0, 0, 300, 200));
-    EXPECT_EQ (canvas->GetModuleControl(), AsModuleControl (&module));
+    EXPECT_EQ (canvas->GetModuleControl(), &module);
+    // The host's common view is a real base of the canvas's object.
+    EXPECT_EQ (dynamic_cast<ModuleCanvasControl*> (canvas->GetModuleControl()), &module);
     EXPECT_EQ (canvas->GetName(), "canvas");
     EXPECT_EQ (canvas->GetDisplayName(), "Canvas");
     EXPECT_EQ (canvas->GetSkinType(), "");

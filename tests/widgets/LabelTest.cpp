@@ -266,7 +266,7 @@ TEST_F (LabelTest, TheTextFieldIsCutToItsCapacityAtAWholeCharacter)
     static_assert (moduleControlTextCapacity == sizeof (ModuleControlFields::text));
     static_assert (offsetof (ModuleControlFields, text) + 8 == 1520);
     EXPECT_EQ (slotOf (&ModuleControl::ControlEvent), 50);
-    EXPECT_EQ (slotOf (&ModuleControl::LabelTextChanged), 52);
+    EXPECT_EQ (slotOf (&ModuleLabelControl::LabelTextChanged), 52);
 
     GuardedModuleControl guarded;
     const int id = host->CreateLabel (&guarded, "");

@@ -223,6 +223,49 @@ TEST (HostObjectTableTest, OperationsSitAtTheirTablePositions)
     EXPECT_EQ (slotOf (&OxResources::WriteToLog), 1);
 }
 
+TEST (HostObjectTableTest, EveryKindOfModuleControlObjectSharesTheCommonTableAndFields)
+{
+    // The common entries keep their positions in every kind; a label's text
+    // and a canvas's picture both sit at 52, in kinds of their own.
+    EXPECT_EQ (slotOf (&ModuleControl::GetValueText), 5);
+    EXPECT_EQ (slotOf (&ModuleControl::SetValue), 8);
+    EXPECT_EQ (slotOf (&ModuleControl::MouseDown), 37);
+    EXPECT_EQ (slotOf (&ModuleControl::ControlEvent), 50);
+    EXPECT_EQ (slotOf (&ModuleControl::Reserved51), 51);
+    EXPECT_EQ (slotOf (&ModuleLabelControl::ControlEvent), 50);
+    EXPECT_EQ (slotOf (&ModuleLabelControl::LabelTextChanged), 52);
+    EXPECT_EQ (slotOf (&ModuleLabelControl::Reserved55), 55);
+    EXPECT_EQ (slotOf (&ModuleCanvasControl::ControlEvent), 50);
+    EXPECT_EQ (slotOf (&ModuleCanvasControl::PaintCanvas), 52);
+    EXPECT_EQ (slotOf (&ModuleCanvasControl::Reserved55), 55);
+
+    // The fields lie at the same byte offsets whatever the kind, and the
+    // common view of an object is the object itself.
+    struct Plain : ModuleControl {};
+    struct Label : ModuleLabelControl {};
+    struct Canvas : ModuleCanvasControl {};
+    Plain plain;
+    Label label;
+    Canvas canvas;
+
+    const auto offsetIn = [] (ModuleControl& object, const void* member)
+    {
+        return static_cast<const char*> (member) - reinterpret_cast<const char*> (&object);
+    };
+
+    for (ModuleControl* object : { static_cast<ModuleControl*> (&plain), static_cast<ModuleControl*> (&label),
+                                   static_cast<ModuleControl*> (&canvas) })
+    {
+        EXPECT_EQ (offsetIn (*object, &GetModuleControlFields (*object)), 8);
+        EXPECT_EQ (offsetIn (*object, object->fields.displayName), 520);
+        EXPECT_EQ (offsetIn (*object, &object->fields.mpeValues), 1496);
+        EXPECT_EQ (offsetIn (*object, object->fields.text), 1520);
+    }
+
+    EXPECT_EQ (static_cast<void*> (static_cast<ModuleControl*> (&canvas)), static_cast<void*> (&canvas));
+    EXPECT_EQ (static_cast<void*> (static_cast<ModuleControl*> (&label)), static_cast<void*> (&label));
+}
+
 TEST (HostObjectTableTest, WithoutACoreTheServicesAnswerNeutrally)
 {
     OxHost host (nullptr);
