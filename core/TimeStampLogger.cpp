@@ -10,12 +10,14 @@ class LogRouter final : public juce::Logger
 public:
     void logMessage (const juce::String& message) override
     {
+        // Every logged text passes here, with or without a writer.
+        const auto bounded = TimeStampLogger::BoundMessage (message);
         const juce::ScopedReadLock rl (lock);
 
         if (writer != nullptr)
-            writer->logMessage (message);
+            writer->logMessage (bounded);
         else
-            juce::Logger::outputDebugString (message);
+            juce::Logger::outputDebugString (bounded);
     }
 
     /** Returns the previous writer; once the write lock is released no thread
@@ -118,6 +120,21 @@ TimeStampLogger::~TimeStampLogger() = default;
 void TimeStampLogger::logMessage (const juce::String& message)
 {
     juce::FileLogger::logMessage (FormatLine (juce::Time::getCurrentTime(), message));
+}
+
+juce::String TimeStampLogger::BoundMessage (const juce::String& message)
+{
+    // Counting stops just past the bound, so a huge text is not walked twice.
+    auto end = message.getCharPointer();
+
+    for (int kept = 0; kept < maxMessageCharacters && ! end.isEmpty(); ++kept)
+        ++end;
+
+    if (end.isEmpty())
+        return message;
+
+    const auto leftOut = (juce::int64) end.length();
+    return juce::String (message.getCharPointer(), end) + " [... " + juce::String (leftOut) + " more characters not logged]";
 }
 
 juce::String TimeStampLogger::FormatLine (juce::Time time, const juce::String& message)

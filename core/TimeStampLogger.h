@@ -34,6 +34,16 @@ public:
     /** "HH:MM:SS.mmm " + message, in local time. Any thread. */
     static juce::String FormatLine (juce::Time time, const juce::String& message);
 
+    /** Characters of one logged text kept at most. */
+    static constexpr int maxMessageCharacters = 4096;
+
+    /** The text as it is logged: a text longer than maxMessageCharacters
+        (a name or a reply from outside may be any length) is cut there and
+        says how many characters were left out. The router that is JUCE's
+        logger passes every logged text through it, whether a writer is
+        active or not. Any thread. */
+    static juce::String BoundMessage (const juce::String& message);
+
     //==============================================================================
     /** The file for a log started at startTime in the folder: the first of
         "Log<stamp>.txt", "Log<stamp> (2).txt", "Log<stamp> (3).txt"... that does

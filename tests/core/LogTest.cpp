@@ -394,6 +394,43 @@ TEST_F (LogTest, ClearLogsEmptiesOnlyTheProductLogFolder)
     }
 }
 
+TEST_F (LogTest, ALoggedTextIsCutAtItsBoundAndSaysHowMuchWasLeftOut)
+{
+    auto& prefs = openStore();
+    prefs.SetLoggingOn (true, true);
+
+    // A name from outside of 2 MB (two-byte characters at its end, so the
+    // bound counts characters, not bytes), a text exactly at the bound, and
+    // one character more.
+    const auto bound = TimeStampLogger::maxMessageCharacters;
+    const auto accent = juce::String::charToString ((juce::juce_wchar) 0xe9);
+    const auto hugeName = juce::String::repeatedString ("n", 2 * 1024 * 1024 - 8) + juce::String::repeatedString (accent, 8);
+    const auto atBound = juce::String::repeatedString ("b", bound);
+    const auto pastBound = juce::String::repeatedString ("c", bound) + accent;
+
+    juce::Logger::writeToLog ("Preset refused: its tree is \"" + hugeName + "\"");
+    juce::Logger::writeToLog (atBound);
+    juce::Logger::writeToLog (pastBound);
+    const auto file = TimeStampLogger::GetActiveLogFile();
+    closeStore();
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_LT (file.getSize(), 64 * 1024);
+
+    juce::StringArray texts;
+
+    for (const auto& text : readLoggedTexts (file))
+        if (text.startsWith ("Preset refused") || text.startsWith ("b") || text.startsWith ("c"))
+            texts.add (text);
+
+    ASSERT_EQ (texts.size(), 3);
+
+    const auto whole = "Preset refused: its tree is \"" + hugeName + "\"";
+    EXPECT_EQ (texts[0], whole.substring (0, bound) + " [... " + juce::String (whole.length() - bound) + " more characters not logged]");
+    EXPECT_EQ (texts[1], atBound);
+    EXPECT_EQ (texts[2], pastBound.substring (0, bound) + " [... 1 more characters not logged]");
+}
+
 TEST_F (LogTest, ThreadsLogWhileTheWriterIsSwitched)
 {
     auto& prefs = openStore();
