@@ -2,6 +2,7 @@
 
 #include "core/formats/SettingsFileCheck.h"
 #include "core/formats/Utf8Text.h"
+#include "core/formats/VarConversion.h"
 #include "core/formats/XmlTextCheck.h"
 #include "core/OxUtils.h"
 #include "core/TimeStampLogger.h"
@@ -55,9 +56,16 @@ bool isStandaloneProgram()
     return juce::JUCEApplicationBase::getInstance() != nullptr;
 }
 
+/** A whole number of the settings file (which is outside text): its leading
+    integer clamped into the int range, the default when the key is missing. */
+int readInt (const juce::PropertySet& file, const juce::String& key, int defaultValue)
+{
+    return file.containsKey (key) ? VarConversion::TextToInt (file.getValue (key)) : defaultValue;
+}
+
 bool readBool (const juce::PropertySet& file, const juce::String& key, bool defaultValue)
 {
-    return file.getIntValue (key, defaultValue ? 1 : 0) != 0;
+    return readInt (file, key, defaultValue ? 1 : 0) != 0;
 }
 
 juce::String getOperatingSystemText()
@@ -372,21 +380,21 @@ void OxPrefs::Load()
 
     if (isStandaloneProgram())
     {
-        WindowWidth = f.getIntValue ("WindowWidth", -1);
-        WindowHeight = f.getIntValue ("WindowHeight", -1);
-        WindowX = f.getIntValue ("WindowX", -1);
-        WindowY = f.getIntValue ("WindowY", -1);
+        WindowWidth = readInt (f, "WindowWidth", -1);
+        WindowHeight = readInt (f, "WindowHeight", -1);
+        WindowX = readInt (f, "WindowX", -1);
+        WindowY = readInt (f, "WindowY", -1);
     }
 
     bShowingTab = readBool (f, "bShowingTab", false);
-    lastTabShowing = f.getIntValue ("lastTabShowing", 0);
+    lastTabShowing = readInt (f, "lastTabShowing", 0);
 
     {
         const auto tempo = f.getValue ("LastStandaloneTempo", "120.0").getFloatValue();
         LastStandaloneTempo = (tempo >= 1.0f && tempo <= 450.0f) ? tempo : 120.0f;
     }
 
-    LastStandaloneQuality = f.getValue ("LastStandaloneQuality", "1").getIntValue();
+    LastStandaloneQuality = VarConversion::TextToInt (f.getValue ("LastStandaloneQuality", "1"));
 
     auto& cables = cableSettings;
     cables.TransparencyLevel = juce::jlimit (0.0f, 1.0f, (float) f.getDoubleValue ("TransparencyLevel", 0.3));
@@ -412,7 +420,7 @@ void OxPrefs::Load()
     AddUndoForControls = readBool (f, "AddUndoForControls", true);
     DoubleClickToEdit = readBool (f, "DoubleClickToEdit", true);
     LoggingOn = readBool (f, "LoggingOn", true);
-    tooltipDelayMils = f.getIntValue ("tooltipDelayMils", 700);
+    tooltipDelayMils = readInt (f, "tooltipDelayMils", 700);
     bMouseWheelingOverControlsAdjustsValue = readBool (f, "bMouseWheelingOverControlsAdjustsValue", false);
 
     if (features.openGL)
@@ -423,10 +431,10 @@ void OxPrefs::Load()
     LastPresetLoadedForStandalone = f.getValue ("LastPresetLoadedForStandalone");
     lastPreset.ReadFromProperties (f, lastPresetPrefix);
     bLastStandaloneShowTab = readBool (f, "bLastStandaloneShowTab", false);
-    UpdateMode = f.getIntValue ("UpdateMode", 0);
+    UpdateMode = readInt (f, "UpdateMode", 0);
     bShouldShowUpdatesOnToolbar = readBool (f, "bShouldShowUpdatesOnToolbar", true);
-    lastInstallerBuildWeAskedAbout = f.getIntValue ("lastInstallerBuildWeAskedAbout", -1);
-    lastPluginBuildNumWeAskedAbout = f.getIntValue ("lastPluginBuildNumWeAskedAbout", -1);
+    lastInstallerBuildWeAskedAbout = readInt (f, "lastInstallerBuildWeAskedAbout", -1);
+    lastPluginBuildNumWeAskedAbout = readInt (f, "lastPluginBuildNumWeAskedAbout", -1);
     lastPrefPage = f.getValue ("lastPrefPage");
     lastPluginZoom = f.getDoubleValue ("lastPluginZoom", 1.0);
     bRememberLastPluginControllerInfo = readBool (f, "bRememberLastPluginControllerInfo", true);
@@ -448,7 +456,7 @@ void OxPrefs::Load()
     bPinPresetDrop = readBool (f, "bPinPresetDrop", false);
 
     {
-        const auto style = f.getIntValue ("KnobStyle", 0);
+        const auto style = readInt (f, "KnobStyle", 0);
 
         if (IsValidKnobStyle (style))
             KnobStyle = style;

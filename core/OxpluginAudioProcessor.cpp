@@ -3,6 +3,7 @@
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/VarConversion.h"
 #include "core/module/LocalModuleLoader.h"
 #include "core/module/ModuleInterface.h"
 #include "core/module/OxHost.h"
@@ -305,7 +306,7 @@ void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
             if (core->moduleApiLevel > 0)
                 core->CallModule ([rate = sampleRate * effectiveFactor] (OxModule& module) { module.SetSampleRate (rate); });
 
-            appliedIntegerFactor = (int) effectiveFactor;
+            appliedIntegerFactor = VarConversion::TruncateToInt (effectiveFactor);
         }
 
         if (core != nullptr)
@@ -376,7 +377,7 @@ void OxpluginAudioProcessor::UpdateChannelCounts()
 //==============================================================================
 int OxpluginAudioProcessor::getModuleOversamplingArgument() const noexcept
 {
-    return effectiveFactor <= 1.0 ? 1 : (int) effectiveFactor;
+    return effectiveFactor <= 1.0 ? 1 : VarConversion::TruncateToInt (effectiveFactor);
 }
 
 void OxpluginAudioProcessor::updateTransport (int numSamples, bool floatBlock)
@@ -609,10 +610,10 @@ void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
             if (core->moduleApiLevel > 0)
                 core->CallModule ([rate = deviceSampleRate * effectiveFactor] (OxModule& module) { module.SetSampleRate (rate); });
 
-            appliedIntegerFactor = (int) effectiveFactor;
+            appliedIntegerFactor = VarConversion::TruncateToInt (effectiveFactor);
         }
 
-        core->oversamplingInteger = (int) effectiveFactor;
+        core->oversamplingInteger = VarConversion::TruncateToInt (effectiveFactor);
     }
 
     for (int port = 0; port < numPorts; ++port)

@@ -1340,7 +1340,7 @@ void GuiManager::getCommandInfo (juce::CommandID commandID, juce::ApplicationCom
 void GuiManager::zoomByStep (int stepPercent)
 {
     // Whole percentages, so repeated steps never drift.
-    const int current = (int) (GetZoom() * 100.0 + 0.5);
+    const int current = VarConversion::RoundToInt (GetZoom() * 100.0);
     const int next = juce::jlimit (smallestZoomPercent, largestZoomPercent,
                                    stepPercent > 0 ? juce::jmin (current + stepPercent, largestZoomPercent)
                                                    : juce::jmax (current + stepPercent, smallestZoomPercent));

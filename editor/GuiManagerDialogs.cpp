@@ -1,5 +1,6 @@
 #include "editor/GuiManager.h"
 
+#include "core/formats/VarConversion.h"
 #include "core/OpenLink.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
@@ -54,7 +55,7 @@ bool GuiManager::OnDialogResult (const juce::String& dialogId, int buttonNumber,
     {
         const bool programChange = dialogId == "programChangeSwitchDirty";
         const bool droppedFile = dialogId == "droppedPresetFile";
-        const int row = programChange ? (int) payload : -1;
+        const int row = programChange ? VarConversion::ToInt (payload) : -1;
         const auto path = droppedFile ? payload.toString() : juce::String();
 
         // What was asked for, once the patch was saved or given up.

@@ -6,6 +6,7 @@
 #include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/ProcessKind.h"
+#include "core/formats/VarConversion.h"
 #include "core/module/MenuPresenter.h"
 #include "core/module/ModuleInterface.h"
 #include "editor/GuiManager.h"
@@ -33,7 +34,7 @@ constexpr int fixedZoomPercents[] = { 50, 60, 70, 80, 90, 100, 110, 120, 130, 14
 
 int zoomPercentOf (const GuiManager& gui)
 {
-    return (int) (gui.GetZoom() * 100.0 + 0.5);
+    return VarConversion::RoundToInt (gui.GetZoom() * 100.0);
 }
 
 // " (" + the first key of the command + ")", or nothing without a key.

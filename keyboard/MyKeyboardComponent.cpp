@@ -1,5 +1,6 @@
 #include "keyboard/MyKeyboardComponent.h"
 
+#include "core/formats/VarConversion.h"
 #include "widgets/OxComponent.h"
 
 namespace
@@ -250,7 +251,7 @@ void MyKeyboardComponent::LoadSkin (SkinDescription& skin)
     applyNumber (get ("Shapes", "whiteKeyWidth", "wkwidth"), [this] (double v) { setKeyWidth ((float) v); });
     applyNumber (get ("Shapes", "blackKeyWidthRatio", "bkwr"), [this] (double v) { setBlackNoteWidthProportion ((float) v); });
     applyNumber (get ("Shapes", "blackKeyLengthRatio", "bklr"), [this] (double v) { setBlackNoteLengthProportion ((float) v); });
-    applyNumber (get ("Shapes", "scrollbuttonWidth", "sbw"), [this] (double v) { setScrollButtonWidth ((int) v); });
+    applyNumber (get ("Shapes", "scrollbuttonWidth", "sbw"), [this] (double v) { setScrollButtonWidth (VarConversion::TruncateToInt (v)); });
 
     const char* const both = "ColorsUsedWithSkinOrColorMode";
     const char* const colourOnly = "ColorsOnlyUsedInColorOnlyMode";

@@ -1,5 +1,7 @@
 #include "keyboard/MyMidiKeyboardComponent.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int whiteNotes[] = { 0, 2, 4, 5, 7, 9, 11 };
@@ -233,6 +235,11 @@ void MyMidiKeyboardComponent::setLowestVisibleKey (int noteNumber)
 
 void MyMidiKeyboardComponent::setLowestVisibleKeyFloat (float noteNumber)
 {
+    // A scroll by a key width that is no number (the module sets the widths)
+    // moves nothing: the key is made an int below.
+    if (std::isnan (noteNumber))
+        return;
+
     noteNumber = juce::jlimit ((float) rangeStart, (float) rangeEnd, noteNumber);
 
     if (noteNumber != firstKey)
@@ -249,7 +256,9 @@ void MyMidiKeyboardComponent::setLowestVisibleKeyFloat (float noteNumber)
 
 void MyMidiKeyboardComponent::setKeyWidth (float widthInPixels)
 {
-    if (widthInPixels > 0.0f && keyWidth != widthInPixels)
+    // The width comes from the module or the skin: only a finite positive one
+    // lays the keys out (key positions are made ints).
+    if (std::isfinite (widthInPixels) && widthInPixels > 0.0f && keyWidth != widthInPixels)
     {
         keyWidth = widthInPixels;
         resized();

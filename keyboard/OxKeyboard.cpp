@@ -1,8 +1,11 @@
 #include "keyboard/OxKeyboard.h"
 
+#include "core/formats/VarConversion.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxMidiMessageListener.h"
+
+#include <cmath>
 
 namespace
 {
@@ -252,7 +255,12 @@ void OxKeyboard::LoadImages (SkinDescription& skin)
 void OxKeyboard::SetNormalizedValue (double proportion, bool, bool, bool)
 {
     state.allNotesOff (0);
-    QueueNoteOn (1, (int) (proportion * 127.0), 1.0f);
+
+    // A value that is no number plays nothing; any other stays on the keys.
+    if (std::isnan (proportion))
+        return;
+
+    QueueNoteOn (1, VarConversion::TruncateToInt (juce::jlimit (0.0, 1.0, proportion) * 127.0), 1.0f);
 }
 
 void OxKeyboard::resized()

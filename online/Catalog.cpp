@@ -1,5 +1,6 @@
 #include "online/Catalog.h"
 
+#include "core/formats/VarConversion.h"
 #include "core/OxPrefs.h"
 
 namespace
@@ -60,7 +61,7 @@ void Catalog::RedownloadModule (bool deleteFirst)
 CatalogProduct Catalog::GetModuleProduct() const
 {
     const juce::ScopedLock sl (lock);
-    const int moduleId = OxPrefs::getInstance()->moduleProductId.getIntValue();
+    const int moduleId = VarConversion::TextToInt (OxPrefs::getInstance()->moduleProductId);
 
     for (auto& p : products)
         if (p.productId == moduleId)

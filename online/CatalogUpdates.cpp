@@ -3,6 +3,7 @@
 
 #include "online/Catalog.h"
 
+#include "core/formats/VarConversion.h"
 #include "core/OxPrefs.h"
 
 namespace
@@ -21,7 +22,7 @@ juce::String installerProductId()
 CatalogProduct defaultRecord (const juce::String& id)
 {
     CatalogProduct none;
-    none.productId = id.getIntValue();
+    none.productId = VarConversion::TextToInt (id);
     return none;
 }
 } // namespace
@@ -29,7 +30,7 @@ CatalogProduct defaultRecord (const juce::String& id)
 int Catalog::FindProduct (const juce::String& productId, CatalogProduct& product) const
 {
     const juce::ScopedLock sl (lock);
-    const int id = productId.getIntValue();
+    const int id = VarConversion::TextToInt (productId);
 
     for (int i = 0; i < products.size(); ++i)
     {

@@ -4,6 +4,7 @@
 #include "core/SafeFileIO.h"
 #include "core/formats/SafeValueTreeReader.h"
 #include "core/formats/Utf8Text.h"
+#include "core/formats/VarConversion.h"
 #include "core/formats/XmlTextCheck.h"
 
 #include <climits>
@@ -229,7 +230,7 @@ bool copyNode (const juce::Array<PresetCollection>& collections, const juce::Str
     copy.type = node.getType().toString();
     copy.location = node["location"].toString();
     copy.id = node["id"].toString();
-    copy.presetType = (int) node["presetType"];
+    copy.presetType = VarConversion::ToInt (node["presetType"]);
     copy.fakeDeleted = (bool) node["bFakeDeleted"];
     copy.categoryFolder = categoryFolderOf (userFolder, record.folderName, copy.category);
     return true;

@@ -268,6 +268,14 @@ public:
     /** The file's "presetName", else its name without extension. */
     juce::String ReadPresetDisplayName (const juce::File& file) const;
 
+    /** What the scanner takes from a preset file's bytes: a "main" tree with
+        the root's "presetType" and "preset_File_Version" as ints (any value
+        from the file made an int safely), "optionalKeywords" as text and
+        "presetName" when the file has one. Only the root's properties are
+        read, through the bounded reader, once the whole file has the shape
+        of a tree. An invalid tree when the bytes are no preset. Any thread. */
+    static juce::ValueTree ReadPresetSummary (const juce::MemoryBlock& bytes);
+
     /** Queues a collection folder for a partial pass. */
     void AddFolderToScan (const juce::String& folder);
 

@@ -1,5 +1,7 @@
 #include "presets/PresetInfo.h"
 
+#include "core/formats/VarConversion.h"
+
 void PresetInfo::ReadFromProperties (const juce::PropertySet& properties, const juce::String& prefix)
 {
     collection = properties.getValue (prefix + "collection");
@@ -11,7 +13,7 @@ void PresetInfo::ReadFromProperties (const juce::PropertySet& properties, const 
     presetID = properties.getValue (prefix + "presetID");
     bIsEditedFactoryPreset = properties.getBoolValue (prefix + "bIsEditedFactoryPreset", false);
     bIsDeletedFactoryPreset = properties.getBoolValue (prefix + "bIsDeletedFactoryPreset", false);
-    presetType = properties.getIntValue (prefix + "presetType", 0);
+    presetType = VarConversion::TextToInt (properties.getValue (prefix + "presetType", "0"));
 }
 
 void PresetInfo::WriteToProperties (juce::PropertySet& properties, const juce::String& prefix) const

@@ -4,6 +4,7 @@
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "core/ProcessKind.h"
+#include "core/formats/VarConversion.h"
 #include "editor/GuiManager.h"
 #include "editor/OxToolbar.h"
 #include "core/SafeFileIO.h"
@@ -279,7 +280,7 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool delayedClear)
         gui->GetUndoManager().clearUndoHistory();
     }
 
-    const int version = (int) tree.getProperty ("preset_File_Version", 0);
+    const int version = VarConversion::ToInt (tree.getProperty ("preset_File_Version", 0));
 
     if (version > 0)
         juce::Logger::writeToLog ("Loading preset with version " + juce::String (version));
@@ -963,7 +964,7 @@ bool PresetManager::OnDialogResult (const juce::String& dialogId, int button, co
     if (dialogId != "load")
         return onListDialogResult (dialogId, button, userData);
 
-    const int row = userData.isInt() || userData.isInt64() || userData.isDouble() ? (int) userData : -1;
+    const int row = userData.isInt() || userData.isInt64() || userData.isDouble() ? VarConversion::ToInt (userData) : -1;
 
     if (button == 3)
     {

@@ -2,6 +2,7 @@
 
 #include "core/SafeFileIO.h"
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/VarConversion.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -183,10 +184,26 @@ juce::ValueTree readRootProperties (const juce::MemoryBlock& bytes)
 
     juce::MemoryBlock root (end + 1, true);
     root.copyFrom (data, 0, end);
-    return SafeValueTreeReader::ReadFromData (root.getData(), root.getSize());
+    return SafeValueTreeReader::ReadFromData (root.getData(), root.getSize(), SafeValueTreeReader::Budgets::preset);
 }
 
-/** Reads a preset file: capped, root "main" through the bounded reader. */
+/** What a preset node takes from a preset's root (PresetDB::ReadPresetSummary).
+    The numbers come from outside: any value becomes an int safely. */
+juce::ValueTree summaryOf (const juce::ValueTree& root)
+{
+    juce::ValueTree summary (presetRootType);
+    summary.setProperty (Prop::presetType, VarConversion::ToInt (root.getProperty (Prop::presetType, 0)), nullptr);
+    summary.setProperty (Prop::optionalKeywords, root.getProperty (Prop::optionalKeywords, juce::String()).toString(), nullptr);
+    summary.setProperty (Prop::presetFileVersion, VarConversion::ToInt (root.getProperty (Prop::presetFileVersion, 0)), nullptr);
+
+    if (root.hasProperty (Prop::presetName))
+        summary.setProperty (Prop::presetName, root[Prop::presetName].toString(), nullptr);
+
+    return summary;
+}
+
+/** Reads a preset file: capped, root "main" through the bounded reader, and
+    summed up as its node needs it. */
 PresetRead readPresetFile (const juce::File& file)
 {
     PresetRead read;
@@ -200,7 +217,7 @@ PresetRead readPresetFile (const juce::File& file)
         if (tree.hasType (presetRootType))
         {
             read.outcome = ReadOutcome::preset;
-            read.tree = std::move (tree);
+            read.tree = summaryOf (tree);
             return read;
         }
 
@@ -853,10 +870,10 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
 
             juce::ValueTree presetNode { type };
             presetNode.setProperty (Prop::id, id, nullptr);
-            presetNode.setProperty (Prop::presetType, (int) read.tree.getProperty (Prop::presetType, 0), nullptr);
-            presetNode.setProperty (Prop::optionalKeywords, read.tree.getProperty (Prop::optionalKeywords, juce::String()).toString(), nullptr);
+            presetNode.setProperty (Prop::presetType, read.tree[Prop::presetType], nullptr);
+            presetNode.setProperty (Prop::optionalKeywords, read.tree[Prop::optionalKeywords], nullptr);
             presetNode.setProperty (Prop::displayName, displayNameOf (read.tree, file), nullptr);
-            presetNode.setProperty (Prop::presetFileVersion, (int) read.tree.getProperty (Prop::presetFileVersion, 0), nullptr);
+            presetNode.setProperty (Prop::presetFileVersion, read.tree[Prop::presetFileVersion], nullptr);
             presetNode.setProperty (Prop::location, listed.path, nullptr);
             presetNode.setProperty (Prop::fileDate, TimeToText (juce::Time (time)), nullptr);
             presetNode.setProperty (Prop::isFactoryPreset, isFactory, nullptr);
@@ -941,6 +958,12 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
     }
 
     return changed;
+}
+
+juce::ValueTree PresetDB::ReadPresetSummary (const juce::MemoryBlock& bytes)
+{
+    const auto root = readRootProperties (bytes);
+    return root.hasType (presetRootType) ? summaryOf (root) : juce::ValueTree();
 }
 
 juce::String PresetDB::ReadPresetDisplayName (const juce::File& file) const

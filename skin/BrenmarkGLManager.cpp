@@ -1,5 +1,7 @@
 #include "skin/BrenmarkGLManager.h"
 
+#include "core/formats/VarConversion.h"
+
 #include <algorithm>
 
 using namespace juce::gl;
@@ -116,8 +118,8 @@ bool JuceGLTextureBackEnd::HasBufferObjectSupport()
     for (const auto& token : juce::StringArray::fromTokens (version, false))
     {
         const auto parts = juce::StringArray::fromTokens (token, ".", "");
-        const int major = parts[0].getIntValue();
-        const int minor = parts[1].getIntValue();
+        const int major = VarConversion::TextToInt (parts[0]);
+        const int minor = VarConversion::TextToInt (parts[1]);
 
         if (major != 0)
         {

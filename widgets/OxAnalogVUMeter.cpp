@@ -1,5 +1,7 @@
 #include "widgets/OxAnalogVUMeter.h"
 
+#include "core/formats/VarConversion.h"
+
 #include <cmath>
 
 namespace
@@ -142,10 +144,10 @@ void OxAnalogVUMeter::LoadImages (SkinDescription& skin)
 
     // A missing property reads as 0 (for the colour: fully transparent).
     const auto needle = [&skin] (const char* property) { return skin.GetProperty ("needle", "needle", property); };
-    startAngle = SkinAngle ((int) needle ("startDegrees"));
-    endAngle = SkinAngle ((int) needle ("endDegrees"));
+    startAngle = SkinAngle (VarConversion::ToInt (needle ("startDegrees")));
+    endAngle = SkinAngle (VarConversion::ToInt (needle ("endDegrees")));
     needleColour = ParseColour (needle ("color").toString());
-    borderSize = juce::jlimit (0, largestBorderSize, (int) needle ("borderSize"));
+    borderSize = juce::jlimit (0, largestBorderSize, VarConversion::ToInt (needle ("borderSize")));
 
     UpdateNeedle (true);
 }

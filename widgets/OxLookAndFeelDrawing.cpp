@@ -1,6 +1,8 @@
 // The look and feel's drawing operations, in the order of JUCE's interfaces.
 #include "widgets/OxLookAndFeel.h"
 
+#include "core/formats/VarConversion.h"
+
 namespace
 {
 const juce::Identifier styleProperty ("style");
@@ -172,7 +174,7 @@ void OxLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         }
         else if (multiLine)
         {
-            const int maxLines = properties.contains (maxLinesProperty) ? (int) properties[maxLinesProperty] : 9999;
+            const int maxLines = properties.contains (maxLinesProperty) ? VarConversion::ToInt (properties[maxLinesProperty]) : 9999;
             g.drawFittedText (label.getText(), textArea, label.getJustificationType(), maxLines, 0.0f);
         }
         else
@@ -283,14 +285,14 @@ void OxLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, 
     // A negative progress (indeterminate) shows no bar and no animation.
     if (progress >= 0.0)
     {
-        const auto filled = juce::jlimit (0, width, (int) ((double) width * progress) - 1);
+        const auto filled = juce::jlimit (0, width, VarConversion::TruncateToInt ((double) width * progress - 1.0));
         g.setColour (bar.findColour (juce::ProgressBar::foregroundColourId));
         g.fillRect (0, 0, filled, height);
     }
 
     if (textToShow.isNotEmpty())
     {
-        const auto level = (juce::uint8) juce::jlimit (0, 255, (int) bar.getProperties().getWithDefault (textColorValProperty, 0));
+        const auto level = (juce::uint8) juce::jlimit (0, 255, VarConversion::ToInt (bar.getProperties().getWithDefault (textColorValProperty, 0)));
         g.setColour (juce::Colour (level, level, level));
         g.drawFittedText (textToShow, 0, 0, width, height, juce::Justification::centred, 1);
     }

@@ -10,6 +10,7 @@
 #include "core/container/OxContainer.h"
 
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/VarConversion.h"
 #include "core/module/ModuleInterface.h"
 #include "core/module/OxHost.h"
 #include "core/module/TempFileLoader.h"
@@ -91,7 +92,7 @@ bool OxContainer::LoadCodeRezFile (const juce::String& path)
     else
     {
         hasBuildNumber = tree.hasProperty ("BuildNum");
-        buildNumber = (int) tree.getProperty ("BuildNum", 0);
+        buildNumber = VarConversion::ToInt (tree.getProperty ("BuildNum", 0));
         const auto& code = tree["code"];
         const auto& rez = tree["rez"];
 
@@ -179,7 +180,7 @@ void OxContainer::finishLoad (bool result, bool hasBuildNumber)
 
 bool OxContainer::ParseRez (const juce::ValueTree& rez)
 {
-    rezApiLevel = (int) rez.getProperty ("apiVersion", 0);
+    rezApiLevel = VarConversion::ToInt (rez.getProperty ("apiVersion", 0));
 
     if (rezApiLevel != hostApiLevel)
     {

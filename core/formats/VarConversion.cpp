@@ -41,18 +41,30 @@ namespace VarConversion
 int ToInt (const juce::var& value) noexcept
 {
     if (value.isDouble())
-    {
-        const auto number = (double) value;
-        return std::isnan (number) ? 0 : (int) juce::jlimit (lowest, highest, number);
-    }
+        return TruncateToInt ((double) value);
 
     if (value.isInt64())
         return clampToInt ((juce::int64) value);
 
     if (value.isString())
-        return leadingInt (Utf8Text::Repair (value.toString()));
+        return TextToInt (value.toString());
 
     return (int) value;
+}
+
+int TruncateToInt (double value) noexcept
+{
+    return std::isnan (value) ? 0 : (int) juce::jlimit (lowest, highest, value);
+}
+
+int RoundToInt (double value) noexcept
+{
+    return std::isnan (value) ? 0 : (int) juce::jlimit (lowest, highest, std::round (value));
+}
+
+int TextToInt (const juce::String& text) noexcept
+{
+    return leadingInt (Utf8Text::Repair (text));
 }
 
 bool IsFiniteNumber (const juce::var& value) noexcept

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -191,6 +192,13 @@ TEST_F (OxPrefsTest, LoadRulesPerKey)
         { "last-preset-bIsEditedFactoryPreset", "1", [] (auto& p) { return p.lastPreset.bIsEditedFactoryPreset; }, "preset record flag" },
         { "LoadPluginLocally", "1", [] (auto& p) { return p.LoadPluginLocally && p.features.localModule; }, "local module flag" },
         { "pluginFileLocation", "/opt/x.so", [] (auto& p) { return p.pluginFileLocation == "/opt/x.so"; }, "text read" },
+        // Whole numbers past the int range are clamped into it, never wrapped.
+        { "KnobStyle", "4294967297", [] (auto& p) { return p.KnobStyle == 0; }, "2^32 + 1 is no style" },
+        { "bProgramChangesChangePresets", "4294967296", [] (auto& p) { return p.bProgramChangesChangePresets; }, "2^32 is not zero" },
+        { "tooltipDelayMils", "99999999999", [] (auto& p) { return p.tooltipDelayMils == std::numeric_limits<int>::max(); }, "clamped high" },
+        { "lastTabShowing", "-2147483648", [] (auto& p) { return p.lastTabShowing == std::numeric_limits<int>::min(); }, "lowest int" },
+        { "lastTabShowing", "-99999999999", [] (auto& p) { return p.lastTabShowing == std::numeric_limits<int>::min(); }, "clamped low" },
+        { "last-preset-presetType", "4294967298", [] (auto& p) { return p.lastPreset.presetType == std::numeric_limits<int>::max(); }, "record type clamped" },
     };
 
     for (const auto& c : cases)

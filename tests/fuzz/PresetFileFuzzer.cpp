@@ -2,11 +2,14 @@
 // (PresetManager::ReadPresetStream: capped, the bounded reader, the root and
 // "pd" checks, then the panel, MPE and mapping state applied) into one
 // instance with the demo engine installed and loaded. After each input the
-// instance processes a block with a note, which must come out finite.
+// instance processes a block with a note, which must come out finite. The
+// same bytes are also read the way the preset scanner reads a file it finds
+// (PresetDB::ReadPresetSummary: the root's properties only).
 
 #include "FuzzProcess.h"
 
 #include "core/OxCore.h"
+#include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
 #include <cmath>
@@ -40,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         std::fprintf (stderr, "halden fuzz: the instance has no preset manager\n");
         std::abort();
     }
+
+    (void) PresetDB::ReadPresetSummary (juce::MemoryBlock (data, size));
 
     juce::MemoryInputStream input (data, size, false);
     (void) presets->ReadPresetStream (input, false);

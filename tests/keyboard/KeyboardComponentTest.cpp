@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -222,6 +224,26 @@ TEST (KeyboardScrolling, TheScrollButtonsMoveByOctaves)
         button->triggerClick();
         EXPECT_TRUE (pumpMessagesUntil ([&] { return keyboard.getLowestVisibleKey() == c.to; }, 2000));
         EXPECT_EQ (keyboard.getLowestVisibleKey(), c.to);
+    }
+}
+
+TEST (KeyboardScrolling, AKeyWidthThatIsNoFiniteNumberIsIgnoredAndTheWheelStillScrolls)
+{
+    MyMidiKeyboardState state;
+    MyMidiKeyboardComponent keyboard (state, 0);
+    keyboard.setSize (200, 60);
+    keyboard.setKeyWidth (20.0f);
+    keyboard.setLowestVisibleKey (48);
+
+    for (const float width : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), -5.0f, 0.0f })
+    {
+        SCOPED_TRACE (width);
+        keyboard.setKeyWidth (width);
+        EXPECT_EQ (keyboard.getKeyWidth(), 20.0f);
+
+        // A wheel event with no movement along the keyboard leaves it where it is.
+        FakeMouse (keyboard).wheel ({ 10.0f, 10.0f }, 0.0f);
+        EXPECT_EQ (keyboard.getLowestVisibleKey(), 48);
     }
 }
 

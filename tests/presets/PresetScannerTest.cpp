@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -94,6 +96,68 @@ TEST_F (PresetScannerTest, OnePassBringsEveryChangeOnDiskIntoTheDatabase)
     ASSERT_EQ (again.size(), after.size());
     for (const auto& [key, node] : after)
         EXPECT_EQ (again.at (key).id, node.id) << key;
+}
+
+TEST_F (PresetScannerTest, NumbersOfAPresetFileBecomeIntsClampedIntoTheirRange)
+{
+    Database db;
+    const auto user = db.user();
+
+    // The type and version a preset node takes, as any value the file holds.
+    struct Case { const char* name; juce::var stored; int expected; };
+    const Case cases[] = {
+        { "Huge", 1.0e300, std::numeric_limits<int>::max() },
+        { "Tiny", -1.0e300, std::numeric_limits<int>::min() },
+        { "Wide", (juce::int64) 1 << 40, std::numeric_limits<int>::max() },
+        { "Text", "-99999999999", std::numeric_limits<int>::min() },
+        { "Half", 2.75, 2 },
+        { "Plain", 3, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree preset ("main");
+        preset.setProperty ("presetName", c.name, nullptr);
+        preset.setProperty ("presetType", c.stored, nullptr);
+        preset.setProperty ("preset_File_Version", c.stored, nullptr);
+        preset.appendChild (juce::ValueTree ("pd"), nullptr);
+
+        const auto file = user.getChildFile ("Numbers").getChildFile ("Odd").getChildFile (juce::String (c.name) + "." + extension);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        preset.writeToStream (out);
+    }
+
+    ASSERT_TRUE (db.scan());
+
+    const juce::ScopedLock sl (db->GetLock());
+    int found = 0;
+
+    for (int c = 0; c < db->GetNumCollections(); ++c)
+    {
+        const auto record = db->GetCollection (c);
+
+        if (record.collectionName != "Numbers")
+            continue;
+
+        for (const auto& preset : record.presetTree.getChildWithName ("Odd"))
+        {
+            for (const auto& expected : cases)
+            {
+                if (preset.getType().toString() != expected.name)
+                    continue;
+
+                SCOPED_TRACE (expected.name);
+                ++found;
+                EXPECT_TRUE (preset["presetType"].isInt());
+                EXPECT_EQ ((int) preset["presetType"], expected.expected);
+                EXPECT_EQ ((int) preset["preset_File_Version"], expected.expected);
+            }
+        }
+    }
+
+    EXPECT_EQ (found, (int) std::size (cases));
 }
 
 TEST_F (PresetScannerTest, CollectionsStoredByTheScannerSurviveARestart)

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -523,6 +524,42 @@ TEST_F (KeyboardTest, SettingTheValueReleasesEverythingThenPlaysTheNoteOfThatVal
     EXPECT_EQ (messages.back().a, 63);
     EXPECT_EQ (messages.back().b, 127);
     EXPECT_EQ (messages.back().c, 1);
+}
+
+TEST_F (KeyboardTest, AValueOutsideTheKeysPlaysTheNearestKeyAndNoNumberPlaysNothing)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+
+    const std::pair<double, int> cases[] = {
+        { 1.0e300, 127 },
+        { 2.0, 127 },
+        { -std::numeric_limits<double>::infinity(), 0 },
+        { -1.0e300, 0 },
+        { std::numeric_limits<double>::infinity(), 127 },
+    };
+
+    for (const auto& [proportion, note] : cases)
+    {
+        SCOPED_TRACE (proportion);
+        module.Clear();
+        keyboard->SetNormalizedValue (proportion, true, false, false);
+        ASSERT_TRUE (pumpMessagesUntil ([&, note = note] { return host->IsKeyboardNoteOn (id, 1, note); }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! module.Messages().empty() && module.Messages().back().code == queuedOnApplied; }));
+        EXPECT_EQ (module.Messages().back().a, note);
+    }
+
+    // No number: what was held is released and nothing is played.
+    module.Clear();
+    keyboard->SetNormalizedValue (std::numeric_limits<double>::quiet_NaN(), true, false, false);
+    pumpMessagesFor (100);
+
+    for (int note = 0; note < 128; ++note)
+        EXPECT_FALSE (host->IsKeyboardNoteOn (id, 1, note)) << note;
+
+    for (const auto& message : module.Messages())
+        EXPECT_NE (message.code, queuedOnApplied);
 }
 
 TEST_F (KeyboardTest, TheSettersReachTheKeyboardComponent)
