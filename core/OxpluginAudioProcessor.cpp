@@ -673,8 +673,16 @@ void OxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The chunk comes from the host: read it with the bounded reader. Only
     // the trees this processor writes ("savedState", or the "failedState"
     // copy it hands back while no module is loaded) are states; any other
-    // tree counts as unreadable, so it cannot replace the sound.
-    auto state = SafeValueTreeReader::ReadFromData (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
+    // tree counts as unreadable, so it cannot replace the sound, and so does
+    // a chunk larger than any state this processor writes.
+    juce::ValueTree state;
+
+    if (sizeInBytes > maxStateBytes)
+        juce::Logger::writeToLog ("Host state refused: " + juce::String (sizeInBytes) + " bytes, more than the "
+                                  + juce::String (maxStateBytes) + " a state may have");
+    else
+        state = SafeValueTreeReader::ReadFromData (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0,
+                                                   SafeValueTreeReader::Budgets::hostState);
 
     if (state.isValid() && ! state.hasType ("savedState") && ! state.hasType ("failedState"))
         state = {};

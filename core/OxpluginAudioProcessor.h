@@ -79,6 +79,10 @@ public:
     static constexpr int minQualityFactor = 1;
     static constexpr int maxQualityFactor = 4;
 
+    /** The largest state chunk setStateInformation reads (a preset of up to
+        32 MB, the panel and the rest); a larger one is refused and logged. */
+    static constexpr juce::int64 maxStateBytes = (juce::int64) 64 << 20;
+
     /** The oversampling requested by the module (inside its process call). */
     void SetModuleOversampling (int factor);
 

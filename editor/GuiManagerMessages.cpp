@@ -387,7 +387,7 @@ bool GuiManager::loadPresetFileKeepingPatchOnFailure (const juce::String& path)
         return false;
     }
 
-    const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::preset);
 
     if (! tree.hasType ("main") || ! tree.getChildWithName ("pd").isValid())
     {

@@ -428,7 +428,7 @@ bool PresetDB::Load()
 
         if (result.wasOk())
         {
-            root = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+            root = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::presetDatabase);
 
             if (! root.isValid())
                 result = juce::Result::fail ("not a readable tree");

@@ -435,7 +435,7 @@ bool PresetManager::ReadPresetStream (juce::InputStream& input, bool delayedClea
         }
     }
 
-    const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::preset);
 
     if (! tree.isValid())
     {

@@ -335,7 +335,7 @@ bool ResourceManager::IsUsableFontData (const void* data, size_t size)
 bool ResourceManager::LoadFont (const BrenResource& resource)
 {
     const auto& bytes = resource.GetData();
-    const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::moduleFile);
     const auto fileName = tree.getProperty (fontFileNameProperty).toString();
     const auto describe = [&] { return resource.GetId().toDashedString() + " (" + fileName + ")"; };
 

@@ -101,7 +101,7 @@ bool SkinDescription::LoadById (const juce::Uuid& skinId)
     }
 
     const auto& bytes = resource->GetData();
-    const auto skinTree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    const auto skinTree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::moduleFile);
 
     if (! skinTree.isValid())
     {

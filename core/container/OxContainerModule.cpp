@@ -83,7 +83,7 @@ bool OxContainer::LoadCodeRezFile (const juce::String& path)
         return false;
     }
 
-    const auto tree = SafeValueTreeReader::ReadFromStream (in);
+    const auto tree = SafeValueTreeReader::ReadFromStream (in, SafeValueTreeReader::Budgets::moduleFile);
 
     if (! tree.isValid())
     {
@@ -107,7 +107,7 @@ bool OxContainer::LoadCodeRezFile (const juce::String& path)
         else
         {
             const auto* rezBytes = rez.getBinaryData();
-            const auto rezTree = SafeValueTreeReader::ReadFromData (rezBytes->getData(), rezBytes->getSize());
+            const auto rezTree = SafeValueTreeReader::ReadFromData (rezBytes->getData(), rezBytes->getSize(), SafeValueTreeReader::Budgets::moduleFile);
 
             if (! rezTree.isValid())
             {
@@ -351,7 +351,7 @@ bool OxContainer::LoadRezFile (const juce::String& path)
     if (! in.openedOk())
         return false;
 
-    if (! ParseRez (SafeValueTreeReader::ReadFromStream (in)))
+    if (! ParseRez (SafeValueTreeReader::ReadFromStream (in, SafeValueTreeReader::Budgets::moduleFile)))
         return false;
 
     loadingAnimation.reset();

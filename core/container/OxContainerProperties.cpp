@@ -167,7 +167,7 @@ void OxContainer::LoadPluginProperties()
         juce::FileInputStream input (file);
 
         if (input.openedOk())
-            read = SafeValueTreeReader::ReadFromStream (input);
+            read = SafeValueTreeReader::ReadFromStream (input, SafeValueTreeReader::Budgets::store);
     }
 
     if (read.isValid())

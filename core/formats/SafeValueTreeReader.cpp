@@ -23,10 +23,18 @@ enum VarMarker
 
 struct Corrupt {};
 
+/** The stream holds more than its budget allows. */
+struct OverBudget
+{
+    const char* what;       // "trees" or "values"
+    juce::int64 limit;
+};
+
 class Reader
 {
 public:
-    Reader (juce::InputStream& in, int depthLimit) : input (in), maxDepth (depthLimit) {}
+    Reader (juce::InputStream& in, const SafeValueTreeReader::Budget& readBudget, int depthLimit)
+        : input (in), budget (readBudget), maxDepth (depthLimit) {}
 
     juce::ValueTree readTree (int depth)
     {
@@ -38,11 +46,15 @@ public:
         if (type.isEmpty())
             return {};
 
+        if (++numTrees > budget.maxTrees)
+            throw OverBudget { "trees", budget.maxTrees };
+
         juce::ValueTree tree (type);
         const int numProps = readCount();
 
         for (int i = 0; i < numProps; ++i)
         {
+            countValue();
             auto name = readString();
 
             if (name.isEmpty())
@@ -80,6 +92,12 @@ public:
     }
 
 private:
+    void countValue()
+    {
+        if (++numValues > budget.maxValues)
+            throw OverBudget { "values", budget.maxValues };
+    }
+
     juce::int64 bytesLeft() const
     {
         const auto total = input.getTotalLength();
@@ -230,7 +248,10 @@ private:
                 juce::Array<juce::var> items;
 
                 for (int i = 0; i < count; ++i)
+                {
+                    countValue();
                     items.add (readVar (depth + 1));
+                }
 
                 if (input.getPosition() > end)
                     throw Corrupt();
@@ -248,22 +269,31 @@ private:
     }
 
     juce::InputStream& input;
+    const SafeValueTreeReader::Budget& budget;
     const int maxDepth;
     juce::int64 propertySearchSteps = 0;
+    juce::int64 numTrees = 0;
+    juce::int64 numValues = 0;
 };
 } // namespace
 
 namespace SafeValueTreeReader
 {
-juce::ValueTree ReadFromStream (juce::InputStream& input, int maxDepth)
+juce::ValueTree ReadFromStream (juce::InputStream& input, const Budget& budget, int maxDepth)
 {
     try
     {
-        Reader reader (input, maxDepth);
+        Reader reader (input, budget, maxDepth);
         return reader.readTree (0);
     }
     catch (const Corrupt&)
     {
+        return {};
+    }
+    catch (const OverBudget& over)
+    {
+        juce::Logger::writeToLog (juce::String ("Refused to read a ") + budget.kind + ": it holds more than "
+                                  + juce::String (over.limit) + " " + over.what + ", the most one may hold");
         return {};
     }
     catch (const std::bad_alloc&)
@@ -272,12 +302,12 @@ juce::ValueTree ReadFromStream (juce::InputStream& input, int maxDepth)
     }
 }
 
-juce::ValueTree ReadFromData (const void* data, size_t numBytes, int maxDepth)
+juce::ValueTree ReadFromData (const void* data, size_t numBytes, const Budget& budget, int maxDepth)
 {
     if (data == nullptr || numBytes == 0)
         return {};
 
     juce::MemoryInputStream in (data, numBytes, false);
-    return ReadFromStream (in, maxDepth);
+    return ReadFromStream (in, budget, maxDepth);
 }
 } // namespace SafeValueTreeReader

@@ -47,7 +47,7 @@ Vst3StateTrailer::Parts Vst3StateTrailer::split (const void* data, size_t size)
 
 juce::ValueTree Vst3StateTrailer::readPrivateData (const void* data, size_t size)
 {
-    return SafeValueTreeReader::ReadFromData (data, size);
+    return SafeValueTreeReader::ReadFromData (data, size, SafeValueTreeReader::Budgets::hostState);
 }
 
 juce::MemoryBlock Vst3StateTrailer::makeTrailer (const juce::ValueTree& privateData)

@@ -42,7 +42,7 @@ std::set<juce::String> presetsInCollectionFile (const juce::File& file, juce::St
     if (! file.loadFileAsData (bytes))
         return names;
 
-    const auto root = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    const auto root = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::presetDatabase);
 
     if (! root.hasType ("Collection"))
         return names;

@@ -134,13 +134,13 @@ juce::File variantFile (const char* name) { return juce::File (HALDEN_ENGINE_VAR
 juce::ValueTree readTree (const juce::File& f)
 {
     const auto bytes = readBytes (f);
-    return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::moduleFile);
 }
 
 juce::ValueTree rezOf (const juce::ValueTree& module)
 {
     if (auto* block = module["rez"].getBinaryData())
-        return SafeValueTreeReader::ReadFromData (block->getData(), block->getSize());
+        return SafeValueTreeReader::ReadFromData (block->getData(), block->getSize(), SafeValueTreeReader::Budgets::moduleFile);
 
     return {};
 }

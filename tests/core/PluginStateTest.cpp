@@ -3,6 +3,7 @@
 
 #include "core/AutoParameter.h"
 #include "core/container/OxContainer.h"
+#include "core/formats/SafeValueTreeReader.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
@@ -11,6 +12,7 @@
 #include "online/OxInternet.h"
 #include "presets/PresetManager.h"
 #include "support/DemoEngine.h"
+#include "support/LogCapture.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
@@ -667,6 +669,49 @@ juce::MemoryBlock soundInChunk (const juce::MemoryBlock& chunk)
     return blob != nullptr ? *blob : juce::MemoryBlock();
 }
 } // namespace
+
+TEST_F (PluginStateTest, AChunkOverTheStateCapOrOverTheTreeBudgetIsRefusedAndLogged)
+{
+    auto processor = makeWithEngine();
+    ASSERT_NE (processor->GetCore()->module, nullptr);
+    setState (*processor, stateWithSound (soundBlob (2, 2170.0f)));
+    const auto sound = moduleSound (*processor);
+    ASSERT_EQ (sound, soundBlob (2, 2170.0f));
+
+    // A state with another sound, read whole but for the padding behind it:
+    // one byte past the cap.
+    auto oversized = chunkOf (stateWithSound (soundBlob (1, 500.0f)));
+    oversized.setSize ((size_t) OxpluginAudioProcessor::maxStateBytes + 1, true);
+
+    // A state with another sound whose panel holds more empty children than
+    // a state may hold trees, far inside the cap.
+    auto wide = stateWithSound (soundBlob (1, 500.0f));
+    auto panel = wide.getChildWithName ("pt").getChildWithName ("pd");
+
+    for (juce::int64 i = 0; i < SafeValueTreeReader::Budgets::hostState.maxTrees; ++i)
+        panel.appendChild (juce::ValueTree ("a"), nullptr);
+
+    const auto wideChunk = chunkOf (wide);
+    ASSERT_LT ((juce::int64) wideChunk.getSize(), OxpluginAudioProcessor::maxStateBytes);
+
+    const std::pair<const char*, const juce::MemoryBlock*> cases[] = {
+        { "Host state refused: ", &oversized },
+        { "Refused to read a host state: it holds more than 200000 trees", &wideChunk },
+    };
+
+    for (const auto& [logged, chunk] : cases)
+    {
+        SCOPED_TRACE (logged);
+        LogCapture log;
+        setState (*processor, *chunk);
+        EXPECT_TRUE (log.contains (logged)) << log.snapshot().joinIntoString ("\n");
+        EXPECT_EQ (moduleSound (*processor), sound);
+    }
+
+    // Without the padding the same state is read.
+    setState (*processor, stateWithSound (soundBlob (1, 500.0f)));
+    EXPECT_EQ (moduleSound (*processor), soundBlob (1, 500.0f));
+}
 
 TEST_F (PluginStateTest, AStateFromAHostThreadIsAppliedOnTheMessageThread)
 {

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     auto& target = container();
-    const auto tree = SafeValueTreeReader::ReadFromData (data, size);
+    const auto tree = SafeValueTreeReader::ReadFromData (data, size, SafeValueTreeReader::Budgets::moduleFile);
 
     if (! tree.isValid())
         return 0;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         return 0;
 
     const auto* rezBytes = rez.getBinaryData();
-    const auto rezTree = SafeValueTreeReader::ReadFromData (rezBytes->getData(), rezBytes->getSize());
+    const auto rezTree = SafeValueTreeReader::ReadFromData (rezBytes->getData(), rezBytes->getSize(), SafeValueTreeReader::Budgets::moduleFile);
 
     if (! rezTree.isValid())
         return 0;

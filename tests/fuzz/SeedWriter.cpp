@@ -76,7 +76,7 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
 juce::ValueTree readTree (const juce::File& file)
 {
     juce::FileInputStream in (file);
-    return in.openedOk() ? SafeValueTreeReader::ReadFromStream (in) : juce::ValueTree();
+    return in.openedOk() ? SafeValueTreeReader::ReadFromStream (in, SafeValueTreeReader::Budgets::moduleFile) : juce::ValueTree();
 }
 
 //==============================================================================
@@ -100,7 +100,7 @@ juce::MemoryBlock moduleWith (const juce::ValueTree& module, const juce::ValueTr
 juce::ValueTree rezOf (const juce::ValueTree& module)
 {
     if (const auto* bytes = module["rez"].getBinaryData())
-        return SafeValueTreeReader::ReadFromData (bytes->getData(), bytes->getSize());
+        return SafeValueTreeReader::ReadFromData (bytes->getData(), bytes->getSize(), SafeValueTreeReader::Budgets::moduleFile);
 
     return {};
 }
@@ -372,7 +372,7 @@ void writePresetSeeds (const juce::File& folder)
     const auto full = presetBytes ("Expressive", 1, "mpe mapped");
     write (folder, "mpe-mappings.haldenpreset", full);
 
-    auto tree = SafeValueTreeReader::ReadFromData (full.getData(), full.getSize());
+    auto tree = SafeValueTreeReader::ReadFromData (full.getData(), full.getSize(), SafeValueTreeReader::Budgets::preset);
     auto other = tree.createCopy();
     other.removeChild (other.getChildWithName ("pd"), nullptr);
     write (folder, "no-pd.haldenpreset", bytesOf (other));

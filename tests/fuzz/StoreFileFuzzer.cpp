@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         container.SavePluginProperties();
 
         juce::FileInputStream input (file);
-        const auto again = input.openedOk() ? SafeValueTreeReader::ReadFromStream (input) : juce::ValueTree();
+        const auto again = input.openedOk() ? SafeValueTreeReader::ReadFromStream (input, SafeValueTreeReader::Budgets::store) : juce::ValueTree();
 
         if (! again.isValid() || again.getNumProperties() != store.getNumProperties())
         {

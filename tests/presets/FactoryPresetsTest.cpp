@@ -81,7 +81,7 @@ juce::ValueTree readPreset (const juce::File& file)
     if (SafeFileIO::ReadFile (file, (juce::int64) 1 << 20, bytes).failed())
         return {};
 
-    return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::preset);
 }
 
 size_t numCategories()

@@ -58,7 +58,7 @@ TEST_F (PresetDBCollections, RoundTripThroughSaveAndLoad)
 
     // The file holds the one tree of the collection.
     const auto bytes = bytesOf (userFolder.getChildFile ("Mine.presetdb"));
-    const auto root = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    const auto root = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::presetDatabase);
     ASSERT_TRUE (root.hasType ("Collection"));
     EXPECT_EQ (root.getNumProperties(), 2);
     EXPECT_EQ (root.getPropertyName (0).toString(), "Collection_ID");
@@ -179,6 +179,94 @@ TEST_F (PresetDBCollections, DamagedCollectionFilesAreLoggedAndDeleted)
     EXPECT_EQ (db->GetNumCollections(), 2);
     EXPECT_EQ (db->GetCollectionName (0), "Good");
     EXPECT_EQ (db->GetNumPresetsInCollection (0), 1);
+    EXPECT_EQ (db->GetCollectionName (1), "User Presets");
+}
+
+TEST_F (PresetDBCollections, AFileOverItsBudgetIsRefusedAndTensOfThousandsOfPresetsLoad)
+{
+    const auto treeBytes = [] (const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    // A library of 60,000 presets in 120 categories, as the database writes it.
+    constexpr int numPresets = 60000;
+    juce::ValueTree library ("Collection");
+    library.setProperty ("Collection_ID", idOf (7), nullptr);
+    library.setProperty ("Collection_Name", "Library", nullptr);
+    juce::ValueTree presets ("Collection_PresetTree");
+
+    for (int c = 0; c < numPresets / 500; ++c)
+    {
+        juce::ValueTree category ("Category " + juce::String (c));
+
+        for (int i = 0; i < 500; ++i)
+        {
+            const auto name = "Preset " + juce::String (c * 500 + i);
+            juce::ValueTree preset (name);
+            preset.setProperty ("id", idOf (1000 + c * 500 + i), nullptr);
+            preset.setProperty ("presetType", 1, nullptr);
+            preset.setProperty ("optionalKeywords", "warm", nullptr);
+            preset.setProperty ("displayName", name, nullptr);
+            preset.setProperty ("preset_File_Version", 3, nullptr);
+            preset.setProperty ("location", userFolder.getChildFile ("Library").getChildFile (category.getType().toString())
+                                                .getChildFile (name + ".haldenpreset").getFullPathName(), nullptr);
+            preset.setProperty ("file_date", "20260115T101010.000+0100", nullptr);
+            preset.setProperty ("isfactorypreset", false, nullptr);
+            category.appendChild (preset, nullptr);
+        }
+
+        presets.appendChild (category, nullptr);
+    }
+
+    library.appendChild (presets, nullptr);
+    const auto libraryBytes = treeBytes (library);
+    ASSERT_LT ((juce::int64) libraryBytes.getSize(), PresetDB::maxCollectionFileBytes);
+    ASSERT_TRUE (userFolder.getChildFile ("Library.presetdb").replaceWithData (libraryBytes.getData(), libraryBytes.getSize()));
+
+    // One category of as many empty presets as the budget has trees: a few
+    // MB, far inside the size cap.
+    juce::MemoryOutputStream wide;
+    wide.writeString ("Collection");
+    wide.writeCompressedInt (2);
+    wide.writeString ("Collection_ID");
+    juce::var (idOf (8)).writeToStream (wide);
+    wide.writeString ("Collection_Name");
+    juce::var ("Wide").writeToStream (wide);
+    wide.writeCompressedInt (1);
+    wide.writeString ("Collection_PresetTree");
+    wide.writeCompressedInt (0);
+    wide.writeCompressedInt (1);
+    wide.writeString ("Cat");
+    wide.writeCompressedInt (0);
+    const auto numWide = (int) SafeValueTreeReader::Budgets::presetDatabase.maxTrees;
+    wide.writeCompressedInt (numWide);
+
+    for (int i = 0; i < numWide; ++i)
+    {
+        wide.writeString ("a");
+        wide.writeCompressedInt (0);
+        wide.writeCompressedInt (0);
+    }
+
+    const auto wideFile = userFolder.getChildFile ("Wide.presetdb");
+    ASSERT_LT ((juce::int64) wide.getDataSize(), PresetDB::maxCollectionFileBytes);
+    ASSERT_TRUE (wideFile.replaceWithData (wide.getData(), wide.getDataSize()));
+
+    auto db = makeDB();
+    LogCapture log;
+    EXPECT_TRUE (db->Load());
+
+    EXPECT_TRUE (log.contains ("Refused to read a preset database: it holds more than "
+                               + juce::String (SafeValueTreeReader::Budgets::presetDatabase.maxTrees) + " trees"));
+    EXPECT_TRUE (log.contains ("damaged collection file " + wideFile.getFullPathName()));
+    EXPECT_FALSE (wideFile.exists());
+
+    ASSERT_EQ (db->GetNumCollections(), 2);
+    EXPECT_EQ (db->GetCollectionName (0), "Library");
+    EXPECT_EQ (db->GetNumPresetsInCollection (0), numPresets);
     EXPECT_EQ (db->GetCollectionName (1), "User Presets");
 }
 

@@ -138,7 +138,7 @@ protected:
     {
         juce::MemoryOutputStream out;
         EXPECT_TRUE (presets->WritePresetFile (out, info));
-        return SafeValueTreeReader::ReadFromData (out.getData(), out.getDataSize());
+        return SafeValueTreeReader::ReadFromData (out.getData(), out.getDataSize(), SafeValueTreeReader::Budgets::preset);
     }
 
     halden::test::TempHome home;
@@ -595,7 +595,7 @@ juce::File writeTree (const juce::File& file, const juce::ValueTree& tree)
 
 juce::ValueTree goodTreeWithout (const juce::MemoryBlock& good, const char* child)
 {
-    auto tree = SafeValueTreeReader::ReadFromData (good.getData(), good.getSize());
+    auto tree = SafeValueTreeReader::ReadFromData (good.getData(), good.getSize(), SafeValueTreeReader::Budgets::preset);
     tree.removeChild (tree.getChildWithName (child), nullptr);
     return tree;
 }
@@ -620,7 +620,7 @@ const std::vector<HostileCase>& hostileCases()
             return writeBytes (f.getChildFile ("Children.haldenpreset"), bytes, sizeof (bytes)); },
           "not a readable preset tree" },
         { "wrong root", [] (const juce::File& f, const juce::MemoryBlock& good)
-          { auto tree = SafeValueTreeReader::ReadFromData (good.getData(), good.getSize());
+          { auto tree = SafeValueTreeReader::ReadFromData (good.getData(), good.getSize(), SafeValueTreeReader::Budgets::preset);
             juce::ValueTree other ("Collection");
             other.copyPropertiesAndChildrenFrom (tree, nullptr);
             return writeTree (f.getChildFile ("Root.haldenpreset"), other); },
@@ -644,6 +644,27 @@ const std::vector<HostileCase>& hostileCases()
         { "a path with ../ to a missing file", [] (const juce::File& f, const juce::MemoryBlock&)
           { return juce::File (f.getFullPathName() + "/../../../missing.haldenpreset"); },
           "Preset file refused" },
+        { "more trees than a preset may hold, far inside the size cap", [] (const juce::File& f, const juce::MemoryBlock&)
+          { // "main" with its panel "pd" holding empty children of four bytes each.
+            juce::MemoryOutputStream out;
+            out.writeString ("main");
+            out.writeCompressedInt (1);
+            out.writeString ("presetName");
+            juce::var ("Wide").writeToStream (out);
+            out.writeCompressedInt (1);
+            out.writeString ("pd");
+            out.writeCompressedInt (0);
+            const auto numChildren = (int) SafeValueTreeReader::Budgets::preset.maxTrees;
+            out.writeCompressedInt (numChildren);
+            for (int i = 0; i < numChildren; ++i)
+            {
+                out.writeString ("a");
+                out.writeCompressedInt (0);
+                out.writeCompressedInt (0);
+            }
+            EXPECT_LT ((juce::int64) out.getDataSize(), PresetDB::maxPresetFileBytes);
+            return writeBytes (f.getChildFile ("Wide.haldenpreset"), out.getData(), out.getDataSize()); },
+          "Refused to read a preset: it holds more than 100000 trees" },
     };
 
     return cases;

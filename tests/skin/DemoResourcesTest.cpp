@@ -37,7 +37,7 @@ void deleteStore()
 
 juce::ValueTree readTree (const juce::MemoryBlock& bytes)
 {
-    return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::moduleFile);
 }
 
 // The rez tree of the demo module file, read the way the container reads it.

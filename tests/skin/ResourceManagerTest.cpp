@@ -312,11 +312,11 @@ TEST_F (ResourceManagerTest, TwoInstancesOfOneModuleShareItsResources)
     ASSERT_TRUE (demoModuleFile().existsAsFile());
 
     juce::FileInputStream in (demoModuleFile());
-    auto moduleTree = SafeValueTreeReader::ReadFromStream (in);
+    auto moduleTree = SafeValueTreeReader::ReadFromStream (in, SafeValueTreeReader::Budgets::moduleFile);
     ASSERT_TRUE (moduleTree.isValid());
     const auto* rezBytes = moduleTree["rez"].getBinaryData();
     ASSERT_NE (rezBytes, nullptr);
-    auto rez = SafeValueTreeReader::ReadFromData (rezBytes->getData(), rezBytes->getSize());
+    auto rez = SafeValueTreeReader::ReadFromData (rezBytes->getData(), rezBytes->getSize(), SafeValueTreeReader::Budgets::moduleFile);
     ASSERT_TRUE (rez.isValid());
 
     rez.removeChild (rez.getChildWithName ("resources"), nullptr);

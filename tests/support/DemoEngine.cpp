@@ -194,7 +194,7 @@ juce::MemoryBlock moduleFileBlock (const juce::File& moduleFile, const juce::Str
     if (! in.openedOk())
         return {};
 
-    const auto tree = SafeValueTreeReader::ReadFromStream (in);
+    const auto tree = SafeValueTreeReader::ReadFromStream (in, SafeValueTreeReader::Budgets::moduleFile);
 
     if (const auto* block = tree[juce::Identifier (name)].getBinaryData())
         return *block;

@@ -50,7 +50,7 @@ void setState (OxpluginAudioProcessor& processor, const juce::ValueTree& tree)
 
 juce::ValueTree readChunk (const juce::MemoryBlock& chunk)
 {
-    return SafeValueTreeReader::ReadFromData (chunk.getData(), chunk.getSize());
+    return SafeValueTreeReader::ReadFromData (chunk.getData(), chunk.getSize(), SafeValueTreeReader::Budgets::hostState);
 }
 
 juce::ValueTree getState (OxpluginAudioProcessor& processor)

@@ -2,9 +2,11 @@
 
 #include "core/formats/SafeValueTreeReader.h"
 #include "core/formats/Utf8Text.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -13,6 +15,9 @@
 
 namespace
 {
+// A budget no test tree here comes near, except where a test says so.
+constexpr SafeValueTreeReader::Budget roomy { "test tree", 1 << 20, 1 << 24 };
+
 juce::MemoryBlock toBytes (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -92,7 +97,7 @@ TEST (SafeValueTreeReader, ReadsWhatJuceWritesIdentically)
 {
     const auto tree = richTree();
     const auto bytes = toBytes (tree);
-    const auto read = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+    const auto read = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), roomy);
     ASSERT_TRUE (read.isValid());
     EXPECT_TRUE (read.isEquivalentTo (tree));
     EXPECT_EQ (toBytes (read), bytes);
@@ -165,18 +170,18 @@ TEST (SafeValueTreeReader, RefusesHostileInput)
     cases.push_back ({ "truncated", truncated });
 
     for (auto& c : cases)
-        EXPECT_FALSE (SafeValueTreeReader::ReadFromData (c.bytes.getData(), c.bytes.getSize()).isValid()) << c.what;
+        EXPECT_FALSE (SafeValueTreeReader::ReadFromData (c.bytes.getData(), c.bytes.getSize(), roomy).isValid()) << c.what;
 
-    EXPECT_FALSE (SafeValueTreeReader::ReadFromData (nullptr, 0).isValid());
+    EXPECT_FALSE (SafeValueTreeReader::ReadFromData (nullptr, 0, roomy).isValid());
 }
 
 TEST (SafeValueTreeReader, NestingUpToTheLimitIsRead)
 {
     const auto ok = nested (SafeValueTreeReader::defaultMaxDepth);
-    EXPECT_TRUE (SafeValueTreeReader::ReadFromData (ok.getData(), ok.getSize()).isValid());
+    EXPECT_TRUE (SafeValueTreeReader::ReadFromData (ok.getData(), ok.getSize(), roomy).isValid());
 
     const auto tooDeep = nested (SafeValueTreeReader::defaultMaxDepth + 1);
-    EXPECT_FALSE (SafeValueTreeReader::ReadFromData (tooDeep.getData(), tooDeep.getSize()).isValid());
+    EXPECT_FALSE (SafeValueTreeReader::ReadFromData (tooDeep.getData(), tooDeep.getSize(), roomy).isValid());
 }
 
 TEST (SafeValueTreeReader, RandomBytesAndMutationsNeverCrash)
@@ -201,7 +206,7 @@ TEST (SafeValueTreeReader, RandomBytesAndMutationsNeverCrash)
                 bytes[(int) (random() % bytes.getSize())] = (char) random();
         }
 
-        (void) SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+        (void) SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), roomy);
     }
 }
 
@@ -230,7 +235,7 @@ TEST (SafeValueTreeReader, ManyDistinctPropertiesAreReadOrRefusedQuickly)
     {
         const auto bytes = withProperties (c.numChildren, c.numProperties);
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+        const auto tree = SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), roomy);
         const auto took = juce::Time::getMillisecondCounterHiRes() - start;
 
         EXPECT_EQ (tree.isValid(), c.valid) << c.what;
@@ -363,7 +368,7 @@ TEST (SafeValueTreeReader, TextFromOutsideComesOutWellFormed)
 
     for (const auto& c : cases)
     {
-        const auto tree = SafeValueTreeReader::ReadFromData (c.bytes.getData(), c.bytes.getSize());
+        const auto tree = SafeValueTreeReader::ReadFromData (c.bytes.getData(), c.bytes.getSize(), roomy);
         ASSERT_TRUE (tree.isValid()) << c.what;
         expectWellFormedText (tree, c.what);
         c.check (tree);
@@ -381,5 +386,229 @@ TEST (SafeValueTreeReader, CountsOfTwoToTheThirtyFirstAreRefused)
     };
 
     for (const auto& [what, bytes] : cases)
-        EXPECT_FALSE (SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize()).isValid()) << what;
+        EXPECT_FALSE (SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), roomy).isValid()) << what;
+}
+
+//==============================================================================
+namespace
+{
+/** A root "wide" with the given number of empty children: four bytes each. */
+juce::MemoryBlock wideTree (juce::int64 numChildren)
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("wide");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt ((int) numChildren);
+
+    for (juce::int64 i = 0; i < numChildren; ++i)
+    {
+        out.writeString ("a");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+    }
+
+    return out.getMemoryBlock();
+}
+
+/** A collection file as the preset database writes it, with the given
+    number of presets in categories of 500. */
+juce::MemoryBlock collectionOf (int numPresets)
+{
+    juce::ValueTree root ("Collection");
+    root.setProperty ("Collection_ID", "0123456789abcdef0123456789abcdef", nullptr);
+    root.setProperty ("Collection_Name", "Big Library", nullptr);
+    juce::ValueTree presets ("Collection_PresetTree");
+    juce::ValueTree category;
+
+    for (int i = 0; i < numPresets; ++i)
+    {
+        if (i % 500 == 0)
+        {
+            category = juce::ValueTree ("Category " + juce::String (i / 500));
+            presets.appendChild (category, nullptr);
+        }
+
+        juce::ValueTree preset ("Preset " + juce::String (i));
+        preset.setProperty ("id", juce::String::toHexString (i).paddedLeft ('0', 32), nullptr);
+        preset.setProperty ("presetType", 1, nullptr);
+        preset.setProperty ("optionalKeywords", "warm wide", nullptr);
+        preset.setProperty ("displayName", "Preset " + juce::String (i), nullptr);
+        preset.setProperty ("preset_File_Version", 3, nullptr);
+        preset.setProperty ("location", "/home/someone/.config/Velmora/Halden/Presets/Big Library/"
+                                        + category.getType().toString() + "/Preset " + juce::String (i) + ".haldenpreset", nullptr);
+        preset.setProperty ("file_date", "20260115T101010.000+0100", nullptr);
+        preset.setProperty ("isfactorypreset", false, nullptr);
+        category.appendChild (preset, nullptr);
+    }
+
+    root.appendChild (presets, nullptr);
+    return toBytes (root);
+}
+
+/** A tree of the given number of children, each with numProperties values
+    (a number, a text, a small block in turn), as panels, stores and
+    resource tables look. */
+juce::MemoryBlock tableOf (const char* type, int numChildren, int numProperties)
+{
+    juce::ValueTree root (type);
+    juce::MemoryBlock block ("0123456789", 10);
+
+    for (int c = 0; c < numChildren; ++c)
+    {
+        juce::ValueTree child ("e" + juce::String (c % 16));
+
+        for (int i = 0; i < numProperties; ++i)
+        {
+            const juce::Identifier name ("p" + juce::String (i));
+
+            switch (i % 3)
+            {
+                case 0: child.setProperty (name, c * 0.5 + i, nullptr); break;
+                case 1: child.setProperty (name, "value " + juce::String (c), nullptr); break;
+                default: child.setProperty (name, block, nullptr); break;
+            }
+        }
+
+        root.appendChild (child, nullptr);
+    }
+
+    return toBytes (root);
+}
+} // namespace
+
+TEST (SafeValueTreeReader, ABudgetCountsTreesAndValuesAtEveryDepthAndTheRefusalIsLogged)
+{
+    // Ten trees and twenty values, with a small budget shown on small trees.
+    constexpr SafeValueTreeReader::Budget small { "sample", 10, 20 };
+
+    const auto treesOf = [] (int numTrees)
+    {
+        // The root, one child, and the rest under the child.
+        juce::ValueTree root ("root");
+        juce::ValueTree child ("child");
+
+        for (int i = 2; i < numTrees; ++i)
+            child.appendChild (juce::ValueTree ("leaf"), nullptr);
+
+        root.appendChild (child, nullptr);
+        return toBytes (root);
+    };
+
+    const auto valuesOf = [] (int numValues)
+    {
+        // Two properties on the root, one holding an array of two items with
+        // a nested array of two; the rest one by one on a grandchild.
+        juce::ValueTree root ("root");
+        root.setProperty ("plain", 1, nullptr);
+        root.setProperty ("list", juce::Array<juce::var> { 1, juce::Array<juce::var> { 2, 3 } }, nullptr);
+        juce::ValueTree grandchild ("grandchild");
+
+        for (int i = 6; i < numValues; ++i)
+            grandchild.setProperty ("v" + juce::String (i), i, nullptr);
+
+        juce::ValueTree child ("child");
+        child.appendChild (grandchild, nullptr);
+        root.appendChild (child, nullptr);
+        return toBytes (root);
+    };
+
+    struct Case { const char* what; juce::MemoryBlock bytes; bool valid; const char* logged; };
+    const Case cases[] = {
+        { "10 trees", treesOf (10), true, nullptr },
+        { "11 trees", treesOf (11), false, "Refused to read a sample: it holds more than 10 trees" },
+        { "10,000 trees", treesOf (10000), false, "Refused to read a sample: it holds more than 10 trees" },
+        { "20 values", valuesOf (20), true, nullptr },
+        { "21 values", valuesOf (21), false, "Refused to read a sample: it holds more than 20 values" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        halden::test::LogCapture log;
+        const auto tree = SafeValueTreeReader::ReadFromData (c.bytes.getData(), c.bytes.getSize(), small);
+        EXPECT_EQ (tree.isValid(), c.valid);
+
+        if (c.logged != nullptr)
+        {
+            const auto lines = log.snapshot();
+            EXPECT_EQ (std::count_if (lines.begin(), lines.end(), [&c] (const juce::String& line) { return line.contains (c.logged); }), 1)
+                << lines.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_FALSE (log.contains ("Refused")) << log.snapshot().joinIntoString ("\n");
+        }
+    }
+}
+
+TEST (SafeValueTreeReader, EachKindRefusesAFileOverItsBudgetAndReadsARealSizedOne)
+{
+    using namespace SafeValueTreeReader::Budgets;
+
+    // Each kind: the largest file it may be (0: no size cap of its own), a
+    // file of real shape and size that must load, and the trees of that file.
+    struct Kind
+    {
+        const SafeValueTreeReader::Budget& budget;
+        juce::int64 sizeCap;
+        juce::MemoryBlock realSized;
+        int realTrees;
+    };
+
+    const Kind kinds[] = {
+        // A panel of 2,000 controls with 5,000 mappings.
+        { preset, (juce::int64) 32 << 20, tableOf ("main", 5000, 6), 5001 },
+        // Tens of thousands of presets.
+        { presetDatabase, (juce::int64) 64 << 20, collectionOf (60000), 60000 + 120 + 2 },
+        { hostState, (juce::int64) 64 << 20, tableOf ("savedState", 8000, 6), 8001 },
+        // A module with 5,000 resources.
+        { moduleFile, 0, tableOf ("rez", 5000, 4), 5001 },
+        { store, (juce::int64) 64 << 20, tableOf ("plugin_properties", 20000, 3), 20001 },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.budget.kind);
+
+        {
+            // One tree more than the budget: the root and maxTrees children,
+            // four bytes each, well inside the size cap.
+            const auto wide = wideTree (kind.budget.maxTrees);
+
+            if (kind.sizeCap > 0)
+            {
+                EXPECT_LT ((juce::int64) wide.getSize(), kind.sizeCap);
+            }
+
+            halden::test::LogCapture log;
+            EXPECT_FALSE (SafeValueTreeReader::ReadFromData (wide.getData(), wide.getSize(), kind.budget).isValid());
+            EXPECT_TRUE (log.contains (juce::String ("Refused to read a ") + kind.budget.kind + ": it holds more than "
+                                       + juce::String (kind.budget.maxTrees) + " trees"))
+                << log.snapshot().joinIntoString ("\n");
+
+            // Exactly the budget reads.
+            const auto full = wideTree (kind.budget.maxTrees - 1);
+            EXPECT_TRUE (SafeValueTreeReader::ReadFromData (full.getData(), full.getSize(), kind.budget).isValid());
+        }
+
+        if (kind.sizeCap > 0)
+        {
+            EXPECT_LT ((juce::int64) kind.realSized.getSize(), kind.sizeCap);
+        }
+
+        halden::test::LogCapture log;
+        const auto tree = SafeValueTreeReader::ReadFromData (kind.realSized.getData(), kind.realSized.getSize(), kind.budget);
+        ASSERT_TRUE (tree.isValid());
+        EXPECT_FALSE (log.contains ("Refused"));
+
+        int trees = 0;
+        std::function<void (const juce::ValueTree&)> count = [&] (const juce::ValueTree& t)
+        {
+            ++trees;
+            for (const auto& child : t)
+                count (child);
+        };
+        count (tree);
+        EXPECT_EQ (trees, kind.realTrees);
+    }
 }

@@ -109,7 +109,7 @@ protected:
     {
         juce::MemoryBlock bytes;
         storeFile().loadFileAsData (bytes);
-        return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize());
+        return SafeValueTreeReader::ReadFromData (bytes.getData(), bytes.getSize(), SafeValueTreeReader::Budgets::store);
     }
 
     TempHome home;
