@@ -176,6 +176,10 @@ private:
     the bounded reader. An invalid tree for anything cut short or malformed. */
 juce::ValueTree readRootProperties (const juce::MemoryBlock& bytes)
 {
+    // An empty block has no data pointer for the walk to search.
+    if (bytes.isEmpty())
+        return {};
+
     const auto* data = static_cast<const juce::uint8*> (bytes.getData());
     const auto end = TreeShape (data, bytes.getSize()).RootPropertiesEnd();
 
