@@ -192,7 +192,7 @@ struct MemoryLoader::Module
         if (auto result = copySections (bytes, numBytes))
             return result;
 
-        if (auto result = applyRelocations())
+        if (auto result = applyRelocations (numBytes))
             return result;
 
         if (auto result = resolveImports())
@@ -273,7 +273,7 @@ struct MemoryLoader::Module
         return 0;
     }
 
-    uint32_t applyRelocations()
+    uint32_t applyRelocations (size_t numBytes)
     {
         const auto delta = (uint64_t) (uintptr_t) codeBase - header.imageBase;
 
@@ -286,7 +286,10 @@ struct MemoryLoader::Module
         // Away from its preferred base an image needs its relocations.
         const auto& directory = header.directories[directoryBaseReloc];
 
-        if (directory.size == 0)
+        // The table is copied from the file's own bytes: one larger than the
+        // file would only walk the image's zero pages (entry by entry, up to
+        // gigabytes of them).
+        if (directory.size == 0 || directory.size > numBytes)
             return errorBadExeFormat;
 
         // Blocks of (page address, block size, 16-bit entries: type in the top

@@ -723,6 +723,7 @@ const ErrorCase errorCases[] = {
     { "imported name outside the image", [] (FakeLibraries& f) { provideAll (f); return tweaked ([] (auto& b, auto& i) { b.patch64 (i.importSlots[1][1], 0x7ffffff0); }, withImports()); }, PeImage::errorBadExeFormat },
     { "import address table outside the image", [] (FakeLibraries& f) { provideAll (f); return tweaked ([] (auto& b, auto& i) { b.patch32 (i.importRva + 16, 0x7ffffff0); }, withImports()); }, PeImage::errorBadExeFormat },
     { "relocation outside the image", [] (FakeLibraries&) { return tweaked ([] (auto& b, auto&) { b.addRelocation (0x7ffffff8, PeImage::relocationDir64); }); }, PeImage::errorBadExeFormat, true },
+    { "relocation table larger than the file", [] (FakeLibraries&) { return corrupted ([] (auto& b) { PeImage::write32 (&b[nt + PeImage::Nt::dataDirectories + 8 * PeImage::directoryBaseReloc + 4], (uint32_t) b.size() + 1); }); }, PeImage::errorBadExeFormat, true },
     { "relocation at the last bytes", [] (FakeLibraries&) { return tweaked ([] (auto& b, auto&) { b.addRelocation (b.nextSectionRva() + 0xffc, PeImage::relocationDir64); }); }, PeImage::errorBadExeFormat, true },
     { "TLS callback in data", [] (FakeLibraries&) { return tweaked ([] (auto& b, auto& i) { b.addTlsSection ({ i.dataRva }); }); }, PeImage::errorBadExeFormat },
     { "TLS callback list outside the image", [] (FakeLibraries&) { return tweaked ([] (auto& b, auto&) { const auto tls = b.addTlsSection ({}); b.patch64 (tls + PeImage::tlsCallbacksField, 0x12345678); }); }, PeImage::errorBadExeFormat },
