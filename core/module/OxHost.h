@@ -188,7 +188,9 @@ public:
     // every other entry names its control by that id. Message thread unless the
     // widget says otherwise.
 
-    // Knob (34-45)
+    // Knob (34-45). A range or default that is not finite, or a range whose
+    // width (max - min) is not, is refused by 34 and 37: the knob keeps the
+    // range and default it had (for 34, a fresh knob's).
     virtual int CreateKnob (ModuleControl* control, double min, double max, double defaultValue); // 34
     virtual void SetKnobRotaryRange (int id, float startDegrees, float endDegrees);         // 35
     virtual void SetKnobSensitivity (int id, double sensitivity);                           // 36
@@ -220,7 +222,8 @@ public:
     virtual void SetButtonTextColour (int id, juce::uint32 argb);                           // 56
     virtual void SetButtonStateTextColour (int id, juce::uint32 argb, int state);           // 57
 
-    // Slider (58-70)
+    // Slider (58-70). Ranges and defaults as for the knob: 58 and 61 refuse
+    // those that are not finite, and the slider keeps the ones it had.
     virtual int CreateSlider (ModuleControl* control, bool vertical, double min, double max,
                               double defaultValue, int steps);                              // 58
     virtual void SetSliderSkew (int id, double skew, int symmetric);                        // 59
@@ -230,7 +233,9 @@ public:
     virtual void SetSliderSensitivity (int id, double fraction);                            // 62
     virtual void SetSliderHandleSize (int id, int width, int height);                       // 63
     virtual void SetSliderTrackThickness (int id, int thickness);                           // 64
-    virtual void SetSliderRelativeDrag (int id, bool relative);                             // 65
+    /** relative: a byte whose lowest bit turns relative drag on (1) or off
+        (0); the other bits are not read. */
+    virtual void SetSliderRelativeDrag (int id, juce::uint8 relative);                      // 65
     virtual void SetSliderMinEndInset (int id, int pixels);                                 // 66
     virtual void SetSliderMaxEndInset (int id, int pixels);                                 // 67
     virtual double SliderValueToProportion (int id, double value);                          // 68
