@@ -340,6 +340,11 @@ void OxLabel::labelTextChanged (juce::Label*)
         return;
 
     control->LabelTextChanged (fields.text);
+
+    // The module may have deleted the label (and its object) meanwhile.
+    if (GetModuleControl() != control)
+        return;
+
     control->ControlEvent (textChangedEvent, 0.0, 0, 0, 0, fields.text);
 }
 

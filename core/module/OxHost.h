@@ -175,6 +175,12 @@ public:
     virtual void SetControlPosition (int id, int x, int y);                                 // 28
     virtual void SetControlSize (int id, int width, int height);                            // 29
     virtual void SetControlMouseForwarding (int id, bool on);                               // 30
+
+    /** The control leaves the panel at once (no entry finds its id any more,
+        and nothing reaches its module control object from then on, so the
+        module may free that object as soon as the call returns); the
+        framework deletes it once the callback the module may be answering
+        has returned, and not while a menu the module opened (229) is up. */
     virtual void DeleteControl (int id);                                                    // 31
 
     /** Message thread: stores the automation index; in a plug-in the first
