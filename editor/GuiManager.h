@@ -152,7 +152,10 @@ public:
     /** Audio thread: asks for the preset with that number in the current category. */
     void RequestProgramChange (int program);
 
-    /** Any thread: refreshes the toolbar item states later on the message thread. */
+    /** Any thread: refreshes the toolbar item states later on the message
+        thread. Off the message thread it only raises a flag, without a lock
+        or the heap (the audio thread calls it), which the message thread's
+        timer picks up. */
     void RequestToolbarRefresh();
 
     /** Standalone program, first instance: queues the last session's preset
