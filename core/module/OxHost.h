@@ -319,7 +319,12 @@ public:
     virtual void StartAnimation (int id, int mode, bool loop, int intervalMs, int startFrame); // 122
 
     // On-screen keyboard (123-143; also 201-202). Note entries are safe from
-    // any thread (they queue for display).
+    // any thread (they queue for display) and neither wait nor allocate.
+    // Channels are 1..16 and notes 0..127: notes outside them are ignored, as
+    // is a note-on whose velocity is not a number; other velocities are kept
+    // within 0..1 (a note-off's that is not a number counts as 0). When the
+    // queue is full (1024 notes) a note-on is dropped, never a note-off or an
+    // all-notes-off.
     virtual int CreateKeyboard (ModuleControl* control, int orientation);                   // 123
     virtual void SetKeyboardColours (int id, juce::uint32 whiteKeys, juce::uint32 blackKeys,
                                      juce::uint32 separators, juce::uint32 mouseOver,
@@ -336,6 +341,9 @@ public:
     virtual bool IsKeyboardNoteOn (int id, int channel, int note);                          // 131
     virtual void KeyboardNoteOn (int id, int channel, int note, float velocity);            // 132
     virtual void KeyboardNoteOff (int id, int channel, int note, float velocity);           // 133
+    /** Channel 1..16, or every channel for 0 or less; above 16 nothing. On
+        the message thread at once when no note waits to be applied, otherwise
+        queued behind the notes before it. */
     virtual void KeyboardAllNotesOff (int id, int channel);                                 // 134
     virtual void SetKeyboardKeyLabel (int id, int note, const char* text);                  // 135
     virtual void RemoveKeyboardKeyLabel (int id, int note);                                 // 136
@@ -488,7 +496,10 @@ public:
     // Popup menu, MIDI output, oversampling, question, key/value store (229-239)
 
     /** Message thread: shows a menu of the texts and waits for the choice
-        (0-based index, -1 when dismissed). Off the message thread: -1 at once. */
+        (0-based index, -1 when dismissed). Off the message thread: -1 at once.
+        While the menu is up the framework frees nothing the module's code on
+        the stack may still use: controls it deleted (31) and a reload of the
+        module after an update wait until the menu has closed. */
     virtual int ShowPopupMenu (const char* const* texts, int count, int tickedIndex,
                                int controlId);                                              // 229
 

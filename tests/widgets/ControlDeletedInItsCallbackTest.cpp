@@ -329,6 +329,28 @@ TEST_F (ControlDeletedInItsCallbackTest, EachWidgetOutlivesTheCallbackInWhichThe
     }
 }
 
+TEST_F (ControlDeletedInItsCallbackTest, AKeyboardDeletedByTheModuleWhileItDrainsAppliesAndSendsNothingMore)
+{
+    SelfDeletingControl doomed (*host, nullptr, false);
+    doomed.id = host->CreateKeyboard (&doomed, 0);
+    auto* keyboard = dynamic_cast<OxKeyboard*> (container->FindControlById (doomed.id).get());
+    ASSERT_NE (keyboard, nullptr);
+    keyboard->setBounds (0, 0, 300, 80);
+    juce::Component::SafePointer<juce::Component> watch (keyboard);
+    doomed.component = watch;
+
+    // The first note's message deletes the keyboard; the others are never applied.
+    host->KeyboardNoteOn (doomed.id, 1, 60, 1.0f);
+    host->KeyboardNoteOn (doomed.id, 1, 62, 1.0f);
+    host->KeyboardNoteOff (doomed.id, 1, 60, 0.0f);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return doomed.deleted; }));
+    EXPECT_TRUE (doomed.survivedTheCall) << "deleted while the module was still answering its message";
+    EXPECT_EQ (container->FindControlById (doomed.id).get(), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return watch.getComponent() == nullptr; })) << "never deleted";
+    EXPECT_EQ (doomed.callsAfterDeletion, 0) << "a message reached the module after it deleted the keyboard";
+}
+
 TEST_F (ControlDeletedInItsCallbackTest, AControlDeletedBeforeTheModuleOpensAMenuGoesOnlyOnceTheMenuHasClosed)
 {
     WaitingPresenter presenter;
