@@ -152,7 +152,8 @@ void OxContainer::deleteRetiredControls (bool evenInModalLoop)
 
 void OxContainer::DeleteAllControls()
 {
-    // The retired controls point into the module's memory too.
+    // The retired controls go with the others (the module is going, or the
+    // container), at once.
     retiredControlSweep.cancelPendingUpdate();
     deleteRetiredControls (true);
 
