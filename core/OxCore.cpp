@@ -167,6 +167,22 @@ juce::String OxCore::describeWrapper() const
 }
 
 //==============================================================================
+OxCore::ModalLoopScope::ModalLoopScope (OxCore& c) noexcept
+    : core (c)
+{
+    ++core.modalLoops;
+}
+
+OxCore::ModalLoopScope::~ModalLoopScope()
+{
+    // The controls the module deleted during the loop go once the callback
+    // that started it has returned.
+    if (--core.modalLoops == 0)
+        if (auto* container = core.GetContainer())
+            container->DeleteRetiredControlsLater();
+}
+
+//==============================================================================
 void OxCore::ModuleTimer::Start (int timerId, int intervalMs)
 {
     startedIds.add (timerId);

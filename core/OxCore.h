@@ -109,6 +109,26 @@ public:
 
     OxResources* GetResources() const noexcept { return resources.get(); }
 
+    /** Message thread: marks, while it lives, a modal loop run on the
+        module's behalf (its popup menu, host entry 229), during which the
+        module's code and the control that called it are still on the stack.
+        What would free them waits until no such loop runs: the deletion of
+        controls the module deleted (OxContainer::RetireControl) and the
+        reload of an updated module (GuiManager). */
+    class ModalLoopScope
+    {
+    public:
+        explicit ModalLoopScope (OxCore& core) noexcept;
+        ~ModalLoopScope();
+
+    private:
+        OxCore& core;
+        JUCE_DECLARE_NON_COPYABLE (ModalLoopScope)
+    };
+
+    /** Message thread: whether a ModalLoopScope lives. */
+    bool IsInModalLoop() const noexcept { return modalLoops > 0; }
+
     /** The lock held around every call into the module: the processor lock,
         which the audio thread holds for the module's process call (the core's
         own lock when there is no processor). Any thread. */
@@ -177,6 +197,7 @@ private:
     std::unique_ptr<OxResources> resources;
     ModuleTimer moduleTimer { this };
     mutable juce::CriticalSection ownModuleLock; // only without a processor
+    int modalLoops = 0;                          // message thread (ModalLoopScope)
 
     JUCE_DECLARE_NON_COPYABLE (OxCore)
 };

@@ -557,7 +557,10 @@ void GuiManager::RequestProgramChange (int program)
 
 void GuiManager::RequestToolbarRefresh()
 {
-    if (! toolbarRefreshPending.exchange (true))
+    // Off the message thread (the audio thread when the host's tempo
+    // changes) only the flag: posting a message locks the message queue and
+    // allocates. The message thread's 50 ms timer picks the flag up.
+    if (! toolbarRefreshPending.exchange (true) && OxComponent::IsMessageThread())
         triggerAsyncUpdate();
 }
 
@@ -1267,7 +1270,7 @@ void GuiManager::timerCallback (int timerId)
         case midiActivityTimerId:
             showingSnapshot = isShowing();
 
-            if (midiActivityPending.load() || pendingProgramChange.load())
+            if (midiActivityPending.load() || pendingProgramChange.load() || toolbarRefreshPending.load())
                 handleAsyncUpdate();
             break;
 

@@ -152,7 +152,10 @@ public:
     /** Audio thread: asks for the preset with that number in the current category. */
     void RequestProgramChange (int program);
 
-    /** Any thread: refreshes the toolbar item states later on the message thread. */
+    /** Any thread: refreshes the toolbar item states later on the message
+        thread. Off the message thread it only raises a flag, without a lock
+        or the heap (the audio thread calls it), which the message thread's
+        timer picks up. */
     void RequestToolbarRefresh();
 
     /** Standalone program, first instance: queues the last session's preset
@@ -462,9 +465,12 @@ public:
         audio thread runs the module again. When the update does not load,
         the backup is put back and loaded with the sound. With defer the
         work is left to timer 4 one second later (a later request restarts
-        it: one reload). False when nothing was done (a local development
-        module, no container) or the update did not load; true for a
-        deferred request or a loaded update. */
+        it: one reload). Without defer, while a modal loop runs on the
+        module's behalf (OxCore::ModalLoopScope: the module's code is on the
+        stack) the reload waits the same way, until no such loop runs. False
+        when nothing was done (a local development module, no container) or
+        the update did not load; true for a deferred request or a loaded
+        update. */
     bool ReloadUpdatedPlugin (bool defer);
 
     /** How many reloads ran (not deferred requests). Message thread. */

@@ -54,6 +54,15 @@ bool GuiManager::ReloadUpdatedPlugin (bool defer)
     if (OxPrefs::getInstance()->LoadPluginLocally || container == nullptr)
         return false;
 
+    // Timer 4 may fire inside a menu the module opened from its own code:
+    // freeing the module there would pull its code from under its frame.
+    // The timer asks again until the loop has ended.
+    if (! defer && core.IsInModalLoop())
+    {
+        startTimer (reloadTimerId, reloadDelayMs);
+        return true;
+    }
+
     juce::PopupMenu::dismissAllActiveMenus();
 
     if (dialogManager != nullptr)

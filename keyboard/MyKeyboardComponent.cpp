@@ -65,7 +65,10 @@ int MyKeyboardComponent::GetNumHeldNotes() const
 
 void MyKeyboardComponent::handleNoteOn (MyMidiKeyboardState* source, int channel, int note, float velocity)
 {
-    if (IsNoteHeld (channel, note))
+    // A held note records its channel in a status byte: a channel outside
+    // 1..16 would be taken for another one, and no note-off of its own
+    // could ever release it.
+    if (channel < 1 || channel > 16 || note < 0 || note > 127 || IsNoteHeld (channel, note))
         return;
 
     if (owner != nullptr)
@@ -74,7 +77,7 @@ void MyKeyboardComponent::handleNoteOn (MyMidiKeyboardState* source, int channel
     // Room for every note of every channel was made at construction, and a
     // note held on a channel is never added twice.
     if ((sustain || owner != nullptr) && heldNotes.size() < maxHeldNotes)
-        heldNotes.add ({ (juce::uint8) (0x90 | ((channel - 1) & 0x0f)), (juce::uint8) (note & 0x7f),
+        heldNotes.add ({ (juce::uint8) (0x90 | (channel - 1)), (juce::uint8) note,
                          NoteOnVelocityByte (velocity) });
 
     repaintKeyFromAnyThread (note);

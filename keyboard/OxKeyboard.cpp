@@ -23,13 +23,22 @@ juce::uint8 velocityByte (float velocity) noexcept
 {
     return (juce::uint8) juce::jlimit (0, 127, juce::roundToInt (velocity * 127.0f));
 }
+
+bool isChannel (int channel) noexcept
+{
+    return channel >= 1 && channel <= 16;
+}
+
+bool isNote (int note) noexcept
+{
+    return note >= 0 && note < 128;
+}
 } // namespace
 
 OxKeyboard::OxKeyboard (OxCore* ownerCore, int orientation)
     : OxComponent (ownerCore, this)
 {
-    pending.ensureStorageAllocated (queueCapacity);
-    draining.ensureStorageAllocated (queueCapacity);
+    draining.reserve ((size_t) (notes.GetCapacity() + KeyboardNoteQueue::tablePlaces));
 
     keyboard = std::make_unique<MyKeyboardComponent> (state, orientation);
     setWantsKeyboardFocus (false);
@@ -98,16 +107,10 @@ void OxKeyboard::SetDefaultKeyMap()
 }
 
 //==============================================================================
-void OxKeyboard::queue (const QueuedEvent& queued)
+void OxKeyboard::queue (KeyboardNoteQueue::Kind kind, int channel, int note, float velocity)
 {
-    {
-        const juce::ScopedLock sl (*this);
-
-        if (pending.size() >= queueCapacity)
-            return;
-
-        pending.add (queued);
-    }
+    if (! notes.Push (kind, channel, note, velocity))
+        return;
 
     // Off the message thread the drain timer picks the note up.
     if (IsMessageThread())
@@ -116,12 +119,33 @@ void OxKeyboard::queue (const QueuedEvent& queued)
 
 void OxKeyboard::QueueNoteOn (int channel, int note, float velocity)
 {
-    queue ({ { true, channel, note, velocity }, false });
+    if (! isChannel (channel) || ! isNote (note) || std::isnan (velocity))
+        return;
+
+    queue (KeyboardNoteQueue::Kind::noteOn, channel, note, juce::jlimit (0.0f, 1.0f, velocity));
 }
 
 void OxKeyboard::QueueNoteOff (int channel, int note, float velocity)
 {
-    queue ({ { false, channel, note, velocity }, false });
+    if (! isChannel (channel) || ! isNote (note))
+        return;
+
+    queue (KeyboardNoteQueue::Kind::noteOff, channel, note, std::isnan (velocity) ? 0.0f : juce::jlimit (0.0f, 1.0f, velocity));
+}
+
+void OxKeyboard::AllNotesOff (int channel)
+{
+    if (channel > 16)
+        return;
+
+    channel = juce::jmax (0, channel);
+
+    // At once only when it cannot overtake a note still waiting; the note
+    // state's lock is taken on the message thread only.
+    if (IsMessageThread() && ! drainRunning && notes.IsEmpty())
+        state.allNotesOff (channel);
+    else
+        queue (KeyboardNoteQueue::Kind::allNotesOff, channel, 0, 0.0f);
 }
 
 void OxKeyboard::QueueMidiBuffer (const juce::MidiBuffer& buffer)
@@ -160,49 +184,71 @@ void OxKeyboard::DrainQueues()
 {
     jassert (IsMessageThread());
 
+    // A module message below may lead back here (a note the module queues
+    // from it and a message loop run inside it): the running drain applies it.
+    if (drainRunning)
+        return;
+
+    const juce::ScopedValueSetter<bool> running (drainRunning, true);
+
     // Applying a note may queue more on this thread: loop until none is left.
     for (;;)
     {
-        {
-            const juce::ScopedLock sl (*this);
+        draining.clear();
+        notes.TakeAll (draining);
 
-            if (pending.isEmpty())
+        if (draining.empty())
+            return;
+
+        for (const auto& event : draining)
+        {
+            // The module deleted the keyboard from one of its messages: it
+            // goes once this returns, and hears nothing more of it.
+            if (IsRetired())
                 return;
 
-            pending.swapWith (draining);
+            apply (event);
         }
+    }
+}
 
-        for (const auto& queued : draining)
-        {
-            const auto& event = queued.event;
+void OxKeyboard::apply (const KeyboardNoteQueue::Event& event)
+{
+    using Kind = KeyboardNoteQueue::Kind;
 
-            if (queued.isReport)
-            {
-                sendModuleMessage (event.isNoteOn ? keyPlayedOnScreen : keyReleasedOnScreen, event.note, 0, 0);
-            }
-            else if (event.isNoteOn)
-            {
-                applyingQueuedNoteOn = true;
-                state.noteOn (event.channel, event.note, event.velocity);
-                applyingQueuedNoteOn = false;
-                sendModuleMessage (queuedNoteOnApplied, event.note, velocityByte (event.velocity), event.channel);
-            }
-            else
-            {
-                applyingQueuedNoteOff = true;
-                state.noteOff (event.channel, event.note, event.velocity);
-                applyingQueuedNoteOff = false;
-                sendModuleMessage (queuedNoteOffApplied, event.note, velocityByte (event.velocity), event.channel);
-            }
-        }
+    switch (event.kind)
+    {
+        case Kind::keyPlayed:
+            sendModuleMessage (keyPlayedOnScreen, event.note, 0, 0);
+            break;
 
-        draining.clearQuick();
+        case Kind::keyReleased:
+            sendModuleMessage (keyReleasedOnScreen, event.note, 0, 0);
+            break;
+
+        case Kind::noteOn:
+            applyingQueuedNoteOn = true;
+            state.noteOn (event.channel, event.note, event.velocity);
+            applyingQueuedNoteOn = false;
+            sendModuleMessage (queuedNoteOnApplied, event.note, velocityByte (event.velocity), event.channel);
+            break;
+
+        case Kind::noteOff:
+            applyingQueuedNoteOff = true;
+            state.noteOff (event.channel, event.note, event.velocity);
+            applyingQueuedNoteOff = false;
+            sendModuleMessage (queuedNoteOffApplied, event.note, velocityByte (event.velocity), event.channel);
+            break;
+
+        case Kind::allNotesOff:
+            state.allNotesOff (event.channel);
+            break;
     }
 }
 
 void OxKeyboard::sendModuleMessage (int code, int a, int b, int c)
 {
-    if (owner == nullptr)
+    if (owner == nullptr || IsRetired())
         return;
 
     auto* control = GetModuleControl();
@@ -242,8 +288,9 @@ void OxKeyboard::KeyboardNoteOff (MyMidiKeyboardState*, int channel, int note, f
 
 void OxKeyboard::report (bool isNoteOn, int channel, int note, float velocity)
 {
-    // Sent from the message loop, outside the note state's lock.
-    queue ({ { isNoteOn, channel, note, velocity }, true });
+    // Sent from the message loop, outside the note state's lock; never dropped.
+    queue (isNoteOn ? KeyboardNoteQueue::Kind::keyPlayed : KeyboardNoteQueue::Kind::keyReleased,
+           channel, note, velocity);
 }
 
 //==============================================================================

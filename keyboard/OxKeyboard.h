@@ -1,11 +1,13 @@
 #pragma once
 
 #include "keyboard/BrenmarkKeyboardListener.h"
+#include "keyboard/KeyboardNoteQueue.h"
 #include "keyboard/MyKeyboardComponent.h"
 #include "keyboard/MyMidiKeyboardState.h"
 #include "widgets/OxComponent.h"
 
 #include <atomic>
+#include <vector>
 
 class OxMidiMessageListener;
 
@@ -26,18 +28,24 @@ struct KeyboardNoteEvent
     state on the message thread and reported back with module messages 41
     and 42. Keys played with the mouse or mapped computer keys are reported
     with messages 39 and 40 and, when a MIDI-out sink is attached, sent to the
-    processor as MIDI. Entry 134 releases notes at once on the calling thread.
+    processor as MIDI. Entry 134 releases notes at once on the message thread
+    when nothing is waiting to be applied, and is queued otherwise (and on
+    every other thread), so it keeps its place among the module's notes.
 
-    The keyboard's lock guards only its queue and is never held while
-    calling out: the drain swaps the queue under it, then applies the notes
-    and calls the module outside it. Module messages caused by the user are
-    sent from the message loop too, never from inside the note state's lock
-    (the module's audio thread may hold the module lock and wait for that
-    lock through entry 134); they share the queue with the module's notes, so
-    the module hears everything in order. The queue has room made at
-    construction; a note queued while it is full is dropped, so queueing never
-    allocates on the module's threads. Queued off the message thread, notes
-    are picked up by a 20 ms timer (posting a message could allocate there).
+    The queue (KeyboardNoteQueue) takes notes from any thread without a lock
+    and without allocating, so the module's audio thread never waits for the
+    message thread, whatever that holds (the note state's lock while it
+    paints, say). When it is full a note-on is dropped; note-offs,
+    all-notes-offs and the reports of keys played on screen never are.
+    Module messages caused by the user are sent from the message loop too,
+    never from inside the note state's lock; they share the queue with the
+    module's notes, so the module hears everything in order. Queued off the
+    message thread, notes are picked up by a 20 ms timer (posting a message
+    could allocate there).
+
+    Channels outside 1..16, notes outside 0..127 and note-ons whose velocity
+    is not a number are refused at the queue's door; other velocities are
+    kept within 0..1 (a note-off's that is not a number becomes 0).
 */
 class OxKeyboard : public juce::Component,
                    public OxComponent,
@@ -55,16 +63,27 @@ public:
     MyKeyboardComponent& GetKeyboard() noexcept { return *keyboard; }
     MyMidiKeyboardState& GetState() noexcept { return state; }
 
-    /** Any thread: appends one note under the keyboard's lock (dropped when
-        the queue is full). */
+    /** Any thread, without waiting or allocating: queues one note (see the
+        class comment for what is refused; a note-on is dropped when the
+        queue is full, a note-off never is). */
     void QueueNoteOn (int channel, int note, float velocity);
     void QueueNoteOff (int channel, int note, float velocity);
+
+    /** Any thread: releases the notes of channel 1..16, or of every channel
+        for 0 or less; a channel above 16 does nothing. On the message thread
+        at once when nothing waits to be applied; otherwise queued (never
+        dropped), so notes queued before it are applied first. */
+    void AllNotesOff (int channel);
 
     /** Any thread: the note-ons and note-offs of the buffer whose notes lie
         in the incoming-note range (a note-on with velocity 0 is a note-off). */
     void QueueMidiBuffer (const juce::MidiBuffer& buffer);
 
-    /** Message thread: applies the queued notes and sends the pending reports. */
+    /** Message thread: applies the queued notes and sends the pending
+        reports, in the order they came. A drain started from inside a module
+        message of a running drain does nothing (the running one carries
+        on); once the module has deleted the keyboard nothing more is applied
+        or sent. */
     void DrainQueues();
 
     /** Message thread. Ten ARGB colours: white keys, black keys, separator
@@ -114,14 +133,8 @@ private:
         OxKeyboard& keyboard;
     };
 
-    // A queued note to apply, or a note played on screen to report.
-    struct QueuedEvent
-    {
-        KeyboardNoteEvent event;
-        bool isReport = false;
-    };
-
-    void queue (const QueuedEvent& queued);
+    void queue (KeyboardNoteQueue::Kind kind, int channel, int note, float velocity);
+    void apply (const KeyboardNoteQueue::Event& event);
     void sendModuleMessage (int code, int a, int b, int c);
     void report (bool isNoteOn, int channel, int note, float velocity);
 
@@ -131,8 +144,9 @@ private:
     std::atomic<int> lowestNote { 0 }, highestNote { 127 };
     bool applyingQueuedNoteOn = false, applyingQueuedNoteOff = false;
 
-    // Guarded by the keyboard's lock; the drain list belongs to the message thread.
-    juce::Array<QueuedEvent> pending, draining;
+    KeyboardNoteQueue notes { queueCapacity };
+    std::vector<KeyboardNoteQueue::Event> draining; // message thread
+    bool drainRunning = false;                      // message thread
     DrainTimer drainTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (OxKeyboard)

@@ -75,6 +75,12 @@ OxComponent::~OxComponent()
 }
 
 //==============================================================================
+void OxComponent::Retire() noexcept
+{
+    retired = true;
+    moduleControl = nullptr;
+}
+
 void OxComponent::DeleteSelf()
 {
     controlSkin.Clear();

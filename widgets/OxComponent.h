@@ -239,6 +239,17 @@ public:
     ModuleControl* GetModuleControl() const noexcept { return moduleControl; }
     void SetModuleControl (ModuleControl* control) noexcept { moduleControl = control; }
 
+    /** Message thread, by the container only: the module deleted the control,
+        which may be inside one of its own callbacks. From now on it reaches
+        the module's object no more (that may be gone already); the container
+        deletes it once the callback has returned (OxContainer::RetireControl). */
+    void Retire() noexcept;
+
+    /** Message thread: whether the module deleted the control (Retire). A
+        callback that goes on after calling the module stops doing anything
+        that concerns the module once it is set. */
+    bool IsRetired() const noexcept { return retired; }
+
     const juce::String& GetName() const noexcept { return controlName; }
     const juce::String& GetDisplayName() const noexcept { return controlDisplayName; }
     SkinDescription& GetSkin() noexcept { return controlSkin; }
@@ -314,6 +325,7 @@ private:
     static int modifiersOf (const juce::MouseEvent&) noexcept;
 
     ModuleControl* moduleControl = nullptr;
+    bool retired = false;
     juce::String controlName, controlDisplayName, moduleTextValue;
     int controlId = 0;
     SkinDescription controlSkin;

@@ -63,13 +63,20 @@ OxKnob::~OxKnob()
 }
 
 //==============================================================================
-void OxKnob::SetRange (double min, double max, double newDefault, bool panlikeRing, int steps)
+bool OxKnob::SetRange (double min, double max, double newDefault, bool panlikeRing, int steps)
 {
+    if (! ValueWidget::IsUsableRange (min, max, newDefault))
+    {
+        juce::Logger::writeToLog ("Knob " + GetName().quoted() + ": a range or default that is not finite was refused");
+        return false;
+    }
+
     setRange (min, max, ValueWidget::StepInterval (min, max, steps));
     ringValue = juce::jlimit (min, juce::jmax (min, max), ringValue);
     setDoubleClickReturnValue (true, newDefault, juce::ModifierKeys::altModifier);
     panlike = panlikeRing;
     setValue (newDefault, juce::dontSendNotification);
+    return true;
 }
 
 void OxKnob::SetRingSkin (const juce::String& name)

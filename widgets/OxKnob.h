@@ -40,8 +40,10 @@ public:
     /** Range min..max cut into steps (0: continuous, 1: both ends only), the
         ring value kept inside it, double-click and Alt-click returning to the
         default, the panlike ring flag, and the value set to the default
-        without notification. Message thread. */
-    void SetRange (double min, double max, double newDefault, bool panlikeRing, int steps);
+        without notification. A range or default that is not finite, or a
+        range whose width is not, is refused: everything stays as it was and
+        the answer is false (ValueWidget::IsUsableRange). Message thread. */
+    bool SetRange (double min, double max, double newDefault, bool panlikeRing, int steps);
 
     /** The ring skin registered under the name in the "dial-ring" lookup
         table; an unknown name changes nothing, a skin that does not load

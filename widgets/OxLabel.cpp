@@ -342,6 +342,11 @@ void OxLabel::labelTextChanged (juce::Label*)
     // Only the label entry binds a label to a module control object, and it
     // takes only a label's object.
     static_cast<ModuleLabelControl*> (control)->LabelTextChanged (fields.text);
+
+    // The module may have deleted the label (and its object) meanwhile.
+    if (GetModuleControl() != control)
+        return;
+
     control->ControlEvent (textChangedEvent, 0.0, 0, 0, 0, fields.text);
 }
 

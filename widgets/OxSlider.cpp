@@ -63,8 +63,14 @@ OxSlider::~OxSlider()
 }
 
 //==============================================================================
-void OxSlider::SetRange (double min, double max, double newDefault, int steps)
+bool OxSlider::SetRange (double min, double max, double newDefault, int steps)
 {
+    if (! ValueWidget::IsUsableRange (min, max, newDefault))
+    {
+        juce::Logger::writeToLog ("Slider " + GetName().quoted() + ": a range or default that is not finite was refused");
+        return false;
+    }
+
     const auto interval = ValueWidget::StepInterval (min, max, steps);
 
     moduleMin = min;
@@ -76,6 +82,7 @@ void OxSlider::SetRange (double min, double max, double newDefault, int steps)
     setDoubleClickReturnValue (true, newDefault, juce::ModifierKeys::altModifier);
     defaultValue = newDefault;
     hasDefault = true;
+    return true;
 }
 
 void OxSlider::SetSkew (double skew, bool symmetric)

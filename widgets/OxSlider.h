@@ -45,8 +45,11 @@ public:
     /** Range min..max cut into steps (0: continuous, 1: both ends only),
         kept also as the module's snapping range; the value set to the default
         without notification; double-click and Alt-click returning to the
-        default, which is recorded as the control's default. */
-    void SetRange (double min, double max, double newDefault, int steps);
+        default, which is recorded as the control's default. A range or
+        default that is not finite, or a range whose width is not, is
+        refused: everything stays as it was and the answer is false
+        (ValueWidget::IsUsableRange). */
+    bool SetRange (double min, double max, double newDefault, int steps);
 
     /** JUCE's skew; factors that are not finite numbers above 0 are ignored. No repaint. */
     void SetSkew (double skew, bool symmetric);

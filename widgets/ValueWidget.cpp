@@ -79,6 +79,11 @@ bool IsUsableSkew (double skew) noexcept
     return std::isfinite (skew) && skew > 0.0;
 }
 
+bool IsUsableRange (double min, double max, double defaultValue) noexcept
+{
+    return std::isfinite (min) && std::isfinite (max) && std::isfinite (max - min) && std::isfinite (defaultValue);
+}
+
 //==============================================================================
 void MoveWithoutModuleEcho (juce::Slider& slider, bool& suppressModuleNotify, double value)
 {

@@ -52,6 +52,12 @@ bool SkewForMidPoint (double min, double max, double mid, double& skew) noexcept
     (0, negative or non-finite factors make JUCE's range produce NaN). */
 bool IsUsableSkew (double skew) noexcept;
 
+/** Whether a range and its default can be given to a slider: finite ends, a
+    finite width (max - min) and a finite default. A range that fails would
+    turn every proportion into NaN or infinity, which the host's automation
+    and the saved state would then carry. */
+bool IsUsableRange (double min, double max, double defaultValue) noexcept;
+
 //==============================================================================
 // The value path of a change the slider reports with notification. Message
 // thread, unless a function says otherwise.

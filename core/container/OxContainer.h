@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class AutoParameter;
 class EightiesAnimation;
@@ -120,7 +121,24 @@ public:
     /** Message thread: takes the control out of the registry, then deletes it. */
     void DeleteControl (OxComponent* control);
 
-    /** Message thread: deletes every registered control. */
+    /** Message thread: the module deleted the control (host entry 31), maybe
+        from inside one of the control's own callbacks, which then goes on
+        with the control. So the control leaves at once what others reach it
+        through: the registry (RemoveControl), its parameter, its module
+        object (OxComponent::Retire) and its parent component (it is hidden
+        too); it is deleted from the message loop, once that callback has
+        returned and no modal loop runs on the module's behalf
+        (OxCore::ModalLoopScope). */
+    void RetireControl (OxComponent* control);
+
+    /** Message thread: deletes the retired controls from the message loop,
+        unless a modal loop runs on the module's behalf (its end asks again). */
+    void DeleteRetiredControlsLater();
+
+    /** Message thread: how many retired controls wait to be deleted. */
+    int GetNumRetiredControls() const noexcept { return (int) retiredControls.size(); }
+
+    /** Message thread: deletes every registered control, and the retired ones. */
     void DeleteAllControls();
 
     /** Message thread: returns once every host call that was reading the
@@ -466,6 +484,17 @@ private:
     void restoreControlsAndModule (const juce::ValueTree& tree);
     void finishLoad (bool result, bool hasBuildNumber);
 
+    // Deletes the retired controls; unless told to, not while a modal loop
+    // runs on the module's behalf.
+    void deleteRetiredControls (bool evenInModalLoop);
+
+    struct RetiredControlSweep : public juce::AsyncUpdater
+    {
+        explicit RetiredControlSweep (OxContainer& c) noexcept : container (c) {}
+        void handleAsyncUpdate() override { container.deleteRetiredControls (false); }
+        OxContainer& container;
+    };
+
     template <typename Function>
     static bool callWith (OxComponent* control, Function& function)
     {
@@ -491,6 +520,8 @@ private:
     juce::Array<AutoParameter*> pool; // owned by the processor
 
     ControlRegistry registry; // the controls, by id; the container deletes them
+    std::vector<OxComponent*> retiredControls; // out of the registry, deleted later (RetireControl)
+    RetiredControlSweep retiredControlSweep { *this };
     StateImageSet background;
     juce::Image tile;
     juce::Rectangle<int> designBounds { 0, 0, 800, 500 };

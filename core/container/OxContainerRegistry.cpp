@@ -111,8 +111,52 @@ void OxContainer::DeleteControl (OxComponent* control)
     delete control;
 }
 
+void OxContainer::RetireControl (OxComponent* control)
+{
+    if (control == nullptr || control->IsRetired())
+        return;
+
+    RemoveControl (control);
+    control->DetachFromParameter();
+    control->Retire();
+
+    if (auto* c = control->GetComponent())
+    {
+        c->setVisible (false);
+
+        if (auto* parent = c->getParentComponent())
+            parent->removeChildComponent (c);
+    }
+
+    retiredControls.push_back (control);
+    DeleteRetiredControlsLater();
+}
+
+void OxContainer::DeleteRetiredControlsLater()
+{
+    if (! retiredControls.empty())
+        retiredControlSweep.triggerAsyncUpdate();
+}
+
+void OxContainer::deleteRetiredControls (bool evenInModalLoop)
+{
+    // The loop's end asks again (OxCore::ModalLoopScope).
+    if (! evenInModalLoop && core.IsInModalLoop())
+        return;
+
+    const auto toDelete = std::exchange (retiredControls, {});
+
+    for (auto* control : toDelete)
+        delete control;
+}
+
 void OxContainer::DeleteAllControls()
 {
+    // The retired controls go with the others (the module is going, or the
+    // container), at once.
+    retiredControlSweep.cancelPendingUpdate();
+    deleteRetiredControls (true);
+
     ControlRegistry::List toDelete;
 
     {

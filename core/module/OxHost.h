@@ -176,6 +176,12 @@ public:
     virtual void SetControlPosition (int id, int x, int y);                                 // 28
     virtual void SetControlSize (int id, int width, int height);                            // 29
     virtual void SetControlMouseForwarding (int id, bool on);                               // 30
+
+    /** The control leaves the panel at once (no entry finds its id any more,
+        and nothing reaches its module control object from then on, so the
+        module may free that object as soon as the call returns); the
+        framework deletes it once the callback the module may be answering
+        has returned, and not while a menu the module opened (229) is up. */
     virtual void DeleteControl (int id);                                                    // 31
 
     /** Message thread: stores the automation index; in a plug-in the first
@@ -189,7 +195,9 @@ public:
     // every other entry names its control by that id. Message thread unless the
     // widget says otherwise.
 
-    // Knob (34-45)
+    // Knob (34-45). A range or default that is not finite, or a range whose
+    // width (max - min) is not, is refused by 34 and 37: the knob keeps the
+    // range and default it had (for 34, a fresh knob's).
     virtual int CreateKnob (ModuleControl* control, double min, double max, double defaultValue); // 34
     virtual void SetKnobRotaryRange (int id, float startDegrees, float endDegrees);         // 35
     virtual void SetKnobSensitivity (int id, double sensitivity);                           // 36
@@ -221,7 +229,8 @@ public:
     virtual void SetButtonTextColour (int id, juce::uint32 argb);                           // 56
     virtual void SetButtonStateTextColour (int id, juce::uint32 argb, int state);           // 57
 
-    // Slider (58-70)
+    // Slider (58-70). Ranges and defaults as for the knob: 58 and 61 refuse
+    // those that are not finite, and the slider keeps the ones it had.
     virtual int CreateSlider (ModuleControl* control, bool vertical, double min, double max,
                               double defaultValue, int steps);                              // 58
     virtual void SetSliderSkew (int id, double skew, int symmetric);                        // 59
@@ -231,7 +240,9 @@ public:
     virtual void SetSliderSensitivity (int id, double fraction);                            // 62
     virtual void SetSliderHandleSize (int id, int width, int height);                       // 63
     virtual void SetSliderTrackThickness (int id, int thickness);                           // 64
-    virtual void SetSliderRelativeDrag (int id, bool relative);                             // 65
+    /** relative: a byte whose lowest bit turns relative drag on (1) or off
+        (0); the other bits are not read. */
+    virtual void SetSliderRelativeDrag (int id, juce::uint8 relative);                      // 65
     virtual void SetSliderMinEndInset (int id, int pixels);                                 // 66
     virtual void SetSliderMaxEndInset (int id, int pixels);                                 // 67
     virtual double SliderValueToProportion (int id, double value);                          // 68
@@ -309,7 +320,12 @@ public:
     virtual void StartAnimation (int id, int mode, bool loop, int intervalMs, int startFrame); // 122
 
     // On-screen keyboard (123-143; also 201-202). Note entries are safe from
-    // any thread (they queue for display).
+    // any thread (they queue for display) and neither wait nor allocate.
+    // Channels are 1..16 and notes 0..127: notes outside them are ignored, as
+    // is a note-on whose velocity is not a number; other velocities are kept
+    // within 0..1 (a note-off's that is not a number counts as 0). When the
+    // queue is full (1024 notes) a note-on is dropped, never a note-off or an
+    // all-notes-off.
     virtual int CreateKeyboard (ModuleControl* control, int orientation);                   // 123
     virtual void SetKeyboardColours (int id, juce::uint32 whiteKeys, juce::uint32 blackKeys,
                                      juce::uint32 separators, juce::uint32 mouseOver,
@@ -326,6 +342,9 @@ public:
     virtual bool IsKeyboardNoteOn (int id, int channel, int note);                          // 131
     virtual void KeyboardNoteOn (int id, int channel, int note, float velocity);            // 132
     virtual void KeyboardNoteOff (int id, int channel, int note, float velocity);           // 133
+    /** Channel 1..16, or every channel for 0 or less; above 16 nothing. On
+        the message thread at once when no note waits to be applied, otherwise
+        queued behind the notes before it. */
     virtual void KeyboardAllNotesOff (int id, int channel);                                 // 134
     virtual void SetKeyboardKeyLabel (int id, int note, const char* text);                  // 135
     virtual void RemoveKeyboardKeyLabel (int id, int note);                                 // 136
@@ -478,7 +497,10 @@ public:
     // Popup menu, MIDI output, oversampling, question, key/value store (229-239)
 
     /** Message thread: shows a menu of the texts and waits for the choice
-        (0-based index, -1 when dismissed). Off the message thread: -1 at once. */
+        (0-based index, -1 when dismissed). Off the message thread: -1 at once.
+        While the menu is up the framework frees nothing the module's code on
+        the stack may still use: controls it deleted (31) and a reload of the
+        module after an update wait until the menu has closed. */
     virtual int ShowPopupMenu (const char* const* texts, int count, int tickedIndex,
                                int controlId);                                              // 229
 

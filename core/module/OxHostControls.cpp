@@ -13,7 +13,9 @@
 // - the others change components or plain fields that the message thread
 //   reads (20, 21, 23, 24, 29 to 31, 33, 240). They run on the message thread:
 //   at once there, otherwise posted with the ids, and the posted change looks
-//   the controls up again, so a control deleted meanwhile is skipped.
+//   the controls up again, so a control deleted meanwhile is skipped. A
+//   control the module deletes (31) leaves the registry at once and goes
+//   once its own callback has returned (OxContainer::RetireControl).
 
 #include "core/module/OxHost.h"
 
@@ -207,10 +209,11 @@ void OxHost::SetControlMouseForwarding (int id, bool on)                        
 
 void OxHost::DeleteControl (int id)                                                        // 31
 {
-    // Out of the registry first, under its lock, then deleted.
+    // Out of the registry at once; deleted once the control's own callback
+    // (the module may be answering one) has returned.
     changeControl (core, id, [] (OxContainer& container, OxComponent& control)
     {
-        container.DeleteControl (&control);
+        container.RetireControl (&control);
     });
 }
 

@@ -4,9 +4,10 @@
 // looking the keyboard up again; texts are copied before. Queueing notes
 // (132, 133, 202), releasing notes (134) and the queries (131, 143) act at
 // once on the calling thread, which may be the module's audio thread: they
-// hold the container's registry lock for the call so the keyboard cannot go
-// meanwhile, and allocate nothing. An id that names no keyboard makes an
-// entry do nothing (queries give 0).
+// find the keyboard without a lock (it cannot go meanwhile), neither wait
+// nor allocate, and check what the module passes (OxKeyboard). Off the
+// message thread entry 134 is queued like a note-off. An id that names no
+// keyboard makes an entry do nothing (queries give 0).
 
 #include "core/module/OxHost.h"
 
@@ -104,7 +105,7 @@ void OxHost::KeyboardNoteOff (int id, int channel, int note, float velocity)    
 
 void OxHost::KeyboardAllNotesOff (int id, int channel)                                              // 134
 {
-    withKeyboard (core, id, [=] (OxKeyboard& k) { k.GetState().allNotesOff (channel); });
+    withKeyboard (core, id, [=] (OxKeyboard& k) { k.AllNotesOff (channel); });
 }
 
 void OxHost::SetKeyboardKeyLabel (int id, int note, const char* text)                               // 135

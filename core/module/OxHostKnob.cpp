@@ -56,7 +56,9 @@ void OxHost::SetKnobRange (int id, double min, double max, double defaultValue, 
 {
     changeKnob (core, id, [=] (OxKnob& knob)
     {
-        knob.SetRange (min, max, defaultValue, panlike != 0, steps);
+        if (! knob.SetRange (min, max, defaultValue, panlike != 0, steps))
+            return;
+
         knob.defaultValue = defaultValue;
         knob.hasDefault = true;
     });

@@ -48,5 +48,11 @@ int OxHost::ShowPopupMenu (const char* const* texts, int count, int tickedIndex,
     const auto options = juce::PopupMenu::Options()
                              .withTargetScreenArea (juce::Rectangle<int>().withPosition (menuPosition (core, controlId)));
 
+    // The module and the control whose callback asked are on the stack
+    // until the menu closes: nothing that frees them runs meanwhile.
+    if (core == nullptr)
+        return builder.IndexForResult (MenuPresenter::GetCurrent().ShowModal (builder.CreateMenu(), options));
+
+    const OxCore::ModalLoopScope modalLoop (*core);
     return builder.IndexForResult (MenuPresenter::GetCurrent().ShowModal (builder.CreateMenu(), options));
 }

@@ -67,9 +67,12 @@ void OxHost::SetSliderTrackThickness (int id, int thickness)                    
     changeSlider (core, id, [thickness] (OxSlider& slider) { slider.SetTrackThickness (thickness); });
 }
 
-void OxHost::SetSliderRelativeDrag (int id, bool relative)                                      // 65
+void OxHost::SetSliderRelativeDrag (int id, juce::uint8 relative)                               // 65
 {
-    changeSlider (core, id, [relative] (OxSlider& slider) { slider.SetRelativeDrag (relative); });
+    // Taken as a byte: a module may pass any value there, and only its
+    // lowest bit says whether the drag is relative.
+    const bool on = (relative & 1) != 0;
+    changeSlider (core, id, [on] (OxSlider& slider) { slider.SetRelativeDrag (on); });
 }
 
 void OxHost::SetSliderMinEndInset (int id, int pixels)                                          // 66

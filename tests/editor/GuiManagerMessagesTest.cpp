@@ -13,6 +13,7 @@
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "presets/SavePresetWindow.h"
+#include "widgets/OxComponent.h"
 #include "widgets/OxLED.h"
 
 #include "support/DemoEngine.h"
@@ -346,6 +347,29 @@ TEST_F (MessagesTest, WithoutAModuleTheModuleJobsWaitAndTheCommandLineJobIsDropp
     EXPECT_TRUE (gui()->loadGlobalMappings.load());
     EXPECT_TRUE (gui()->loadPluginMappings.load());
     EXPECT_FALSE (gui()->loadCommandLinePreset.load());
+}
+
+TEST_F (MessagesTest, AToolbarRefreshAskedForOnTheAudioThreadOnlyRaisesAFlagThatTheMessageThreadPicksUp)
+{
+    processor = makeProcessor();
+    ASSERT_NE (processor, nullptr);
+    auto* toolbar = gui()->GetToolbar();
+    ASSERT_NE (toolbar, nullptr);
+    // The shell's own asynchronous update (a private base, reached here by a cast).
+    auto& shellUpdate = (juce::AsyncUpdater&) *gui();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shellUpdate.isUpdatePending(); }));
+    const int refreshes = toolbar->GetItemStateUpdateCount();
+
+    // The audio thread, as when the host's tempo changes: posting a message
+    // there would lock the message queue and allocate.
+    std::thread ([this]
+    {
+        const OxComponent::ScopedAudioBlock block;
+        gui()->RequestToolbarRefresh();
+    }).join();
+
+    EXPECT_FALSE (shellUpdate.isUpdatePending()) << "a message was posted from the audio thread";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return toolbar->GetItemStateUpdateCount() > refreshes; }));
 }
 
 TEST_F (MessagesTest, JobsRunInTheirOrderInOneUpdate)

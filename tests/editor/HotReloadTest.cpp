@@ -7,6 +7,7 @@
 // processed on another thread while the reload runs.
 
 #include "core/AutoParameter.h"
+#include "core/module/MenuPresenter.h"
 #include "core/container/OxContainer.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -369,3 +371,51 @@ TEST (PendingUpdateAtStart, IsAppliedBeforeTheFirstLoadUnlessItIsEmpty)
     }
 }
 } // namespace
+
+TEST_F (HotReloadTest, AReloadDueWhileAMenuTheModuleOpenedIsUpWaitsUntilTheMenuHasClosed)
+{
+    placeUpdate (build2ModuleFile());
+    const int reloadsBefore = gui()->GetReloadCount();
+
+    // The user takes a while to answer the menu; meanwhile timer 4 comes due
+    // (run here as its tick runs it) and ticks again in the menu's loop.
+    class TimerInsideMenu : public MenuPresenter
+    {
+    public:
+        explicit TimerInsideMenu (std::function<void()> up) : whileUp (std::move (up)), previous (MenuPresenter::SetCurrent (this)) {}
+        ~TimerInsideMenu() override { MenuPresenter::SetCurrent (previous); }
+
+        int ShowModal (const juce::PopupMenu&, const juce::PopupMenu::Options&) override
+        {
+            whileUp();
+            return 0;
+        }
+
+    private:
+        std::function<void()> whileUp;
+        MenuPresenter* previous;
+    };
+
+    bool answeredDeferred = false;
+    int reloadsWhileUp = -1, buildWhileUp = -1;
+
+    TimerInsideMenu presenter ([&]
+    {
+        answeredDeferred = gui()->ReloadUpdatedPlugin (false);
+        pumpMessagesFor (GuiManager::reloadDelayMs + 500);
+        reloadsWhileUp = gui()->GetReloadCount();
+        buildWhileUp = container()->GetBuildNumber();
+    });
+
+    const char* const texts[] = { "Saw", "Square" };
+    EXPECT_EQ (core()->GetHost()->ShowPopupMenu (texts, 2, -1, 0), -1);
+
+    EXPECT_TRUE (answeredDeferred);
+    EXPECT_EQ (reloadsWhileUp, reloadsBefore) << "the module was reloaded inside its own menu's loop";
+    EXPECT_EQ (buildWhileUp, 1);
+
+    // Once the menu has closed, the reload runs.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return gui()->GetReloadCount() == reloadsBefore + 1; }, 10000));
+    EXPECT_EQ (container()->GetBuildNumber(), 2);
+    EXPECT_NE (control ("saturation"), nullptr);
+}

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <limits>
 #include <vector>
 
 namespace halden::test
@@ -41,6 +42,24 @@ private:
     juce::ModifierKeys buttons;
     bool dragged = false;
     juce::int64 clock = 1000000;
+};
+
+/** Ranges and defaults a module may pass that no knob or slider can take:
+    not finite, or with a width (max - min) beyond the doubles. */
+struct HostileRange
+{
+    const char* what;
+    double min, max, defaultValue;
+};
+
+inline const HostileRange hostileRanges[] = {
+    { "NaN minimum", std::numeric_limits<double>::quiet_NaN(), 1.0, 0.5 },
+    { "NaN maximum", 0.0, std::numeric_limits<double>::quiet_NaN(), 0.5 },
+    { "NaN default", 0.0, 1.0, std::numeric_limits<double>::quiet_NaN() },
+    { "infinite minimum", -std::numeric_limits<double>::infinity(), 1.0, 0.5 },
+    { "infinite maximum", 0.0, std::numeric_limits<double>::infinity(), 0.5 },
+    { "infinite default", 0.0, 1.0, -std::numeric_limits<double>::infinity() },
+    { "width beyond the doubles", -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 0.0 },
 };
 
 /** What a host hears from the processor. */

@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -501,6 +503,238 @@ TEST_F (KeyboardTest, KeyReportsReachTheModuleOutsideTheNoteStatesLock)
     pumpMessagesFor (100);
 
     EXPECT_TRUE (releasedFromOtherThread.load()) << "the other thread waited for the note state's lock";
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 1, 64));
+}
+
+TEST_F (KeyboardTest, ChannelsNotesAndVelocitiesAreCheckedWhereTheModuleHandsThemOver)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+    auto& keys = keyboard->GetKeyboard();
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    // A module counting channels from 0, channels past 16, notes outside
+    // 0..127 and a velocity that is no number: refused, note-offs included.
+    const struct Refused { int channel, note; float velocity; } refused[] = {
+        { 0, 60, 1.0f }, { 17, 60, 1.0f }, { -1, 60, 1.0f }, { 256, 60, 1.0f },
+        { 1, 128, 1.0f }, { 1, -1, 1.0f }, { 1, 60, notANumber },
+    };
+
+    for (const auto& r : refused)
+        host->KeyboardNoteOn (id, r.channel, r.note, r.velocity);
+
+    for (const auto& r : refused)
+        if (! std::isnan (r.velocity))
+            host->KeyboardNoteOff (id, r.channel, r.note, 0.0f);
+
+    // Then notes the entries take: velocities kept within 0..1, a note-off
+    // whose velocity is no number taken as 0.
+    host->KeyboardNoteOn (id, 1, 61, 5.0f);
+    host->KeyboardNoteOn (id, 16, 62, -infinity);
+    host->KeyboardNoteOff (id, 16, 62, notANumber);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Messages().size() >= 3; }));
+    pumpMessagesFor (50);
+
+    const auto messages = module.Messages();
+    ASSERT_EQ (messages.size(), 3u) << "nothing of the refused notes reaches the module";
+    EXPECT_EQ (messages[0].code, queuedOnApplied);
+    EXPECT_EQ (messages[0].a, 61);
+    EXPECT_EQ (messages[0].b, 127);
+    EXPECT_EQ (messages[0].c, 1);
+    EXPECT_EQ (messages[1].code, queuedOnApplied);
+    EXPECT_EQ (messages[1].b, 0);
+    EXPECT_EQ (messages[1].c, 16);
+    EXPECT_EQ (messages[2].code, queuedOffApplied);
+    EXPECT_EQ (messages[2].a, 62);
+    EXPECT_EQ (messages[2].b, 0);
+
+    EXPECT_EQ (keys.GetNumHeldNotes(), 1) << "only note 61 is held";
+    EXPECT_TRUE (keys.IsNoteHeld (1, 61));
+    EXPECT_EQ (keyboard->GetState().getNoteCount (60), 0);
+
+    for (int channel = 1; channel <= 16; ++channel)
+        EXPECT_FALSE (host->IsKeyboardNoteOn (id, channel, 60)) << channel;
+
+    // A real channel-1 note lights its key and goes out again.
+    module.Clear();
+    host->KeyboardNoteOn (id, 1, 60, 1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host->IsKeyboardNoteOn (id, 1, 60); }));
+    EXPECT_TRUE (keys.IsNoteNumberHeld (60));
+    host->KeyboardNoteOff (id, 1, 60, 0.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Messages().size() >= 2; }));
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 1, 60));
+    EXPECT_FALSE (keys.IsNoteNumberHeld (60));
+
+    // All notes off: a channel past 16 releases nothing, one below 1 every channel.
+    host->KeyboardAllNotesOff (id, 17);
+    pumpMessagesFor (50);
+    EXPECT_TRUE (host->IsKeyboardNoteOn (id, 1, 61));
+    host->KeyboardAllNotesOff (id, -3);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! host->IsKeyboardNoteOn (id, 1, 61); }));
+    EXPECT_EQ (keys.GetNumHeldNotes(), 0);
+}
+
+TEST_F (KeyboardTest, NoteOffsAndTheUsersKeyReportsAreNeverDroppedWhenTheQueueIsFull)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+    host->SetKeyboardNoteRange (id, 48, 71);
+    host->SetKeyboardScrollButtonsVisible (id, false);
+    container->setBounds (0, 0, 400, 200);
+    container->setVisible (true);
+    container->addToDesktop (0);
+
+    // The user holds a key; the module holds a note of its own.
+    FakeMouse mouse (keyboard->GetKeyboard());
+    mouse.press ({ 22.0f, 90.0f });
+    host->KeyboardNoteOn (id, 2, 64, 1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return module.Messages().size() == 2; }));
+    ASSERT_EQ (module.Codes(), (std::vector<int> { keyPlayed, queuedOnApplied }));
+    ASSERT_TRUE (host->IsKeyboardNoteOn (id, 2, 64));
+    module.Clear();
+
+    // The module's thread fills the queue (the message thread is busy), then
+    // ends its note, releases channel 3 and plays one note too many.
+    std::thread ([&]
+    {
+        for (int i = 0; i < OxKeyboard::queueCapacity + 50; ++i)
+            host->KeyboardNoteOn (id, 3, i % 128, 0.5f);
+
+        host->KeyboardNoteOff (id, 2, 64, 0.0f);
+        host->KeyboardAllNotesOff (id, 3);
+        host->KeyboardNoteOn (id, 4, 70, 1.0f);
+    }).join();
+
+    // The user lets go of the key while the queue is still full.
+    mouse.release ({ 22.0f, 90.0f });
+    container->removeFromDesktop();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        const auto codes = module.Codes();
+        return std::find (codes.begin(), codes.end(), keyReleased) != codes.end()
+            && std::find (codes.begin(), codes.end(), queuedOffApplied) != codes.end();
+    })) << "the key's release or the module's note-off was dropped";
+    pumpMessagesFor (50);
+
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 2, 64));
+    EXPECT_FALSE (host->IsKeyboardNoteOn (id, 4, 70)) << "the note-on past the queue's room is dropped";
+
+    for (int note = 0; note < 128; ++note)
+        EXPECT_FALSE (host->IsKeyboardNoteOn (id, 3, note)) << "the all-notes-off came after the notes it ends";
+
+    EXPECT_FALSE (keyboard->GetKeyboard().IsNoteNumberHeld (50));
+
+    // In order: the module's notes as far as they fit, its note-off, then the key.
+    const auto messages = module.Messages();
+    int noteOns = 0, offAt = -1, releaseAt = -1;
+
+    for (int i = 0; i < (int) messages.size(); ++i)
+    {
+        if (messages[(size_t) i].code == queuedOnApplied)
+        {
+            ++noteOns;
+            EXPECT_EQ (messages[(size_t) i].c, 3);
+            EXPECT_LT (offAt, 0) << "a note-on after the note-off";
+        }
+        else if (messages[(size_t) i].code == queuedOffApplied)
+        {
+            offAt = i;
+        }
+        else if (messages[(size_t) i].code == keyReleased && messages[(size_t) i].a == 50)
+        {
+            releaseAt = i;
+        }
+    }
+
+    EXPECT_EQ (noteOns, OxKeyboard::queueCapacity);
+    EXPECT_GT (offAt, 0);
+    EXPECT_GT (releaseAt, offAt);
+}
+
+TEST_F (KeyboardTest, NotesQueuedFromManyThreadsAtOnceEndWithTheirNoteOffs)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+
+    // Four module threads, each playing and ending notes on a channel of its
+    // own as fast as it can, while the message thread drains.
+    std::atomic<int> running { 4 };
+    std::vector<std::thread> threads;
+
+    for (int channel = 1; channel <= 4; ++channel)
+    {
+        threads.emplace_back ([this, id, channel, &running]
+        {
+            for (int round = 0; round < 2000; ++round)
+            {
+                const int note = (round * 7 + channel) % 128;
+                host->KeyboardNoteOn (id, channel, note, 0.5f);
+
+                if (round % 3 == 0)
+                    host->KeyboardNoteOn (id, channel, (note + 1) % 128, 0.5f);
+
+                host->KeyboardNoteOff (id, channel, note, 0.0f);
+
+                if (round % 3 == 0)
+                    host->KeyboardNoteOff (id, channel, (note + 1) % 128, 0.0f);
+
+                if (round % 500 == 0)
+                    host->KeyboardAllNotesOff (id, channel);
+            }
+
+            --running;
+        });
+    }
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return running.load() == 0; }, 60000));
+
+    for (auto& t : threads)
+        t.join();
+
+    pumpMessagesFor (100);
+
+    for (int channel = 1; channel <= 4; ++channel)
+        for (int note = 0; note < 128; ++note)
+            EXPECT_FALSE (host->IsKeyboardNoteOn (id, channel, note)) << channel << " " << note;
+
+    EXPECT_EQ (keyboard->GetKeyboard().GetNumHeldNotes(), 0);
+}
+
+TEST_F (KeyboardTest, TheModulesThreadsNeverWaitForALockTheMessageThreadHoldsWhilePainting)
+{
+    auto* keyboard = make();
+    ASSERT_NE (keyboard, nullptr);
+    const int id = keyboard->GetId();
+    host->KeyboardNoteOn (id, 1, 60, 1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host->IsKeyboardNoteOn (id, 1, 60); }));
+
+    juce::MidiBuffer notes;
+    notes.addEvent (juce::MidiMessage::noteOn (2, 62, 0.5f), 0);
+
+    {
+        // The message thread paints the keys (it reads the held notes under
+        // the note state's lock) and holds the keyboard's own lock.
+        const juce::ScopedLock painting (keyboard->GetState().getLock());
+        const juce::ScopedLock keyboardLock (*keyboard);
+
+        EXPECT_TRUE (returnsFromAnotherThread ([this, id, notes]
+        {
+            host->KeyboardNoteOn (id, 1, 64, 0.5f);
+            host->KeyboardNoteOff (id, 1, 64, 0.0f);
+            host->FeedKeyboardMidi (id, &notes);
+            host->KeyboardAllNotesOff (id, 1);
+            host->IsKeyboardNoteOn (id, 1, 60);
+        })) << "an entry waited for a lock the message thread held";
+    }
+
+    // What was queued is applied in order once the message thread drains.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! host->IsKeyboardNoteOn (id, 1, 60); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host->IsKeyboardNoteOn (id, 2, 62); }));
     EXPECT_FALSE (host->IsKeyboardNoteOn (id, 1, 64));
 }
 

@@ -623,6 +623,57 @@ TEST_F (KnobTest, HostAutomationOfASkewedKnobRoundTripsWithoutEcho)
     processor->removeListener (&listener);
 }
 
+TEST_F (KnobTest, RangesAndDefaultsThatAreNotFiniteAreRefusedAndThePreviousRangeKept)
+{
+    auto* knob = makeKnob (0.0, 10.0, 2.0);
+    ASSERT_NE (knob, nullptr);
+    knob->MakeAutomatable (0);
+    container->BindAutomationParameters (*processor);
+    auto* parameter = dynamic_cast<AutoParameter*> (processor->getParameters()[0]);
+    ASSERT_NE (parameter, nullptr);
+    ASSERT_EQ (parameter->GetControl(), knob);
+
+    for (const auto& c : hostileRanges)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Entry 37 leaves the knob as it was.
+        host->SetKnobRange (knobId, c.min, c.max, c.defaultValue, 0, 0);
+        EXPECT_EQ (knob->getMinimum(), 0.0);
+        EXPECT_EQ (knob->getMaximum(), 10.0);
+        EXPECT_EQ (knob->getValue(), 2.0);
+        EXPECT_EQ (knob->getDoubleClickReturnValue(), 2.0);
+        EXPECT_FALSE (knob->hasDefault);
+
+        // Host automation hands the module finite values, and the state keeps them.
+        module.Clear();
+        parameter->setValue (0.25f);
+        ASSERT_EQ (moduleValues().size(), 1u);
+        EXPECT_DOUBLE_EQ (moduleValues()[0].first, 2.5);
+        juce::ValueTree state ("pd");
+        knob->SaveState (state);
+        EXPECT_DOUBLE_EQ ((double) state["cutoff"], 2.5);
+        EXPECT_TRUE (std::isfinite (host->GetKnobProportion (knobId)));
+        knob->SetValue (2.0, true, false, false);
+
+        // Entry 34 makes the knob with the range it would have had without one.
+        const int madeId = host->CreateKnob (&module, c.min, c.max, c.defaultValue);
+        auto* made = knobWithId (madeId);
+        ASSERT_NE (made, nullptr);
+        EXPECT_TRUE (std::isfinite (made->getMinimum()) && std::isfinite (made->getMaximum()));
+        EXPECT_TRUE (std::isfinite (made->getValue()));
+        EXPECT_TRUE (std::isfinite (made->ProportionToValue (0.5)));
+        EXPECT_TRUE (std::isfinite (made->ValueToProportion (made->getValue())));
+        made->DeleteSelf();
+    }
+
+    // A finite range still applies.
+    host->SetKnobRange (knobId, -1.0, 1.0, 0.0, 0, 0);
+    EXPECT_EQ (knob->getMinimum(), -1.0);
+    EXPECT_EQ (knob->getMaximum(), 1.0);
+    EXPECT_TRUE (knob->hasDefault);
+}
+
 TEST_F (KnobTest, ProportionsAndValuesMapBothWaysForEverySkew)
 {
     auto* knob = makeKnob (0.0, 8.0, 0.0);

@@ -478,6 +478,59 @@ TEST_F (SliderTest, SkewEntriesAndTheProportionEntriesUseTheSlidersSkewedMapping
     EXPECT_EQ (slider->GetNormalizedValue(), 0.0);
 }
 
+TEST_F (SliderTest, RangesAndDefaultsThatAreNotFiniteAreRefusedAndThePreviousRangeKept)
+{
+    auto* slider = makeSlider (true, 0.0, 10.0, 2.0, 0);
+    ASSERT_NE (slider, nullptr);
+    slider->MakeAutomatable (0);
+    container->BindAutomationParameters (*processor);
+    auto* parameter = dynamic_cast<AutoParameter*> (processor->getParameters()[0]);
+    ASSERT_NE (parameter, nullptr);
+    ASSERT_EQ (parameter->GetControl(), slider);
+
+    for (const auto& c : hostileRanges)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Entry 61 leaves the slider as it was.
+        host->SetSliderRange (sliderId, c.min, c.max, c.defaultValue, 5);
+        EXPECT_EQ (slider->getMinimum(), 0.0);
+        EXPECT_EQ (slider->getMaximum(), 10.0);
+        EXPECT_EQ (slider->getInterval(), 0.0);
+        EXPECT_EQ (slider->getValue(), 2.0);
+        EXPECT_EQ (slider->defaultValue, 2.0);
+        EXPECT_EQ (slider->getDoubleClickReturnValue(), 2.0);
+
+        // Host automation hands the module finite values, and the state keeps them.
+        module.Clear();
+        parameter->setValue (0.25f);
+        ASSERT_EQ (moduleValues().size(), 1u);
+        EXPECT_DOUBLE_EQ (moduleValues()[0].first, 2.5);
+        juce::ValueTree state ("pd");
+        slider->SaveState (state);
+        EXPECT_DOUBLE_EQ ((double) state["level"], 2.5);
+        EXPECT_TRUE (std::isfinite (host->GetSliderProportion (sliderId)));
+        slider->SetValue (2.0, true, false, false);
+
+        // Entry 58 makes the slider with the range it would have had without one.
+        const int madeId = host->CreateSlider (&module, false, c.min, c.max, c.defaultValue, 0);
+        auto* made = dynamic_cast<OxSlider*> (container->FindControlById (madeId).get());
+        ASSERT_NE (made, nullptr);
+        EXPECT_EQ (made->getMinimum(), 0.0);
+        EXPECT_EQ (made->getMaximum(), 1.0);
+        EXPECT_TRUE (std::isfinite (made->getValue()));
+        EXPECT_TRUE (std::isfinite (made->ProportionToValue (0.5)));
+        EXPECT_TRUE (std::isfinite (made->ValueToProportion (made->getValue())));
+        made->DeleteSelf();
+    }
+
+    // A finite range still applies.
+    host->SetSliderRange (sliderId, -1.0, 1.0, 0.0, 0);
+    EXPECT_EQ (slider->getMinimum(), -1.0);
+    EXPECT_EQ (slider->getMaximum(), 1.0);
+    EXPECT_EQ (slider->defaultValue, 0.0);
+}
+
 TEST_F (SliderTest, ProportionsAndValuesMapBothWaysForEverySkew)
 {
     auto* slider = makeSlider (true, 0.0, 8.0, 0.0);
@@ -725,6 +778,34 @@ TEST_F (SliderTest, PressesJumpToThePointerUnlessRelativeDragIsOn)
     mouse.release (verticalMiddle.translated (0.0f, -10.0f));
     EXPECT_GT (vertical->getValue(), 0.2);
     EXPECT_LT (vertical->getValue(), 0.5) << "not where the pointer is";
+}
+
+TEST_F (SliderTest, RelativeDragFollowsTheLowestBitOfTheByteTheModulePasses)
+{
+    auto* slider = makeSlider (true);
+    ASSERT_NE (slider, nullptr);
+
+    // Called through the host object's table as a module passing a byte does.
+    using RelativeDragEntry = void (*) (OxHost*, int, unsigned char);
+    auto* const* table = *reinterpret_cast<void* const* const*> (host);
+    const auto entry65 = reinterpret_cast<RelativeDragEntry> (table[65]);
+
+    const struct Case { unsigned char byte; bool relative; } cases[] = {
+        { 1, true }, { 0, false }, { 3, true }, { 2, false }, { 0xff, true }, { 0xfe, false }, { 0x81, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        entry65 (host, sliderId, c.byte);
+        EXPECT_EQ (slider->getSliderSnapsToMousePosition() ? 1 : 0, c.relative ? 0 : 1) << "byte " << (int) c.byte;
+
+        // The press jumps to the pointer only without relative drag.
+        slider->SetValue (0.2, true, false, false);
+        FakeMouse mouse (*slider);
+        mouse.press (verticalMiddle);
+        EXPECT_NEAR (slider->getValue(), c.relative ? 0.2 : 0.5, 1.0e-9) << "byte " << (int) c.byte;
+        mouse.release (verticalMiddle);
+    }
 }
 
 TEST_F (SliderTest, EachDragIsOneUndoStepNamedAfterTheSliderUnlessItEndsWhereItStarted)

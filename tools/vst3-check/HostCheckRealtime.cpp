@@ -43,10 +43,6 @@ const char* const allowedLockers[] = {
     // which the message thread holds only to swap its lists. Named by its
     // file: an inlined template's frame may carry its name unqualified.
     "(ThreadSafeBrenmarkComponentManager.h:",
-    // A module keyboard's note queue: the audio thread appends a note under
-    // its lock (room is made ahead), the message thread holds it only to
-    // swap the queue out.
-    "OxKeyboard::queue",
 };
 
 bool isProductSource (const juce::String& recorded)

@@ -354,10 +354,11 @@ TEST_F (HostServicesTest, PlaceControlInToolbarHostsTheControlInANewItem)
     EXPECT_EQ (item->getX(), 70 + 38) << "after the new preset and help items";
     EXPECT_EQ (toolbar->GetCustomItem (10001)->getX(), 70 + 38 + 50);
 
-    // A control deleted later leaves an empty item behind.
+    // A control deleted later leaves an empty item behind: it leaves the item
+    // at once and is deleted from the message loop.
     host->DeleteControl (first->GetId());
-    EXPECT_EQ (item->GetHostedComponent(), nullptr);
     EXPECT_EQ (item->getNumChildComponents(), 0);
+    EXPECT_TRUE (pumpMessagesUntil ([item] { return item->GetHostedComponent() == nullptr; }));
 }
 
 //==============================================================================
@@ -499,9 +500,11 @@ TEST_F (HostServicesTest, PerControlSettersOnTheMessageThread)
     host->SetControlSkin (id, nullptr);
     EXPECT_TRUE (control->GetCurrentSkinName().isEmpty());
 
+    // Out of the registry at once, deleted from the message loop (the module
+    // may be inside one of the control's own callbacks).
     host->DeleteControl (id);
-    EXPECT_TRUE (TestControl::WasDeleted (control));
     EXPECT_EQ (container->FindControlById (id).get(), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([control] { return TestControl::WasDeleted (control); }));
 }
 
 TEST_F (HostServicesTest, UnknownIdsDoNothing)
