@@ -102,6 +102,9 @@ public:
 private:
     bool skipString (bool mustHaveText)
     {
+        if (at >= size)
+            return false; // nothing left (an empty file has no data at all)
+
         const auto* end = static_cast<const juce::uint8*> (std::memchr (data + at, 0, size - at));
 
         if (end == nullptr || (mustHaveText && end == data + at))

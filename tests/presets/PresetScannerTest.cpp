@@ -322,6 +322,30 @@ TEST_F (PresetScannerTest, ADamagedFileIsLoggedSkippedAndKept)
     EXPECT_TRUE (db.idle (2000));
 }
 
+TEST_F (PresetScannerTest, AnEmptyOrTinyFileIsNoPreset)
+{
+    Database db;
+    const auto folder = db.user().getChildFile ("User Presets").getChildFile ("Keys");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+
+    const Case cases[] = { { "Empty", {} }, { "Zero", juce::MemoryBlock (1, true) }, { "Letter", juce::MemoryBlock ("m", 1) } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (juce::String (c.name) + "." + extension);
+        ASSERT_TRUE (file.create());
+        ASSERT_TRUE (c.bytes.isEmpty() || file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (db->ReadPresetDisplayName (file), juce::String (c.name));
+    }
+}
+
 TEST_F (PresetScannerTest, RescansAskedForDuringAPassAreNeverLost)
 {
     Database db;
