@@ -5,6 +5,7 @@
 #include "core/formats/SafeValueTreeReader.h"
 #include "core/formats/Utf8Text.h"
 #include "core/formats/XmlTextCheck.h"
+#include "presets/FolderListing.h"
 
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -41,10 +43,13 @@ juce::String withTrailingSlash (const juce::String& path)
 }
 
 /** The absolute path with "." and ".." steps and repeated separators removed
-    (text only, links are not followed); an invalid File for a relative path. */
+    (text only, links are not followed); an invalid File for a relative path
+    and for text that is not valid UTF-8 (JUCE's path functions misread it). */
 juce::File cleanFile (const juce::String& path)
 {
-    if (! juce::File::isAbsolutePath (path) || ! path.startsWithChar ('/'))
+    const auto* bytes = path.toRawUTF8();
+
+    if (! Utf8Text::IsValid (bytes, std::strlen (bytes)) || ! path.startsWithChar ('/'))
         return {};
 
     juce::StringArray parts;
@@ -65,7 +70,8 @@ juce::File cleanFile (const juce::String& path)
     return juce::File ("/" + kept.joinIntoString ("/"));
 }
 
-/** The file lies below the folder at any depth (text comparison of cleaned paths). */
+/** The file lies below the folder at any depth: the cleaned paths compared
+    as bytes, the folder's path followed by a separator starting the file's. */
 bool liesInside (const juce::String& path, const juce::String& folder)
 {
     const auto file = cleanFile (path);
@@ -74,7 +80,14 @@ bool liesInside (const juce::String& path, const juce::String& folder)
     if (file == juce::File() || root == juce::File())
         return false;
 
-    return file.isAChildOf (root);
+    const std::string_view filePath (file.getFullPathName().toRawUTF8());
+    std::string_view rootPath (root.getFullPathName().toRawUTF8());
+
+    if (rootPath == "/")
+        rootPath = {};
+
+    return filePath.size() > rootPath.size() + 1 && filePath.compare (0, rootPath.size(), rootPath) == 0
+           && filePath[rootPath.size()] == '/';
 }
 
 /** The names in a folder, listed once and kept while the folder's
@@ -413,8 +426,14 @@ bool PresetDB::Load()
     juce::Logger::writeToLog ("PresetDB::Load() enter");
 
     const juce::File folder (GetUserPresetFolder());
-    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
-                                        "*" + collectionFileSuffix, juce::File::FollowSymlinks::no);
+    FolderListing::Options listing;
+    listing.folders = false;
+    listing.suffix = collectionFileSuffix;
+    juce::Array<juce::File> files;
+
+    for (const auto& entry : FolderListing::List (folder, listing, [this] (const juce::String& shown) { reportUnreadableName (shown); }))
+        files.add (folder.getChildFile (entry.name));
+
     files.sort();
 
     juce::Array<PresetCollection> loaded;
@@ -564,7 +583,7 @@ bool PresetDB::SetUserPresetFolder (juce::String path)
 
         if (char* real = ::realpath (file.getFullPathName().toRawUTF8(), nullptr))
         {
-            texts.addIfNotAlreadyThere (juce::String::fromUTF8 (real).toLowerCase());
+            texts.addIfNotAlreadyThere (Utf8Text::FromBytes (real, std::strlen (real)).toLowerCase());
             ::free (real);
         }
 
@@ -708,6 +727,20 @@ bool PresetDB::IsUsableName (const juce::String& name)
             return true;
 
     return false;
+}
+
+void PresetDB::reportUnreadableName (const juce::String& shownPath)
+{
+    {
+        const std::lock_guard<std::mutex> lock (unreadableLock);
+
+        if (unreadableNames.contains (shownPath))
+            return;
+
+        unreadableNames.add (shownPath);
+    }
+
+    juce::Logger::writeToLog ("Preset folder entry skipped, its name is not valid UTF-8: " + shownPath);
 }
 
 //==============================================================================

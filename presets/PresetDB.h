@@ -365,5 +365,11 @@ private:
     bool scanCollectionFolder (const juce::File& folder, int index, bool isFactory);
     void startScannerThread();
 
+    // Names in the preset folders that are not valid UTF-8: skipped, and
+    // logged once each (any thread).
+    void reportUnreadableName (const juce::String& shownPath);
+    std::mutex unreadableLock;
+    juce::StringArray unreadableNames;
+
     JUCE_DECLARE_NON_COPYABLE (PresetDB)
 };

@@ -8,6 +8,7 @@
 #include "editor/OxToolbar.h"
 #include "core/SafeFileIO.h"
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/Utf8Text.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
 #include "online/OxInternet.h"
@@ -17,6 +18,7 @@
 #include "presets/SavePresetWindow.h"
 
 #include <cstdlib>
+#include <cstring>
 
 PresetManager::PresetManager (OxCore& c)
     : core (c)
@@ -103,8 +105,13 @@ juce::String resolvedPath (const juce::String& path)
 
     if (char* real = ::realpath (existing.getFullPathName().toRawUTF8(), nullptr))
     {
-        result = juce::String::fromUTF8 (real);
+        // A link may lead to a name that is not UTF-8: no path of the library.
+        const auto length = std::strlen (real);
+        result = Utf8Text::IsValid (real, length) ? Utf8Text::FromBytes (real, length) : juce::String();
         std::free (real);
+
+        if (result.isEmpty())
+            return {};
     }
     else
     {

@@ -2,6 +2,7 @@
 
 #include "core/SafeFileIO.h"
 #include "core/formats/SafeValueTreeReader.h"
+#include "presets/FolderListing.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +11,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 // The "Preset Scanner" thread: brings the collections' trees in line with the
@@ -269,73 +268,34 @@ juce::int64 modifiedMsAt (const juce::String& path)
     whose names end with suffix, links followed, hidden ones (".name") left
     out, in the order the file system lists them. Entries the file system
     types itself are not looked at further (a file's time is asked for only
-    when it is needed); links and untyped entries get one stat each. */
-std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, const juce::String& suffix = {})
+    when it is needed); links and untyped entries get one stat each. A name
+    that is not valid UTF-8 is reported and left out. */
+std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, const juce::String& suffix,
+                                    const FolderListing::UnreadableName& onUnreadable)
 {
-    std::vector<ListedFile> listed;
+    FolderListing::Options options;
+    options.folders = wantFolders;
+    options.files = ! wantFolders;
+    options.suffix = wantFolders ? juce::String() : suffix;
+
     const auto path = folder.getFullPathName();
     const auto prefix = path.endsWithChar ('/') ? path : path + "/";
-    DIR* dir = ::opendir (path.toRawUTF8());
+    std::vector<ListedFile> listed;
 
-    if (dir == nullptr)
-        return listed;
+    for (const auto& entry : FolderListing::List (folder, options, onUnreadable))
+        listed.push_back ({ prefix + entry.name,
+                            wantFolders ? entry.name : entry.name.dropLastCharacters (suffix.length()),
+                            wantFolders ? (juce::int64) -1 : entry.modifiedMs });
 
-    const int dirFd = ::dirfd (dir);
-    const std::string wanted = suffix.toStdString();
-
-    while (const dirent* entry = ::readdir (dir))
-    {
-        const char* name = entry->d_name;
-
-        if (name[0] == '.')
-            continue;
-
-        if (! wantFolders)
-        {
-            const size_t length = std::strlen (name);
-
-            if (length < wanted.size() || std::memcmp (name + length - wanted.size(), wanted.data(), wanted.size()) != 0)
-                continue;
-        }
-
-        struct stat info {};
-        bool isFolder = entry->d_type == DT_DIR;
-        bool isFile = entry->d_type == DT_REG;
-
-        const bool typed = entry->d_type == DT_DIR || entry->d_type == DT_REG;
-
-        if (! typed)
-        {
-            // Links and untyped entries: what they are.
-            if (::fstatat (dirFd, name, &info, 0) != 0)
-            {
-                // A dangling link or a link loop: no preset, no folder.
-                continue;
-            }
-
-            isFolder = S_ISDIR (info.st_mode);
-            isFile = S_ISREG (info.st_mode);
-        }
-
-        if (wantFolders ? ! isFolder : ! isFile)
-            continue;
-
-        const auto fileName = juce::String::fromUTF8 (name);
-        listed.push_back ({ prefix + fileName,
-                            wantFolders ? fileName : fileName.dropLastCharacters (suffix.length()),
-                            wantFolders || typed ? (juce::int64) -1 : modifiedMsOf (info) });
-    }
-
-    ::closedir (dir);
     return listed;
 }
 
 /** The direct sub-folders of a folder, hidden ones left out. */
-juce::Array<juce::File> subFolders (const juce::File& folder)
+juce::Array<juce::File> subFolders (const juce::File& folder, const FolderListing::UnreadableName& onUnreadable)
 {
     juce::Array<juce::File> folders;
 
-    for (const auto& entry : listFolder (folder, true))
+    for (const auto& entry : listFolder (folder, true, {}, onUnreadable))
         folders.add (juce::File (entry.path));
 
     return folders;
@@ -591,7 +551,7 @@ void PresetDB::ScanAll()
         for (const bool isFactory : { true, false })
         {
             const juce::File root (isFactory ? GetFactoryPresetFolder() : GetUserPresetFolder());
-            const auto folders = subFolders (root);
+            const auto folders = subFolders (root, [this] (const juce::String& shown) { reportUnreadableName (shown); });
             juce::Logger::writeToLog (isFactory ? "Scanning for FACTORY PRESETS" : "Scanning for USER PRESETS");
 
             for (const auto& folder : folders)
@@ -744,7 +704,9 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
     auto& tree = collection.presetTree;
     const auto suffix = GetPresetSuffix();
 
-    for (const auto& categoryFolder : subFolders (folder))
+    const auto report = [this] (const juce::String& shown) { reportUnreadableName (shown); };
+
+    for (const auto& categoryFolder : subFolders (folder, report))
     {
         if (threadShouldExit())
             break;
@@ -762,7 +724,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             tree.appendChild (categoryNode, nullptr);
         }
 
-        const auto files = listFolder (categoryFolder, false, suffix);
+        const auto files = listFolder (categoryFolder, false, suffix, report);
 
         if (auto* pass = passListingOf (this))
             for (const auto& listed : files)
