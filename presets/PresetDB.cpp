@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-
 // Collection file ("<name>.presetdb", JUCE's binary ValueTree form, one tree):
 //   "Collection" { "Collection_ID", "Collection_Name" }
 //     "Collection_PresetTree" -> category nodes -> preset nodes (see PresetDB.h)
@@ -90,76 +88,19 @@ bool liesInside (const juce::String& path, const juce::String& folder)
            && filePath[rootPath.size()] == '/';
 }
 
-/** The names in a folder, listed once and kept while the folder's
-    modification time (nanoseconds) stays the same, so looking up names that
-    differ only in letter case does not list the folder on every call. */
-juce::StringArray namesInFolder (const juce::File& folder)
-{
-    struct Listing
-    {
-        struct timespec modified {};
-        juce::StringArray names;
-    };
-
-    static std::mutex cacheLock;
-    static std::map<juce::String, Listing> cache;
-
-    struct stat info {};
-    const auto path = folder.getFullPathName();
-
-    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
-        return {};
-
-    {
-        const std::lock_guard<std::mutex> lock (cacheLock);
-        const auto found = cache.find (path);
-
-        if (found != cache.end() && found->second.modified.tv_sec == info.st_mtim.tv_sec
-            && found->second.modified.tv_nsec == info.st_mtim.tv_nsec)
-            return found->second.names;
-    }
-
-    Listing listing;
-    listing.modified = info.st_mtim;
-
-    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        listing.names.add (child.getFileName());
-
-    listing.names.sort (false);
-
-    const std::lock_guard<std::mutex> lock (cacheLock);
-
-    if (cache.size() > 256)
-        cache.clear();
-
-    cache[path] = listing;
-    return listing.names;
-}
-
-/** The existing child of folder named name, taking the exact name first and
-    otherwise the first child (in name order) whose name differs only in
-    letter case; an invalid File when there is none of the wanted kind. */
-juce::File childIgnoringCase (const juce::File& folder, const juce::String& name, int whatToLookFor)
+/** The existing child of folder named exactly name (names differing in
+    letter case are other files, as the file system has it); an invalid File
+    when there is none of the wanted kind. */
+juce::File existingChild (const juce::File& folder, const juce::String& name, int whatToLookFor)
 {
     if (folder == juce::File() || ! PresetDB::IsUsableName (name))
         return {};
 
     const bool wantFiles = (whatToLookFor & juce::File::findFiles) != 0;
     const bool wantFolders = (whatToLookFor & juce::File::findDirectories) != 0;
-    const auto isWanted = [&] (const juce::File& file)
-    {
-        return (wantFiles && file.existsAsFile()) || (wantFolders && file.isDirectory());
-    };
+    const auto child = folder.getChildFile (name);
 
-    if (const auto exact = folder.getChildFile (name); isWanted (exact))
-        return exact;
-
-    for (const auto& other : namesInFolder (folder))
-        if (other.equalsIgnoreCase (name) && PresetDB::IsUsableName (other))
-            if (const auto child = folder.getChildFile (other); isWanted (child))
-                return child;
-
-    return {};
+    return (wantFiles && child.existsAsFile()) || (wantFolders && child.isDirectory()) ? child : juce::File();
 }
 
 /** The collection, category and file names of a preset path, when all three are usable. */
@@ -670,9 +611,9 @@ juce::String PresetDB::MapToFactory (const juce::String& path) const
         return {};
 
     const juce::File factory (GetFactoryPresetFolder());
-    const auto collection = childIgnoringCase (factory, parts.collection, juce::File::findDirectories);
-    const auto category = childIgnoringCase (collection, parts.category, juce::File::findDirectories);
-    const auto file = childIgnoringCase (category, parts.file, juce::File::findFiles);
+    const auto collection = existingChild (factory, parts.collection, juce::File::findDirectories);
+    const auto category = existingChild (collection, parts.category, juce::File::findDirectories);
+    const auto file = existingChild (category, parts.file, juce::File::findFiles);
 
     return file.existsAsFile() ? file.getFullPathName() : juce::String();
 }
@@ -691,8 +632,8 @@ juce::String PresetDB::MapToUserFolder (const juce::String& path) const
 
 bool PresetDB::FactoryCollectionExists (const juce::String& collectionFolderName) const
 {
-    return childIgnoringCase (juce::File (GetFactoryPresetFolder()), collectionFolderName,
-                              juce::File::findFilesAndDirectories)
+    return existingChild (juce::File (GetFactoryPresetFolder()), collectionFolderName,
+                          juce::File::findFilesAndDirectories)
         .exists();
 }
 

@@ -149,7 +149,8 @@ public:
     bool IsFactoryPresetFile (const juce::String& path) const;
 
     /** The factory twin (same collection, category and file names below the
-        factory preset folder, letter case ignored) exists as a file. */
+        factory preset folder, compared exactly as the file system compares
+        them) exists as a file. */
     bool HasFactoryOriginal (const juce::String& path) const;
 
     /** The factory twin's path when it exists as a file, else "". */

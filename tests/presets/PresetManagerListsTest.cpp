@@ -349,7 +349,7 @@ TEST_F (PresetListsTest, LookupsSearchTheCurrentCategoryForTheFirstOrLastMatchin
         { "id of the last row", presets->FindIndexByPresetID (rows[2].presetID), 2 },
         { "unknown id", presets->FindIndexByPresetID ("0123456789abcdef0123456789abcdef"), -1 },
         { "location", presets->FindIndexByLocation (rows[1].location), 1 },
-        { "location in other letter case", presets->FindIndexByLocation (rows[2].location.toUpperCase()), 2 },
+        { "location in other letter case: another file", presets->FindIndexByLocation (rows[2].location.toUpperCase()), -1 },
         { "unknown location", presets->FindIndexByLocation ("/nowhere/Twin.haldenpreset"), -1 },
         { "display name: the first of two", presets->FindIndexByDisplayName ("Twin"), 1 },
         { "display name: exact letter case", presets->FindIndexByDisplayName ("twin"), -1 },
