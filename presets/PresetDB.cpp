@@ -401,7 +401,7 @@ bool PresetDB::Load()
         {
             record.collectionID = root["Collection_ID"].toString();
             record.collectionName = root["Collection_Name"].toString();
-            record.folderName = juce::File::createLegalFileName (record.collectionName);
+            record.folderName = LegalName (record.collectionName);
             record.dbFile = file.getFullPathName();
             record.presetTree = root.getChildWithName (presetTreeType);
             record.bDirty = false;
@@ -670,6 +670,16 @@ bool PresetDB::IsUsableName (const juce::String& name)
     return false;
 }
 
+juce::String PresetDB::LegalName (const juce::String& name)
+{
+    auto legal = juce::File::createLegalFileName (name);
+
+    while (legal.startsWithChar ('.'))
+        legal = legal.substring (1);
+
+    return legal;
+}
+
 void PresetDB::reportUnreadableName (const juce::String& shownPath)
 {
     {
@@ -715,7 +725,7 @@ int PresetDB::GetOrAddCollectionByName (const juce::String& name)
 
 int PresetDB::getOrAddCollectionRecord (const juce::String& name, bool matchByName)
 {
-    const auto legal = juce::File::createLegalFileName (name);
+    const auto legal = LegalName (name);
 
     if (! IsUsableName (name) || ! IsUsableName (legal))
         return -1;
@@ -726,16 +736,14 @@ int PresetDB::getOrAddCollectionRecord (const juce::String& name, bool matchByNa
         const juce::ScopedLock sl (dbLock);
 
         if (matchByName)
-        {
             if (const int found = FindCollection (name); found >= 0)
                 return found;
-        }
-        else
-        {
-            for (int i = 0; i < collections.size(); ++i)
-                if (collections.getReference (i).folderName == legal)
-                    return i;
-        }
+
+        // One folder, one record: a second record of the same folder would
+        // share its files and its ".presetdb".
+        for (int i = 0; i < collections.size(); ++i)
+            if (collections.getReference (i).folderName == legal)
+                return i;
 
         // Added under the same lock as the search, so two threads never add
         // the same collection twice.
@@ -1081,6 +1089,7 @@ void PresetDB::AddOrUpdatePreset (PresetInfo& info)
 
     auto& record = collections.getReference (collection);
     auto categoryTree = record.presetTree.getChild (category);
+    info.collection = record.collectionName;
 
     auto node = categoryTree.getChild (findChildByType (categoryTree, base));
 

@@ -173,6 +173,13 @@ public:
         category or preset. */
     static bool IsUsableName (const juce::String& name);
 
+    /** The one name a collection folder, a category (its folder and its
+        node) and a preset file are given: the framework's legal file name
+        (characters file names cannot hold removed, at most 128 characters)
+        without leading dots, so that nothing saved is hidden. May be
+        unusable ("" for "..."). */
+    static juce::String LegalName (const juce::String& name);
+
     /** The preset extension with and without its dot ("haldenpreset"). */
     juce::String GetPresetSuffix() const { return presetSuffix; }
     juce::String GetPresetExtension() const { return presetExtension; }
@@ -185,7 +192,9 @@ public:
         -1 for a name that is not usable. */
     int GetOrAddCollection (const juce::String& name);
 
-    /** Index of the collection whose collectionName is name; otherwise a new one. */
+    /** Index of the collection whose collectionName is name, else of the
+        one whose folder is name's legal name (one folder, one record);
+        otherwise a new one. */
     int GetOrAddCollectionByName (const juce::String& name);
 
     /** Removes the collection and deletes its ".presetdb" file. */
@@ -223,7 +232,8 @@ public:
     bool FillPresetInfo (int collection, int category, int preset, PresetInfo& info) const;
 
     /** Writes a saved preset's record into its node (created with its
-        collection and category when missing); updates the record's flags. */
+        collection and category when missing); updates the record's flags,
+        and its collection to the name of the collection it was stored in. */
     void AddOrUpdatePreset (PresetInfo& info);
 
     //==============================================================================

@@ -547,7 +547,7 @@ juce::String PresetManager::GetPresetPath (const juce::String& collectionName, c
 
     const auto parts = [&] (const juce::String& folder)
     {
-        const auto legal = [] (const juce::String& part) { return juce::File::createLegalFileName (part); };
+        const auto legal = [] (const juce::String& part) { return PresetDB::LegalName (part); };
         return juce::File (folder).getChildFile (legal (collectionName))
                                   .getChildFile (legal (category))
                                   .getChildFile (legal (name) + "." + OxPrefs::getInstance()->presetFileExtension);
@@ -678,6 +678,10 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool foll
 
     info.location = file.getFullPathName();
     info.bIsEditedFactoryPreset = ! isLastSession && hasFactoryOriginal (file, database);
+
+    // The category is its folder: one name for the folder and the database.
+    if (! isLastSession)
+        info.category = file.getParentDirectory().getFileName();
 
     if (updateDatabase && database != nullptr)
     {

@@ -878,6 +878,11 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
     {
         auto category = tree.getChild (c);
 
+        // A user preset's file lies in its own category's folder of its own
+        // collection's folder: a node under another name (a category saved
+        // once under a name its folder does not have) lists the file twice.
+        const auto ownFolder = "/" + collection.folderName + "/" + category.getType().toString() + "/";
+
         for (int p = category.getNumChildren(); --p >= 0;)
         {
             const auto node = category.getChild (p);
@@ -893,8 +898,10 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
 
             const bool exists = location.isNotEmpty()
                                 && ((pass != nullptr && pass->files.count (location) != 0) || isRegularFile (location));
+            const int slash = location.lastIndexOfChar ('/');
+            const bool inOwnFolder = slash >= 0 && location.substring (0, slash + 1).endsWith (ownFolder);
 
-            if (! (exists && facts.inUserFolder))
+            if (! (exists && facts.inUserFolder && inOwnFolder))
             {
                 category.removeChild (p, nullptr);
                 changed = true;
