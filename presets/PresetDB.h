@@ -334,6 +334,12 @@ public:
     /** The archive's first preset entry lies below a collection folder. */
     bool ZipHasCollectionFolder (juce::ZipFile& archive) const;
 
+    /** The presets ("Category/Name") that a user import of the archive as
+        the named collection would replace: preset files that exist where
+        the archive's presets would be written. Empty when there are none or
+        the archive cannot be imported. */
+    juce::StringArray PresetsReplacedByImport (const juce::String& archivePath, const juce::String& collectionName) const;
+
     /** Imports the archive as the named collection, into the user preset
         folder or (intoFactory) the factory preset folder, replacing files of
         the same path. The scanner is stopped meanwhile and a scan requested
