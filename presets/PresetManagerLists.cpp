@@ -725,7 +725,7 @@ void PresetManager::actionListenerCallback (const juce::String& message)
         currentPresetIndex = row;
         publishListSnapshot();
 
-        if (row != previous && row > 0)
+        if (row != previous && row >= 0)
             sendChangeMessage();
     }
     else if (message == "preset-drop-showing" || message == "preset-drop-hiding")
