@@ -4,6 +4,7 @@
 #include "presets/FolderListing.h"
 
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -84,7 +85,7 @@ juce::Result planUserImport (const std::vector<CollectionArchive::Entry>& entrie
                              const juce::String& presetSuffix, const juce::String& folderName, std::vector<Planned>& planned)
 {
     planned.clear();
-    juce::StringArray targets;
+    std::set<juce::String> targets;
 
     for (const auto& entry : entries)
     {
@@ -101,10 +102,9 @@ juce::Result planUserImport (const std::vector<CollectionArchive::Entry>& entrie
         const auto relative = collectionFolder ? (steps.size() >= 2 ? steps[steps.size() - 2] : folderName) + "/" + fileName
                                                : entry.path;
 
-        if (targets.contains (relative))
+        if (! targets.insert (relative).second)
             return juce::Result::fail ("The same path is in the archive more than once: " + relative);
 
-        targets.add (relative);
         planned.push_back ({ &entry, relative });
     }
 
