@@ -567,7 +567,9 @@ public:
         drop when it took the file); a ".zip" archive is checked by the preset
         database and offered for import under a name the user confirms (dialog
         id "importPresetName"), or refused with the reason (dialog id
-        "wrongZipFile", which ends the drop); anything else is ignored. */
+        "wrongZipFile", which ends the drop); anything else is ignored. An
+        import that would replace existing presets names them and asks first
+        (dialog id "replaceExistingPresets", the collection name as payload). */
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     /** Loads a dropped or opened preset file: first asks "Save Your Changes?"
@@ -589,6 +591,7 @@ public:
         std::function<bool (const juce::String& path, juce::String& problem, int& presetCount)> checkStructure;
         std::function<juce::String (const juce::String& path)> suggestName;
         std::function<bool (const juce::String& path, const juce::String& collectionName)> import;
+        std::function<juce::StringArray (const juce::String& path, const juce::String& collectionName)> replaced;
     };
     static CollectionArchiveOps& GetCollectionArchiveOps();
 
@@ -604,6 +607,7 @@ public:
 private:
     void listenToOnlineClient (bool on);
     bool onDropDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload);
+    void importCollectionArchive (const juce::String& path, const juce::String& collectionName);
     void runCommandLineJob();
     void runLastSessionJob();
     void runHeldStateJobs();

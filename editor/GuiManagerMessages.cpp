@@ -19,7 +19,12 @@
 namespace
 {
 constexpr int okButton = 1;
+constexpr int yesButton = 3;
+constexpr int questionIcon = 1;
 constexpr int warningIcon = 2;
+
+// The presets an import would replace, as many as a question box shows.
+constexpr int maxReplacedShown = 12;
 
 const juce::String zipExtension (".zip");
 
@@ -79,6 +84,11 @@ GuiManager::CollectionArchiveOps& GuiManager::GetCollectionArchiveOps()
             // The archive is opened again for the import and closed after it.
             juce::ZipFile archive (juce::File { path });
             return database->ImportCollection (archive, collectionName, false);
+        },
+        [] (const juce::String& path, const juce::String& collectionName)
+        {
+            const auto database = PresetDB::GetInstance();
+            return database != nullptr ? database->PresetsReplacedByImport (path, collectionName) : juce::StringArray();
         }
     };
 
@@ -425,7 +435,7 @@ bool GuiManager::OnLoadFile (const juce::String& path)
     return loaded;
 }
 
-bool GuiManager::onDropDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var&)
+bool GuiManager::onDropDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload)
 {
     if (dialogId == "importPresetName")
     {
@@ -435,31 +445,68 @@ bool GuiManager::onDropDialogResult (const juce::String& dialogId, int buttonNum
             return true;
 
         const auto name = messageBox->GetInputText().trim();
-        auto& archive = GetCollectionArchiveOps();
+        const auto replaced = PresetDB::IsUsableName (name) && GetCollectionArchiveOps().replaced
+                                  ? GetCollectionArchiveOps().replaced (path, name)
+                                  : juce::StringArray();
 
-        // The archive is checked again: it may have changed while the user answered.
-        juce::String problem;
-        int presetCount = 0;
-        const bool imported = PresetDB::IsUsableName (name) && juce::File (path).existsAsFile()
-                              && archive.checkStructure (path, problem, presetCount)
-                              && archive.import (path, name);
+        if (replaced.isEmpty())
+        {
+            importCollectionArchive (path, name);
+            return true;
+        }
 
-        if (! imported)
-        {
-            ShowDialog ("errorImporting", "Presets Were Not Imported From Zip File!",
-                        "There was a problem importing the presets from the zip file. "
-                        "Ensure they are in the correct folder structure!",
-                        warningIcon, false, {}, false);
-        }
-        else if (presetManager != nullptr)
-        {
-            presetManager->ShowCollection (name);
-        }
+        // Presets of the user's would be replaced: named, and asked about first.
+        juce::String list;
+
+        for (int i = 0; i < juce::jmin (replaced.size(), maxReplacedShown); ++i)
+            list << replaced[i] << "\n";
+
+        if (replaced.size() > maxReplacedShown)
+            list << "and " << juce::String (replaced.size() - maxReplacedShown) << " more\n";
+
+        pendingZipPath = path;
+        ShowDialog ("replaceExistingPresets", "Replace existing presets?",
+                    "Importing this collection replaces presets that already exist in \"" + name + "\":\n\n" + list
+                        + "\nWould you like to replace them?",
+                    questionIcon, true, name, false);
+        return true;
+    }
+
+    if (dialogId == "replaceExistingPresets")
+    {
+        const auto path = std::exchange (pendingZipPath, juce::String());
+
+        if (buttonNumber == yesButton && path.isNotEmpty())
+            importCollectionArchive (path, payload.toString());
 
         return true;
     }
 
     return false;
+}
+
+void GuiManager::importCollectionArchive (const juce::String& path, const juce::String& name)
+{
+    auto& archive = GetCollectionArchiveOps();
+
+    // The archive is checked again: it may have changed while the user answered.
+    juce::String problem;
+    int presetCount = 0;
+    const bool imported = PresetDB::IsUsableName (name) && juce::File (path).existsAsFile()
+                          && archive.checkStructure (path, problem, presetCount)
+                          && archive.import (path, name);
+
+    if (! imported)
+    {
+        ShowDialog ("errorImporting", "Presets Were Not Imported From Zip File!",
+                    "There was a problem importing the presets from the zip file. "
+                    "Ensure they are in the correct folder structure!",
+                    warningIcon, false, {}, false);
+    }
+    else if (presetManager != nullptr)
+    {
+        presetManager->ShowCollection (name);
+    }
 }
 
 //==============================================================================

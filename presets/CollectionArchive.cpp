@@ -1,7 +1,10 @@
 #include "presets/CollectionArchive.h"
 
+#include "core/formats/Utf8Text.h"
+
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include <fcntl.h>
@@ -41,6 +44,11 @@ bool pathExists (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 } // namespace
+
+juce::String EntryName (const juce::ZipFile::ZipEntry& entry)
+{
+    return Utf8Text::Repair (entry.filename);
+}
 
 juce::String NormalisePath (const juce::String& stored, bool& isFolder, const Limits& limits)
 {
@@ -83,6 +91,7 @@ juce::Result CheckEntries (juce::ZipFile& archive, std::vector<Entry>& entries, 
                                    + juce::String (limits.maxEntries) + " are read");
 
     juce::int64 total = 0;
+    std::map<juce::String, bool> seen; // path -> is a folder
 
     for (int i = 0; i < count; ++i)
     {
@@ -91,7 +100,7 @@ juce::Result CheckEntries (juce::ZipFile& archive, std::vector<Entry>& entries, 
         if (zipEntry == nullptr)
             return juce::Result::fail ("Unreadable entry " + juce::String (i));
 
-        const auto& stored = zipEntry->filename;
+        const auto stored = EntryName (*zipEntry);
         const auto type = (zipEntry->externalFileAttributes >> 16) & typeMask;
 
         if (zipEntry->isSymbolicLink)
@@ -115,6 +124,10 @@ juce::Result CheckEntries (juce::ZipFile& archive, std::vector<Entry>& entries, 
 
         if (entry.isFolder && entry.size != 0)
             return juce::Result::fail ("Folder entry with data refused: " + stored);
+
+        // The same path twice would let one entry silently replace the other.
+        if (const auto [at, added] = seen.emplace (entry.path, entry.isFolder); ! added && ! (at->second && entry.isFolder))
+            return juce::Result::fail ("The same path is in the archive more than once: " + entry.path);
 
         if (entry.size < 0 || entry.size > limits.maxEntryBytes)
             return juce::Result::fail ("Entry too large: " + stored + " (" + juce::String (entry.size) + " bytes)");
@@ -293,8 +306,8 @@ juce::Result ExtractAll (juce::ZipFile& archive, const std::vector<Entry>& entri
         if (! target.isAChildOf (root))
             return juce::Result::fail ("Outside the folder: " + entry.path);
 
-        // The same path twice: the later entry wins, as it would when
-        // written over the earlier one.
+        // CheckEntries refuses an archive holding a path twice; a file that
+        // is in the way anyway is replaced, never written through.
         if (pathExists (target))
         {
             struct stat info {};

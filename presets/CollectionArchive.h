@@ -7,9 +7,12 @@
 /** Reading preset collection archives (".zip") that come from outside: a
     dropped file or a download.
 
-    Nothing here trusts the archive. Every entry is checked before anything
-    is written: its path ("\\" read as "/") must be relative, without "",
-    "." or ".." steps, drive letters or control characters; symbolic links,
+    Nothing here trusts the archive. An entry's stored name is outside text
+    in whatever encoding the archiver used: it is read through the validating
+    UTF-8 conversion (EntryName) before anything else looks at it. Every
+    entry is checked before anything is written: its path ("\\" read as "/")
+    must be relative, without "", "." or ".." steps, drive letters or control
+    characters, and no two entries may have the same path; symbolic links,
     devices, pipes and sockets are refused; the number of entries, each
     entry's size, the total size and the compression ratio are capped, and
     the data actually read is counted against the sizes the archive states.
@@ -41,6 +44,13 @@ struct Entry
     juce::Time time;
 };
 
+/** The entry's stored name as well-formed UTF-8: JUCE keeps the archive's
+    bytes as they are, and its String functions misread (and write past the
+    end of) bytes that are not UTF-8, so no other code looks at
+    ZipEntry::filename. Each ill-formed sequence becomes U+FFFD, a zero byte
+    ends the name. */
+juce::String EntryName (const juce::ZipFile::ZipEntry& entry);
+
 /** The entry's stored path with "\\" read as "/", or "" when it is not a
     safe relative path (absolute, a drive letter, an empty, "." or ".." step,
     a step made only of dots or blanks, control characters, too long). A
@@ -48,7 +58,8 @@ struct Entry
 juce::String NormalisePath (const juce::String& stored, bool& isFolder, const Limits& limits = {});
 
 /** Checks every entry of the archive and lists them in archive order.
-    Fails with a reason naming the first entry refused. With the archive's
+    Fails with a reason naming the first entry refused; an archive that
+    holds one path twice (as written, or once with "\\") is refused. With the archive's
     size in bytes (archiveBytes > 0) the stated sizes are also checked
     against it: an archive that claims far more than it could hold (a zip
     bomb) is refused before any entry is read. */

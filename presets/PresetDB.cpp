@@ -6,6 +6,7 @@
 #include "core/formats/Utf8Text.h"
 #include "core/formats/VarConversion.h"
 #include "core/formats/XmlTextCheck.h"
+#include "presets/FolderListing.h"
 
 #include <climits>
 #include <cstdlib>
@@ -13,9 +14,8 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
-
-#include <sys/stat.h>
 
 // Collection file ("<name>.presetdb", JUCE's binary ValueTree form, one tree):
 //   "Collection" { "Collection_ID", "Collection_Name" }
@@ -42,10 +42,13 @@ juce::String withTrailingSlash (const juce::String& path)
 }
 
 /** The absolute path with "." and ".." steps and repeated separators removed
-    (text only, links are not followed); an invalid File for a relative path. */
+    (text only, links are not followed); an invalid File for a relative path
+    and for text that is not valid UTF-8 (JUCE's path functions misread it). */
 juce::File cleanFile (const juce::String& path)
 {
-    if (! juce::File::isAbsolutePath (path) || ! path.startsWithChar ('/'))
+    const auto* bytes = path.toRawUTF8();
+
+    if (! Utf8Text::IsValid (bytes, std::strlen (bytes)) || ! path.startsWithChar ('/'))
         return {};
 
     juce::StringArray parts;
@@ -66,7 +69,8 @@ juce::File cleanFile (const juce::String& path)
     return juce::File ("/" + kept.joinIntoString ("/"));
 }
 
-/** The file lies below the folder at any depth (text comparison of cleaned paths). */
+/** The file lies below the folder at any depth: the cleaned paths compared
+    as bytes, the folder's path followed by a separator starting the file's. */
 bool liesInside (const juce::String& path, const juce::String& folder)
 {
     const auto file = cleanFile (path);
@@ -75,79 +79,29 @@ bool liesInside (const juce::String& path, const juce::String& folder)
     if (file == juce::File() || root == juce::File())
         return false;
 
-    return file.isAChildOf (root);
+    const std::string_view filePath (file.getFullPathName().toRawUTF8());
+    std::string_view rootPath (root.getFullPathName().toRawUTF8());
+
+    if (rootPath == "/")
+        rootPath = {};
+
+    return filePath.size() > rootPath.size() + 1 && filePath.compare (0, rootPath.size(), rootPath) == 0
+           && filePath[rootPath.size()] == '/';
 }
 
-/** The names in a folder, listed once and kept while the folder's
-    modification time (nanoseconds) stays the same, so looking up names that
-    differ only in letter case does not list the folder on every call. */
-juce::StringArray namesInFolder (const juce::File& folder)
-{
-    struct Listing
-    {
-        struct timespec modified {};
-        juce::StringArray names;
-    };
-
-    static std::mutex cacheLock;
-    static std::map<juce::String, Listing> cache;
-
-    struct stat info {};
-    const auto path = folder.getFullPathName();
-
-    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
-        return {};
-
-    {
-        const std::lock_guard<std::mutex> lock (cacheLock);
-        const auto found = cache.find (path);
-
-        if (found != cache.end() && found->second.modified.tv_sec == info.st_mtim.tv_sec
-            && found->second.modified.tv_nsec == info.st_mtim.tv_nsec)
-            return found->second.names;
-    }
-
-    Listing listing;
-    listing.modified = info.st_mtim;
-
-    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        listing.names.add (child.getFileName());
-
-    listing.names.sort (false);
-
-    const std::lock_guard<std::mutex> lock (cacheLock);
-
-    if (cache.size() > 256)
-        cache.clear();
-
-    cache[path] = listing;
-    return listing.names;
-}
-
-/** The existing child of folder named name, taking the exact name first and
-    otherwise the first child (in name order) whose name differs only in
-    letter case; an invalid File when there is none of the wanted kind. */
-juce::File childIgnoringCase (const juce::File& folder, const juce::String& name, int whatToLookFor)
+/** The existing child of folder named exactly name (names differing in
+    letter case are other files, as the file system has it); an invalid File
+    when there is none of the wanted kind. */
+juce::File existingChild (const juce::File& folder, const juce::String& name, int whatToLookFor)
 {
     if (folder == juce::File() || ! PresetDB::IsUsableName (name))
         return {};
 
     const bool wantFiles = (whatToLookFor & juce::File::findFiles) != 0;
     const bool wantFolders = (whatToLookFor & juce::File::findDirectories) != 0;
-    const auto isWanted = [&] (const juce::File& file)
-    {
-        return (wantFiles && file.existsAsFile()) || (wantFolders && file.isDirectory());
-    };
+    const auto child = folder.getChildFile (name);
 
-    if (const auto exact = folder.getChildFile (name); isWanted (exact))
-        return exact;
-
-    for (const auto& other : namesInFolder (folder))
-        if (other.equalsIgnoreCase (name) && PresetDB::IsUsableName (other))
-            if (const auto child = folder.getChildFile (other); isWanted (child))
-                return child;
-
-    return {};
+    return (wantFiles && child.existsAsFile()) || (wantFolders && child.isDirectory()) ? child : juce::File();
 }
 
 /** The collection, category and file names of a preset path, when all three are usable. */
@@ -414,8 +368,14 @@ bool PresetDB::Load()
     juce::Logger::writeToLog ("PresetDB::Load() enter");
 
     const juce::File folder (GetUserPresetFolder());
-    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
-                                        "*" + collectionFileSuffix, juce::File::FollowSymlinks::no);
+    FolderListing::Options listing;
+    listing.folders = false;
+    listing.suffix = collectionFileSuffix;
+    juce::Array<juce::File> files;
+
+    for (const auto& entry : FolderListing::List (folder, listing, [this] (const juce::String& shown) { reportUnreadableName (shown); }))
+        files.add (folder.getChildFile (entry.name));
+
     files.sort();
 
     juce::Array<PresetCollection> loaded;
@@ -442,7 +402,7 @@ bool PresetDB::Load()
         {
             record.collectionID = root["Collection_ID"].toString();
             record.collectionName = root["Collection_Name"].toString();
-            record.folderName = juce::File::createLegalFileName (record.collectionName);
+            record.folderName = LegalName (record.collectionName);
             record.dbFile = file.getFullPathName();
             record.presetTree = root.getChildWithName (presetTreeType);
             record.bDirty = false;
@@ -565,7 +525,7 @@ bool PresetDB::SetUserPresetFolder (juce::String path)
 
         if (char* real = ::realpath (file.getFullPathName().toRawUTF8(), nullptr))
         {
-            texts.addIfNotAlreadyThere (juce::String::fromUTF8 (real).toLowerCase());
+            texts.addIfNotAlreadyThere (Utf8Text::FromBytes (real, std::strlen (real)).toLowerCase());
             ::free (real);
         }
 
@@ -652,9 +612,9 @@ juce::String PresetDB::MapToFactory (const juce::String& path) const
         return {};
 
     const juce::File factory (GetFactoryPresetFolder());
-    const auto collection = childIgnoringCase (factory, parts.collection, juce::File::findDirectories);
-    const auto category = childIgnoringCase (collection, parts.category, juce::File::findDirectories);
-    const auto file = childIgnoringCase (category, parts.file, juce::File::findFiles);
+    const auto collection = existingChild (factory, parts.collection, juce::File::findDirectories);
+    const auto category = existingChild (collection, parts.category, juce::File::findDirectories);
+    const auto file = existingChild (category, parts.file, juce::File::findFiles);
 
     return file.existsAsFile() ? file.getFullPathName() : juce::String();
 }
@@ -673,8 +633,8 @@ juce::String PresetDB::MapToUserFolder (const juce::String& path) const
 
 bool PresetDB::FactoryCollectionExists (const juce::String& collectionFolderName) const
 {
-    return childIgnoringCase (juce::File (GetFactoryPresetFolder()), collectionFolderName,
-                              juce::File::findFilesAndDirectories)
+    return existingChild (juce::File (GetFactoryPresetFolder()), collectionFolderName,
+                          juce::File::findFilesAndDirectories)
         .exists();
 }
 
@@ -711,6 +671,30 @@ bool PresetDB::IsUsableName (const juce::String& name)
     return false;
 }
 
+juce::String PresetDB::LegalName (const juce::String& name)
+{
+    auto legal = juce::File::createLegalFileName (name);
+
+    while (legal.startsWithChar ('.'))
+        legal = legal.substring (1);
+
+    return legal;
+}
+
+void PresetDB::reportUnreadableName (const juce::String& shownPath)
+{
+    {
+        const std::lock_guard<std::mutex> lock (unreadableLock);
+
+        if (unreadableNames.contains (shownPath))
+            return;
+
+        unreadableNames.add (shownPath);
+    }
+
+    juce::Logger::writeToLog ("Preset folder entry skipped, its name is not valid UTF-8: " + shownPath);
+}
+
 //==============================================================================
 int PresetDB::addCollectionRecord (const juce::String& name, const juce::String& legalName, bool logFolderFailure)
 {
@@ -742,7 +726,7 @@ int PresetDB::GetOrAddCollectionByName (const juce::String& name)
 
 int PresetDB::getOrAddCollectionRecord (const juce::String& name, bool matchByName)
 {
-    const auto legal = juce::File::createLegalFileName (name);
+    const auto legal = LegalName (name);
 
     if (! IsUsableName (name) || ! IsUsableName (legal))
         return -1;
@@ -753,16 +737,14 @@ int PresetDB::getOrAddCollectionRecord (const juce::String& name, bool matchByNa
         const juce::ScopedLock sl (dbLock);
 
         if (matchByName)
-        {
             if (const int found = FindCollection (name); found >= 0)
                 return found;
-        }
-        else
-        {
-            for (int i = 0; i < collections.size(); ++i)
-                if (collections.getReference (i).folderName == legal)
-                    return i;
-        }
+
+        // One folder, one record: a second record of the same folder would
+        // share its files and its ".presetdb".
+        for (int i = 0; i < collections.size(); ++i)
+            if (collections.getReference (i).folderName == legal)
+                return i;
 
         // Added under the same lock as the search, so two threads never add
         // the same collection twice.
@@ -1108,6 +1090,7 @@ void PresetDB::AddOrUpdatePreset (PresetInfo& info)
 
     auto& record = collections.getReference (collection);
     auto categoryTree = record.presetTree.getChild (category);
+    info.collection = record.collectionName;
 
     auto node = categoryTree.getChild (findChildByType (categoryTree, base));
 

@@ -149,7 +149,8 @@ public:
     bool IsFactoryPresetFile (const juce::String& path) const;
 
     /** The factory twin (same collection, category and file names below the
-        factory preset folder, letter case ignored) exists as a file. */
+        factory preset folder, compared exactly as the file system compares
+        them) exists as a file. */
     bool HasFactoryOriginal (const juce::String& path) const;
 
     /** The factory twin's path when it exists as a file, else "". */
@@ -172,6 +173,13 @@ public:
         category or preset. */
     static bool IsUsableName (const juce::String& name);
 
+    /** The one name a collection folder, a category (its folder and its
+        node) and a preset file are given: the framework's legal file name
+        (characters file names cannot hold removed, at most 128 characters)
+        without leading dots, so that nothing saved is hidden. May be
+        unusable ("" for "..."). */
+    static juce::String LegalName (const juce::String& name);
+
     /** The preset extension with and without its dot ("haldenpreset"). */
     juce::String GetPresetSuffix() const { return presetSuffix; }
     juce::String GetPresetExtension() const { return presetExtension; }
@@ -184,7 +192,9 @@ public:
         -1 for a name that is not usable. */
     int GetOrAddCollection (const juce::String& name);
 
-    /** Index of the collection whose collectionName is name; otherwise a new one. */
+    /** Index of the collection whose collectionName is name, else of the
+        one whose folder is name's legal name (one folder, one record);
+        otherwise a new one. */
     int GetOrAddCollectionByName (const juce::String& name);
 
     /** Removes the collection and deletes its ".presetdb" file. */
@@ -222,7 +232,8 @@ public:
     bool FillPresetInfo (int collection, int category, int preset, PresetInfo& info) const;
 
     /** Writes a saved preset's record into its node (created with its
-        collection and category when missing); updates the record's flags. */
+        collection and category when missing); updates the record's flags,
+        and its collection to the name of the collection it was stored in. */
     void AddOrUpdatePreset (PresetInfo& info);
 
     //==============================================================================
@@ -331,6 +342,12 @@ public:
     /** The archive's first preset entry lies below a collection folder. */
     bool ZipHasCollectionFolder (juce::ZipFile& archive) const;
 
+    /** The presets ("Category/Name") that a user import of the archive as
+        the named collection would replace: preset files that exist where
+        the archive's presets would be written. Empty when there are none or
+        the archive cannot be imported. */
+    juce::StringArray PresetsReplacedByImport (const juce::String& archivePath, const juce::String& collectionName) const;
+
     /** Imports the archive as the named collection, into the user preset
         folder or (intoFactory) the factory preset folder, replacing files of
         the same path. The scanner is stopped meanwhile and a scan requested
@@ -372,6 +389,12 @@ private:
 
     bool scanCollectionFolder (const juce::File& folder, int index, bool isFactory);
     void startScannerThread();
+
+    // Names in the preset folders that are not valid UTF-8: skipped, and
+    // logged once each (any thread).
+    void reportUnreadableName (const juce::String& shownPath);
+    std::mutex unreadableLock;
+    juce::StringArray unreadableNames;
 
     JUCE_DECLARE_NON_COPYABLE (PresetDB)
 };

@@ -320,7 +320,18 @@ void PresetDB::RestoreCollectionFromFactory (const juce::String& name, bool stop
                     continue; // a user's own preset, or a factory file that is gone
 
                 if (! info.bIsDeletedFactoryPreset)
-                    deleteUserFile (*this, info.location);
+                {
+                    // Only a file the node itself records as the user's copy
+                    // of that factory preset (same collection, category and
+                    // file name, exactly) is ever deleted.
+                    const auto recorded = node[propLocation].toString();
+
+                    if (recorded != info.location || MapToUserFolder (factory) != recorded
+                        || juce::File (recorded).getFileNameWithoutExtension() != node.getType().toString())
+                        continue;
+
+                    deleteUserFile (*this, recorded);
+                }
 
                 const juce::File factoryFile (factory);
                 const auto time = factoryFile.existsAsFile() ? factoryFile.getLastModificationTime() : juce::Time();

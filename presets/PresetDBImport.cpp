@@ -1,8 +1,10 @@
 #include "presets/PresetDB.h"
 
 #include "presets/CollectionArchive.h"
+#include "presets/FolderListing.h"
 
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -64,7 +66,49 @@ bool exists (const juce::File& file)
 void removeTemporary (const juce::File& folder)
 {
     if (folder != juce::File() && isRealFolder (folder) && folder.getFileName().startsWithChar ('.'))
-        folder.deleteRecursively (false);
+        FolderListing::DeleteTree (folder);
+}
+
+/** One preset file a user import writes: the entry, and its path below the
+    collection folder ("Category/Name.haldenpreset"). */
+struct Planned
+{
+    const CollectionArchive::Entry* entry;
+    juce::String relative;
+};
+
+/** What a user import writes: the preset files only (extension exactly the
+    preset suffix), each at its category folder below the collection folder
+    (a top collection folder in the archive dropped). Fails when two entries
+    would be written to one path. */
+juce::Result planUserImport (const std::vector<CollectionArchive::Entry>& entries, bool collectionFolder,
+                             const juce::String& presetSuffix, const juce::String& folderName, std::vector<Planned>& planned)
+{
+    planned.clear();
+    std::set<juce::String> targets;
+
+    for (const auto& entry : entries)
+    {
+        if (entry.isFolder)
+            continue;
+
+        juce::StringArray steps;
+        steps.addTokens (entry.path, "/", {});
+        const auto fileName = steps[steps.size() - 1];
+
+        if (! fileName.containsChar ('.') || fileName.fromLastOccurrenceOf (".", true, false) != presetSuffix)
+            continue;
+
+        const auto relative = collectionFolder ? (steps.size() >= 2 ? steps[steps.size() - 2] : folderName) + "/" + fileName
+                                               : entry.path;
+
+        if (! targets.insert (relative).second)
+            return juce::Result::fail ("The same path is in the archive more than once: " + relative);
+
+        planned.push_back ({ &entry, relative });
+    }
+
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -77,9 +121,12 @@ static bool firstPresetEntry (juce::ZipFile& archive, const juce::String& suffix
     {
         const auto* entry = archive.getEntry (i);
 
-        if (entry != nullptr && (suffix.isEmpty() || entry->filename.contains (suffix)))
+        if (entry == nullptr)
+            continue;
+
+        if (const auto name = CollectionArchive::EntryName (*entry); suffix.isEmpty() || name.contains (suffix))
         {
-            steps = stepsOf (entry->filename);
+            steps = stepsOf (name);
             return true;
         }
     }
@@ -106,7 +153,12 @@ bool PresetDB::CheckZipStructure (const juce::String& path, juce::String& error,
     {
         const auto* entry = archive->getEntry (i);
 
-        if (entry == nullptr || ! (presetSuffix.isEmpty() || entry->filename.contains (presetSuffix)))
+        if (entry == nullptr)
+            continue;
+
+        const auto name = CollectionArchive::EntryName (*entry);
+
+        if (! (presetSuffix.isEmpty() || name.contains (presetSuffix)))
             continue;
 
         ++count;
@@ -115,7 +167,7 @@ bool PresetDB::CheckZipStructure (const juce::String& path, juce::String& error,
             continue;
 
         sawPreset = true;
-        const auto steps = stepsOf (entry->filename);
+        const auto steps = stepsOf (name);
 
         if (steps.size() == 2 || steps.size() == 3)
             acceptable = true;
@@ -133,7 +185,12 @@ bool PresetDB::CheckZipStructure (const juce::String& path, juce::String& error,
 
     // Offered only when it can be imported safely.
     std::vector<CollectionArchive::Entry> entries;
-    const auto checked = CollectionArchive::CheckEntries (*archive, entries, {}, archiveBytes);
+    auto checked = CollectionArchive::CheckEntries (*archive, entries, {}, archiveBytes);
+    std::vector<Planned> planned;
+
+    // A dropped archive is imported into the user preset folder.
+    if (checked.wasOk())
+        checked = planUserImport (entries, ZipHasCollectionFolder (*archive), presetSuffix, {}, planned);
 
     if (checked.failed())
     {
@@ -143,6 +200,37 @@ bool PresetDB::CheckZipStructure (const juce::String& path, juce::String& error,
     }
 
     return true;
+}
+
+juce::StringArray PresetDB::PresetsReplacedByImport (const juce::String& archivePath, const juce::String& collectionName) const
+{
+    const auto archiveBytes = juce::File::isAbsolutePath (archivePath) ? fileSize (archivePath) : -1;
+    const auto folderName = LegalName (collectionName);
+
+    if (archiveBytes <= 0 || ! IsUsableName (folderName))
+        return {};
+
+    juce::ZipFile archive (juce::File { archivePath });
+    std::vector<CollectionArchive::Entry> entries;
+    std::vector<Planned> planned;
+
+    if (CollectionArchive::CheckEntries (archive, entries, {}, archiveBytes).failed()
+        || planUserImport (entries, ZipHasCollectionFolder (archive), presetSuffix, folderName, planned).failed())
+        return {};
+
+    const auto dest = juce::File (GetUserPresetFolder()).getChildFile (folderName);
+    juce::StringArray replaced;
+
+    for (const auto& plan : planned)
+    {
+        const auto target = dest.getChildFile (plan.relative);
+
+        if (target.isAChildOf (dest) && fileSize (target.getFullPathName()) >= 0)
+            replaced.add (plan.relative.dropLastCharacters (presetSuffix.length()));
+    }
+
+    replaced.sortNatural();
+    return replaced;
 }
 
 juce::String PresetDB::GetZipCollectionName (const juce::String& path) const
@@ -199,12 +287,6 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, const juce::String& nam
 
     // What a user import writes: preset files only, at their place below
     // the collection folder (a top collection folder in the archive dropped).
-    struct Planned
-    {
-        const CollectionArchive::Entry* entry;
-        juce::String relative;
-    };
-
     std::vector<Planned> planned;
 
     if (! intoFactory)
@@ -212,23 +294,8 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, const juce::String& nam
         const bool collectionFolder = ZipHasCollectionFolder (archive);
         juce::Logger::writeToLog ("PresetDB::ImportCollection zip contains collection = " + juce::String (collectionFolder ? "true" : "false"));
 
-        for (const auto& entry : entries)
-        {
-            if (entry.isFolder)
-                continue;
-
-            juce::StringArray steps;
-            steps.addTokens (entry.path, "/", {});
-            const auto fileName = steps[steps.size() - 1];
-
-            if (! fileName.containsChar ('.') || fileName.fromLastOccurrenceOf (".", true, false) != presetSuffix)
-                continue;
-
-            if (collectionFolder)
-                planned.push_back ({ &entry, (steps.size() >= 2 ? steps[steps.size() - 2] : folderName) + "/" + fileName });
-            else
-                planned.push_back ({ &entry, entry.path });
-        }
+        if (const auto plan = planUserImport (entries, collectionFolder, presetSuffix, folderName, planned); plan.failed())
+            return refuse ("archive refused: " + plan.getErrorMessage());
 
         if (planned.empty())
             return refuse ("no preset files with the extension '" + presetExtension + "'");

@@ -9,6 +9,7 @@
 #include "editor/OxToolbar.h"
 #include "core/SafeFileIO.h"
 #include "core/formats/SafeValueTreeReader.h"
+#include "core/formats/Utf8Text.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
 #include "online/OxInternet.h"
@@ -18,6 +19,7 @@
 #include "presets/SavePresetWindow.h"
 
 #include <cstdlib>
+#include <cstring>
 
 PresetManager::PresetManager (OxCore& c)
     : core (c)
@@ -104,8 +106,13 @@ juce::String resolvedPath (const juce::String& path)
 
     if (char* real = ::realpath (existing.getFullPathName().toRawUTF8(), nullptr))
     {
-        result = juce::String::fromUTF8 (real);
+        // A link may lead to a name that is not UTF-8: no path of the library.
+        const auto length = std::strlen (real);
+        result = Utf8Text::IsValid (real, length) ? Utf8Text::FromBytes (real, length) : juce::String();
         std::free (real);
+
+        if (result.isEmpty())
+            return {};
     }
     else
     {
@@ -541,7 +548,7 @@ juce::String PresetManager::GetPresetPath (const juce::String& collectionName, c
 
     const auto parts = [&] (const juce::String& folder)
     {
-        const auto legal = [] (const juce::String& part) { return juce::File::createLegalFileName (part); };
+        const auto legal = [] (const juce::String& part) { return PresetDB::LegalName (part); };
         return juce::File (folder).getChildFile (legal (collectionName))
                                   .getChildFile (legal (category))
                                   .getChildFile (legal (name) + "." + OxPrefs::getInstance()->presetFileExtension);
@@ -672,6 +679,10 @@ bool PresetManager::SavePreset (PresetInfo& info, bool updateDatabase, bool foll
 
     info.location = file.getFullPathName();
     info.bIsEditedFactoryPreset = ! isLastSession && hasFactoryOriginal (file, database);
+
+    // The category is its folder: one name for the folder and the database.
+    if (! isLastSession)
+        info.category = file.getParentDirectory().getFileName();
 
     if (updateDatabase && database != nullptr)
     {

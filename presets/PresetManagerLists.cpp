@@ -420,7 +420,8 @@ int PresetManager::FindIndexByPresetID (const juce::String& id) const
 
 int PresetManager::FindIndexByLocation (const juce::String& path) const
 {
-    return findRow ([&path] (const PresetInfo& row) { return row.location.equalsIgnoreCase (path); }, false);
+    // Exactly: names differing in letter case are other files.
+    return findRow ([&path] (const PresetInfo& row) { return row.location == path; }, false);
 }
 
 int PresetManager::FindIndexByDisplayName (const juce::String& text) const
@@ -724,7 +725,7 @@ void PresetManager::actionListenerCallback (const juce::String& message)
         currentPresetIndex = row;
         publishListSnapshot();
 
-        if (row != previous && row > 0)
+        if (row != previous && row >= 0)
             sendChangeMessage();
     }
     else if (message == "preset-drop-showing" || message == "preset-drop-hiding")

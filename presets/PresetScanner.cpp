@@ -3,6 +3,7 @@
 #include "core/SafeFileIO.h"
 #include "core/formats/SafeValueTreeReader.h"
 #include "core/formats/VarConversion.h"
+#include "presets/FolderListing.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 // The "Preset Scanner" thread: brings the collections' trees in line with the
@@ -103,6 +102,9 @@ public:
 private:
     bool skipString (bool mustHaveText)
     {
+        if (at >= size)
+            return false; // nothing left (an empty file has no data at all)
+
         const auto* end = static_cast<const juce::uint8*> (std::memchr (data + at, 0, size - at));
 
         if (end == nullptr || (mustHaveText && end == data + at))
@@ -287,73 +289,34 @@ juce::int64 modifiedMsAt (const juce::String& path)
     whose names end with suffix, links followed, hidden ones (".name") left
     out, in the order the file system lists them. Entries the file system
     types itself are not looked at further (a file's time is asked for only
-    when it is needed); links and untyped entries get one stat each. */
-std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, const juce::String& suffix = {})
+    when it is needed); links and untyped entries get one stat each. A name
+    that is not valid UTF-8 is reported and left out. */
+std::vector<ListedFile> listFolder (const juce::File& folder, bool wantFolders, const juce::String& suffix,
+                                    const FolderListing::UnreadableName& onUnreadable)
 {
-    std::vector<ListedFile> listed;
+    FolderListing::Options options;
+    options.folders = wantFolders;
+    options.files = ! wantFolders;
+    options.suffix = wantFolders ? juce::String() : suffix;
+
     const auto path = folder.getFullPathName();
     const auto prefix = path.endsWithChar ('/') ? path : path + "/";
-    DIR* dir = ::opendir (path.toRawUTF8());
+    std::vector<ListedFile> listed;
 
-    if (dir == nullptr)
-        return listed;
+    for (const auto& entry : FolderListing::List (folder, options, onUnreadable))
+        listed.push_back ({ prefix + entry.name,
+                            wantFolders ? entry.name : entry.name.dropLastCharacters (suffix.length()),
+                            wantFolders ? (juce::int64) -1 : entry.modifiedMs });
 
-    const int dirFd = ::dirfd (dir);
-    const std::string wanted = suffix.toStdString();
-
-    while (const dirent* entry = ::readdir (dir))
-    {
-        const char* name = entry->d_name;
-
-        if (name[0] == '.')
-            continue;
-
-        if (! wantFolders)
-        {
-            const size_t length = std::strlen (name);
-
-            if (length < wanted.size() || std::memcmp (name + length - wanted.size(), wanted.data(), wanted.size()) != 0)
-                continue;
-        }
-
-        struct stat info {};
-        bool isFolder = entry->d_type == DT_DIR;
-        bool isFile = entry->d_type == DT_REG;
-
-        const bool typed = entry->d_type == DT_DIR || entry->d_type == DT_REG;
-
-        if (! typed)
-        {
-            // Links and untyped entries: what they are.
-            if (::fstatat (dirFd, name, &info, 0) != 0)
-            {
-                // A dangling link or a link loop: no preset, no folder.
-                continue;
-            }
-
-            isFolder = S_ISDIR (info.st_mode);
-            isFile = S_ISREG (info.st_mode);
-        }
-
-        if (wantFolders ? ! isFolder : ! isFile)
-            continue;
-
-        const auto fileName = juce::String::fromUTF8 (name);
-        listed.push_back ({ prefix + fileName,
-                            wantFolders ? fileName : fileName.dropLastCharacters (suffix.length()),
-                            wantFolders || typed ? (juce::int64) -1 : modifiedMsOf (info) });
-    }
-
-    ::closedir (dir);
     return listed;
 }
 
 /** The direct sub-folders of a folder, hidden ones left out. */
-juce::Array<juce::File> subFolders (const juce::File& folder)
+juce::Array<juce::File> subFolders (const juce::File& folder, const FolderListing::UnreadableName& onUnreadable)
 {
     juce::Array<juce::File> folders;
 
-    for (const auto& entry : listFolder (folder, true))
+    for (const auto& entry : listFolder (folder, true, {}, onUnreadable))
         folders.add (juce::File (entry.path));
 
     return folders;
@@ -609,7 +572,7 @@ void PresetDB::ScanAll()
         for (const bool isFactory : { true, false })
         {
             const juce::File root (isFactory ? GetFactoryPresetFolder() : GetUserPresetFolder());
-            const auto folders = subFolders (root);
+            const auto folders = subFolders (root, [this] (const juce::String& shown) { reportUnreadableName (shown); });
             juce::Logger::writeToLog (isFactory ? "Scanning for FACTORY PRESETS" : "Scanning for USER PRESETS");
 
             for (const auto& folder : folders)
@@ -762,7 +725,9 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
     auto& tree = collection.presetTree;
     const auto suffix = GetPresetSuffix();
 
-    for (const auto& categoryFolder : subFolders (folder))
+    const auto report = [this] (const juce::String& shown) { reportUnreadableName (shown); };
+
+    for (const auto& categoryFolder : subFolders (folder, report))
     {
         if (threadShouldExit())
             break;
@@ -780,7 +745,7 @@ bool PresetDB::ScanFolder (const juce::File& folder, PresetCollection& collectio
             tree.appendChild (categoryNode, nullptr);
         }
 
-        const auto files = listFolder (categoryFolder, false, suffix);
+        const auto files = listFolder (categoryFolder, false, suffix, report);
 
         if (auto* pass = passListingOf (this))
             for (const auto& listed : files)
@@ -934,6 +899,11 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
     {
         auto category = tree.getChild (c);
 
+        // A user preset's file lies in its own category's folder of its own
+        // collection's folder: a node under another name (a category saved
+        // once under a name its folder does not have) lists the file twice.
+        const auto ownFolder = "/" + collection.folderName + "/" + category.getType().toString() + "/";
+
         for (int p = category.getNumChildren(); --p >= 0;)
         {
             const auto node = category.getChild (p);
@@ -949,8 +919,10 @@ bool PresetDB::PruneCollection (PresetCollection& collection)
 
             const bool exists = location.isNotEmpty()
                                 && ((pass != nullptr && pass->files.count (location) != 0) || isRegularFile (location));
+            const int slash = location.lastIndexOfChar ('/');
+            const bool inOwnFolder = slash >= 0 && location.substring (0, slash + 1).endsWith (ownFolder);
 
-            if (! (exists && facts.inUserFolder))
+            if (! (exists && facts.inUserFolder && inOwnFolder))
             {
                 category.removeChild (p, nullptr);
                 changed = true;

@@ -239,19 +239,26 @@ bool SavePresetWindow::IsDialogShowing() const
 //==============================================================================
 juce::String SavePresetWindow::FileNameFor (const juce::String& presetName)
 {
-    const auto legal = juce::File::createLegalFileName (presetName);
+    const auto legal = PresetDB::LegalName (presetName);
 
     // Nothing left that a file could be named by: a random name, never an
-    // empty one (nor one made only of dots and spaces).
+    // empty one (nor one made only of dots and spaces), never a hidden one.
     return PresetDB::IsUsableName (legal) ? legal : newRandomId();
 }
 
 void SavePresetWindow::BuildAndSave()
 {
-    const auto category = categoryDrop.getText();
+    const auto database = PresetDB::GetInstance();
+
+    // A category and a new collection get the one name their folders have
+    // (a known collection keeps its own name).
+    const auto category = PresetDB::LegalName (categoryDrop.getText());
     const auto name = nameField.getText();
     const auto keywords = keywordsField.getText();
-    const auto collection = collectionDrop.getText();
+    const auto typedCollection = collectionDrop.getText();
+    const auto collection = database != nullptr && database->FindCollection (typedCollection) >= 0
+                                ? typedCollection
+                                : PresetDB::LegalName (typedCollection);
     const auto fileName = FileNameFor (name);
 
     record.presetType = effectButton.getToggleState() ? 1 : 2;
@@ -265,7 +272,6 @@ void SavePresetWindow::BuildAndSave()
     record.bIsEditedFactoryPreset = false;
     record.bIsDeletedFactoryPreset = false;
 
-    const auto database = PresetDB::GetInstance();
     const auto current = manager.GetCurrentPreset();
 
     // Saving over the preset now loaded.

@@ -591,3 +591,75 @@ TEST_F (MessagesTest, ARealCollectionArchiveIsCheckedNamedAndImportedIntoTheUser
     EXPECT_EQ (shownDialog(), "wrongZipFile");
     EXPECT_TRUE (box->GetBodyLabel().getText().startsWith ("Zip file has incorrect folder structure for presets!"));
 }
+
+TEST_F (MessagesTest, AnImportThatWouldReplaceExistingPresetsNamesThemAndAsksFirst)
+{
+    makeWithEngine();
+    archive.uninstall(); // the preset database's own inspections and import
+
+    const auto database = PresetDB::GetInstance();
+    ASSERT_NE (database, nullptr);
+    const auto mine = juce::File (database->GetUserPresetFolder()).getChildFile ("User Presets/Bass/My First.haldenpreset");
+    const auto theirs = writePresetFile ("Theirs");
+    ASSERT_TRUE (mine.getParentDirectory().createDirectory());
+    ASSERT_TRUE (writePresetFile ("My First").copyFileTo (mine));
+
+    // A backup of someone else's user folder: its top folder is "User Presets".
+    const auto zip = home.getHome().getChildFile ("Downloads").getChildFile ("backup.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (theirs, 9, "User Presets/Bass/My First.haldenpreset");
+        builder.addFile (theirs, 9, "User Presets/Bass/Second.haldenpreset");
+        juce::FileOutputStream out (zip);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    const auto readName = [&] { return database->ReadPresetDisplayName (mine); };
+    auto* box = gui()->GetMessageBox();
+
+    const auto press = [&] (const juce::String& text)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (auto* b = box->GetButton (i); b != nullptr && b->isVisible() && b->getButtonText() == text)
+                return box->buttonClicked (b);
+
+        ADD_FAILURE() << "no button " << text;
+    };
+
+    const auto dropAndImport = [&]
+    {
+        gui()->filesDropped ({ zip.getFullPathName() }, 0, 0);
+        ASSERT_EQ (shownDialog(), "importPresetName");
+        EXPECT_EQ (box->GetTextEditor()->getText(), "User Presets");
+        gui()->OnDialogResult ("importPresetName", 1, {});
+    };
+
+    // Import, then No: the question names the preset, nothing is written.
+    dropAndImport();
+    ASSERT_EQ (shownDialog(), "replaceExistingPresets");
+    EXPECT_EQ (box->GetFrame()->GetTitle(), "Replace existing presets?");
+    EXPECT_TRUE (box->GetBodyLabel().getText().contains ("Bass/My First")) << box->GetBodyLabel().getText();
+    EXPECT_FALSE (box->GetBodyLabel().getText().contains ("Second"));
+    EXPECT_EQ (readName(), "My First") << "nothing replaced before the answer";
+    press ("No");
+    pumpMessagesFor (50);
+    EXPECT_EQ (readName(), "My First");
+    EXPECT_FALSE (mine.getSiblingFile ("Second.haldenpreset").exists()) << "No imports nothing";
+
+    // Closed without an answer: the same.
+    dropAndImport();
+    ASSERT_EQ (shownDialog(), "replaceExistingPresets");
+    box->GetFrame()->GetCloseButton()->triggerClick();
+    pumpMessagesFor (50);
+    EXPECT_EQ (readName(), "My First");
+
+    // Yes: imported, the browser shows the collection.
+    dropAndImport();
+    ASSERT_EQ (shownDialog(), "replaceExistingPresets");
+    press ("Yes");
+    pumpMessagesFor (50);
+    EXPECT_EQ (readName(), "Theirs");
+    EXPECT_TRUE (mine.getSiblingFile ("Second.haldenpreset").existsAsFile());
+    EXPECT_EQ (shownDialog(), "") << "no error after a successful import";
+    EXPECT_EQ (presets()->GetCollection(), "User Presets");
+}

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         for (int i = 0; i < archive.getNumEntries(); ++i)
         {
             bool isFolder = false;
-            const auto path = CollectionArchive::NormalisePath (archive.getEntry (i)->filename, isFolder, limits);
+            const auto path = CollectionArchive::NormalisePath (CollectionArchive::EntryName (*archive.getEntry (i)), isFolder, limits);
 
             if (path.isEmpty())
                 continue;

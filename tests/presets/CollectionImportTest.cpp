@@ -367,6 +367,123 @@ TEST_F (CollectionImportTest, HostileArchivesWriteNothingAndLeaveTheDatabaseAlon
     RecordProperty ("hostile_archives_ms", juce::String (juce::Time::getMillisecondCounterHiRes() - timeStart).toStdString());
 }
 
+TEST_F (CollectionImportTest, AnArchiveHoldingOnePathTwiceIsRefused)
+{
+    const auto entry = [] (const juce::String& name, const juce::String& presetName) {
+        RawEntry e;
+        e.name = name;
+        e.data = presetBytes (presetName);
+        return e;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<RawEntry> entries;
+        bool factoryRefuses;    // a factory import writes the stored paths as they are
+    };
+
+    const Case cases[] = {
+        { "the same entry twice", { entry ("Pads/Warm.haldenpreset", "First"), entry ("Pads/Warm.haldenpreset", "Second") }, true },
+        { "once with backslashes", { entry ("Pads/Warm.haldenpreset", "First"), entry ("Pads\\Warm.haldenpreset", "Second") }, true },
+        { "two top folders, one category", { entry ("A/Pads/Warm.haldenpreset", "First"), entry ("B/Pads/Warm.haldenpreset", "Second") }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeRawZipFile (zips.getChildFile ("twice.zip"), c.entries);
+
+        juce::String error;
+        int count = 0;
+        EXPECT_FALSE (db->CheckZipStructure (file.getFullPathName(), error, count));
+        EXPECT_TRUE (error.contains ("more than once")) << error;
+        EXPECT_TRUE (error.contains ("Pads/Warm.haldenpreset")) << error;
+
+        for (const bool intoFactory : { false, true })
+        {
+            const auto before = treeOf (home());
+            ScannerLog log;
+            {
+                juce::ZipFile zip (file);
+                EXPECT_EQ (db->ImportCollection (zip, "Twice", intoFactory), intoFactory && ! c.factoryRefuses);
+            }
+
+            ASSERT_TRUE (db.idle());
+
+            if (! intoFactory || c.factoryRefuses)
+            {
+                EXPECT_TRUE (log.contains ("more than once")) << (intoFactory ? "factory" : "user");
+                EXPECT_EQ (treeOf (home()), before) << "nothing written";
+            }
+        }
+    }
+}
+
+TEST_F (CollectionImportTest, TheInspectionNamesThePresetsAnImportWouldReplace)
+{
+    const auto mine = writePreset (db.user(), "User Presets", "Bass", "My First");
+    writePreset (db.user(), "User Presets", "Bass", "Kept");
+    const auto nested = buildZip (zips.getChildFile ("backup.zip"), { { "User Presets/Bass/My First.haldenpreset", "Theirs" },
+                                                                     { "User Presets/Bass/New.haldenpreset", "New" },
+                                                                     { "User Presets/Pads/Kept.haldenpreset", "Other category" },
+                                                                     { "User Presets/readme.txt", "x" } });
+    const auto flat = buildZip (zips.getChildFile ("flat.zip"), { { "Bass/My First.haldenpreset", "Theirs" },
+                                                                 { "Bass/Kept.haldenpreset", "Theirs too" } });
+
+    EXPECT_EQ (db->GetZipCollectionName (nested.getFullPathName()), "User Presets");
+    EXPECT_EQ (db->PresetsReplacedByImport (nested.getFullPathName(), "User Presets"), juce::StringArray ({ "Bass/My First" }));
+    EXPECT_EQ (db->PresetsReplacedByImport (flat.getFullPathName(), "User Presets"), juce::StringArray ({ "Bass/Kept", "Bass/My First" }));
+    EXPECT_EQ (db->PresetsReplacedByImport (nested.getFullPathName(), "Another"), juce::StringArray());
+    EXPECT_EQ (db->PresetsReplacedByImport (zips.getChildFile ("missing.zip").getFullPathName(), "User Presets"), juce::StringArray());
+    EXPECT_EQ (presetName (mine), "My First") << "asking changes nothing";
+}
+
+TEST_F (CollectionImportTest, AnEntryNameThatIsNotUtf8IsReadAsText)
+{
+    // "Coll/Pad" + a stray continuation byte + "B.haldenpreset", as a Windows
+    // archiver in a legacy code page writes it.
+    const char stored[] = "Coll/Pad\xaf" "B.haldenpreset";
+    RawEntry e;
+    e.name = juce::String (juce::CharPointer_UTF8 (stored), juce::CharPointer_UTF8 (stored + sizeof (stored) - 1));
+    e.data = presetBytes ("Pad B");
+    const auto file = writeRawZipFile (zips.getChildFile ("stray.zip"), { e });
+    const auto replaced = juce::String (juce::CharPointer_UTF8 ("Pad\xef\xbf\xbd" "B"));
+
+    {
+        juce::ZipFile zip (file);
+        std::vector<CollectionArchive::Entry> entries;
+        ASSERT_TRUE (CollectionArchive::CheckEntries (zip, entries).wasOk());
+        ASSERT_EQ (entries.size(), 1u);
+        EXPECT_EQ (entries[0].path, "Coll/" + replaced + ".haldenpreset");
+    }
+
+    juce::String error;
+    int count = 0;
+    EXPECT_TRUE (db->CheckZipStructure (file.getFullPathName(), error, count)) << error;
+    EXPECT_EQ (count, 1);
+    EXPECT_EQ (db->GetZipCollectionName (file.getFullPathName()), "stray");
+    EXPECT_EQ (db->PresetsReplacedByImport (file.getFullPathName(), "stray"), juce::StringArray());
+
+    {
+        juce::ZipFile zip (file);
+        EXPECT_FALSE (db->ZipHasCollectionFolder (zip));
+        ASSERT_TRUE (db->ImportCollection (zip, "stray", false));
+    }
+
+    EXPECT_EQ (presetName (db.user().getChildFile ("stray/Coll/" + replaced + ".haldenpreset")), "Pad B");
+    ASSERT_TRUE (db.idle());
+    EXPECT_EQ (nodesOf (*db).count ("stray/Coll/" + replaced), 1u);
+
+    // A download reaches the same reading.
+    ActionRecorder listener;
+    const auto shared = PresetDB::Acquire (&listener);
+    EXPECT_TRUE (Catalog::InstallPresetCollection (file, "Downloaded Stray"));
+    EXPECT_TRUE (db.factory().getChildFile ("Downloaded Stray/Coll/" + replaced + ".haldenpreset").existsAsFile());
+    shared->StopScanner (-1);
+    PresetDB::Release (&listener);
+}
+
 TEST_F (CollectionImportTest, UnsafeCollectionNamesAreRefused)
 {
     const auto file = buildZip (zips.getChildFile ("ok.zip"), { { "Pads/Warm.haldenpreset", "Warm" } });

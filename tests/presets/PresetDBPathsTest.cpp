@@ -34,7 +34,7 @@ TEST_F (PresetDBPaths, ClassifiesFactoryEditedAndUserPresets)
     const Case cases[] = {
         { "factory file", factory, true, true, factory, userTwin },
         { "edited factory preset", editedFile.getFullPathName(), false, true, factory, userTwin },
-        { "twin in other letter case", otherCase.getFullPathName(), false, true, factory,
+        { "names in other letter case", otherCase.getFullPathName(), false, false, {},
           userFolder.getFullPathName() + "/coll/CAT/a.haldenpreset" },
         { "user preset", userFile.getFullPathName(), false, false, {}, userFile.getFullPathName() },
         { "folder named in other case", elsewhere.getFullPathName(), false, true, factory, userTwin },
@@ -54,16 +54,20 @@ TEST_F (PresetDBPaths, ClassifiesFactoryEditedAndUserPresets)
         EXPECT_EQ (db->MapToUserFolder (c.path), c.toUser);
     }
 
-    // A twin that appears later is found at once.
+    // A twin that appears later is found at once; one named in other letter
+    // case is another file, as the file system has it.
     const auto late = writePreset (userFolder, "Coll", "Cat", "late", "late").getFullPathName();
     EXPECT_FALSE (db->HasFactoryOriginal (late));
-    const auto lateTwin = writePreset (factoryFolder, "Coll", "Cat", "LATE", "LATE");
+    const auto otherCaseTwin = writePreset (factoryFolder, "Coll", "Cat", "LATE", "LATE");
+    EXPECT_FALSE (db->HasFactoryOriginal (late));
+    const auto lateTwin = writePreset (factoryFolder, "Coll", "Cat", "late", "late");
     EXPECT_EQ (db->MapToFactory (late), lateTwin.getFullPathName());
     ASSERT_TRUE (lateTwin.deleteFile());
     EXPECT_FALSE (db->HasFactoryOriginal (late));
+    EXPECT_TRUE (otherCaseTwin.existsAsFile());
 
     EXPECT_TRUE (db->FactoryCollectionExists ("Coll"));
-    EXPECT_TRUE (db->FactoryCollectionExists ("COLL"));
+    EXPECT_FALSE (db->FactoryCollectionExists ("COLL"));
     EXPECT_FALSE (db->FactoryCollectionExists ("coll-user-only"));
     EXPECT_FALSE (db->FactoryCollectionExists (".."));
     EXPECT_FALSE (db->FactoryCollectionExists (""));

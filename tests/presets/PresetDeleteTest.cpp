@@ -276,6 +276,68 @@ TEST_F (PresetDeleteTest, RestoringOnePresetTheCollectionAndEverything)
     EXPECT_GT (log.count ("Scanning for FACTORY PRESETS"), scansBefore);
 }
 
+TEST_F (PresetDeleteTest, RestoringKeepsAUserPresetNamedLikeAFactoryPresetInOtherLetterCase)
+{
+    // The user's own "growl" and "DEEP" in the factory collection's Bass
+    // category, saved as the product saves a preset.
+    juce::StringArray ids;
+    juce::Array<juce::File> own;
+
+    for (const auto* name : { "growl", "DEEP" })
+    {
+        const auto file = writePreset (db.user(), "Halden Factory", "Bass", name);
+        PresetInfo info;
+        info.collection = "Halden Factory";
+        info.category = "Bass";
+        info.name = info.displayName = name;
+        info.location = file.getFullPathName();
+        info.presetType = 2;
+        db->AddOrUpdatePreset (info);
+        EXPECT_FALSE (info.bIsEditedFactoryPreset) << name << " is no copy of a factory preset";
+        ids.add (info.presetID);
+        own.add (file);
+    }
+
+    ASSERT_TRUE (db.scan());
+
+    for (const auto* name : { "growl", "DEEP" })
+    {
+        PresetInfo info;
+        ASSERT_TRUE (findByKey (juce::String ("Halden Factory/Bass/") + name, info));
+        EXPECT_FALSE (info.bIsEditedFactoryPreset) << name;
+    }
+
+    EXPECT_FALSE (db->HasFactoryOriginal (own[0].getFullPathName()));
+    EXPECT_EQ (db->MapToFactory (own[1].getFullPathName()), juce::String());
+
+    // Both restores: the edited copy of "Growl" goes, the user's own presets stay.
+    db->RestoreCollectionFromFactory ("Halden Factory", true);
+    ASSERT_TRUE (db.idle());
+    EXPECT_FALSE (editedCopy.existsAsFile());
+    EXPECT_TRUE (own[0].existsAsFile());
+    EXPECT_TRUE (own[1].existsAsFile());
+
+    editedCopy = writePreset (db.user(), "Halden Factory", "Bass", "Growl", "Growl Edited");
+    ASSERT_TRUE (db.scan());
+    db->RestoreAllFromFactory();
+    ASSERT_TRUE (db.idle());
+    EXPECT_FALSE (editedCopy.existsAsFile());
+    EXPECT_TRUE (own[0].existsAsFile());
+    EXPECT_TRUE (own[1].existsAsFile());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto key = "Halden Factory/Bass/" + own[i].getFileNameWithoutExtension();
+        SCOPED_TRACE (key);
+        EXPECT_EQ (node (key).id, ids[i]);
+        EXPECT_EQ (node (key).location, own[i].getFullPathName());
+        EXPECT_FALSE (node (key).isFactory);
+    }
+
+    EXPECT_EQ (node ("Halden Factory/Bass/Growl").location, factoryEdited.getFullPathName());
+    EXPECT_EQ (node ("Halden Factory/Bass/Deep").location, factoryDeep.getFullPathName());
+}
+
 TEST_F (PresetDeleteTest, RestoringAPresetWhoseFactoryFileIsGoneDeletesNothing)
 {
     PresetInfo growl;

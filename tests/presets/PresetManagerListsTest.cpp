@@ -299,6 +299,44 @@ TEST_F (PresetListsTest, DatabaseUpdateRefindsTheCurrentRowAndHidingClearsTheSea
     presets->removeActionListener (&messages);
 }
 
+TEST_F (PresetListsTest, ACurrentPresetThatMovesToTheFirstRowIsAnnounced)
+{
+    const auto a = add ("User Presets", "Keys", "A");
+    const auto b = add ("User Presets", "Keys", "B");
+    const auto c = add ("User Presets", "Keys", "C");
+
+    for (const auto& p : { a, b, c })
+        db->AddToRecents (p.presetID, false);
+
+    presets->RebuildPresetList ("<All Collections>");
+    presets->SelectCategory ("<Recent>");
+    ASSERT_EQ (rowNames(), namesOf ({ "C", "B", "A" }));
+    presets->SetCurrentPreset (a);
+    ASSERT_EQ (presets->GetCurrentPresetIndex(), 2);
+    pumpMessagesFor (20);
+
+    struct Changes : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } changes;
+    presets->addChangeListener (&changes);
+
+    // Used again: it moves to the front of the recents, the first row.
+    db->AddToRecents (a.presetID, false);
+    presets->actionListenerCallback ("pdb_update_recent");
+    EXPECT_EQ (rowNames(), namesOf ({ "A", "C", "B" }));
+    EXPECT_EQ (presets->GetCurrentPresetIndex(), 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return changes.count > 0; }, 2000)) << "the move to row 0 is announced";
+
+    // Nothing moved: nothing announced.
+    changes.count = 0;
+    presets->actionListenerCallback ("pdb_update_recent");
+    pumpMessagesFor (50);
+    EXPECT_EQ (changes.count, 0);
+    presets->removeChangeListener (&changes);
+}
+
 TEST_F (PresetListsTest, CollectionsShownAndOffered)
 {
     add ("User Presets", "Keys", "A");
@@ -349,7 +387,7 @@ TEST_F (PresetListsTest, LookupsSearchTheCurrentCategoryForTheFirstOrLastMatchin
         { "id of the last row", presets->FindIndexByPresetID (rows[2].presetID), 2 },
         { "unknown id", presets->FindIndexByPresetID ("0123456789abcdef0123456789abcdef"), -1 },
         { "location", presets->FindIndexByLocation (rows[1].location), 1 },
-        { "location in other letter case", presets->FindIndexByLocation (rows[2].location.toUpperCase()), 2 },
+        { "location in other letter case: another file", presets->FindIndexByLocation (rows[2].location.toUpperCase()), -1 },
         { "unknown location", presets->FindIndexByLocation ("/nowhere/Twin.haldenpreset"), -1 },
         { "display name: the first of two", presets->FindIndexByDisplayName ("Twin"), 1 },
         { "display name: exact letter case", presets->FindIndexByDisplayName ("twin"), -1 },

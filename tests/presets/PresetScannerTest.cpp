@@ -13,6 +13,8 @@
 #include <atomic>
 #include <iterator>
 #include <limits>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -27,6 +29,44 @@ class PresetScannerTest : public ::testing::Test
 protected:
     TempHome home;
 };
+
+/** Writes bytes to a path given as raw bytes (a name JUCE would misread). */
+bool writeRaw (const std::string& path, const juce::MemoryBlock& bytes)
+{
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    const bool ok = ::write (fd, bytes.getData(), bytes.getSize()) == (ssize_t) bytes.getSize();
+    return ::close (fd) == 0 && ok;
+}
+
+bool existsRaw (const std::string& path)
+{
+    struct stat info {};
+    return ::stat (path.c_str(), &info) == 0;
+}
+
+/** The bytes are well-formed UTF-8 (checked here byte by byte, not by JUCE). */
+bool isUtf8 (const juce::String& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+
+    while (*p != 0)
+    {
+        int more = *p < 0x80 ? 0 : (*p >= 0xc2 && *p <= 0xdf) ? 1 : (*p >= 0xe0 && *p <= 0xef) ? 2 : (*p >= 0xf0 && *p <= 0xf4) ? 3 : -1;
+
+        if (more < 0)
+            return false;
+
+        for (++p; more > 0; --more, ++p)
+            if ((*p & 0xc0) != 0x80)
+                return false;
+    }
+
+    return true;
+}
 
 TEST_F (PresetScannerTest, OnePassBringsEveryChangeOnDiskIntoTheDatabase)
 {
@@ -384,6 +424,90 @@ TEST_F (PresetScannerTest, ADamagedFileIsLoggedSkippedAndKept)
 
     // Nothing is left waiting for them: the run has ended.
     EXPECT_TRUE (db.idle (2000));
+}
+
+TEST_F (PresetScannerTest, AnEmptyOrTinyFileIsNoPreset)
+{
+    Database db;
+    const auto folder = db.user().getChildFile ("User Presets").getChildFile ("Keys");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+
+    const Case cases[] = { { "Empty", {} }, { "Zero", juce::MemoryBlock (1, true) }, { "Letter", juce::MemoryBlock ("m", 1) } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (juce::String (c.name) + "." + extension);
+        ASSERT_TRUE (file.create());
+        ASSERT_TRUE (c.bytes.isEmpty() || file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (db->ReadPresetDisplayName (file), juce::String (c.name));
+    }
+}
+
+TEST_F (PresetScannerTest, NamesThatAreNotUtf8AreSkippedLoggedOnceAndKept)
+{
+    Database db;
+    writePreset (db.user(), "User Presets", "Keys", "Good");
+
+    // Latin-1 names, as unzip makes them from archives written on Windows:
+    // a category folder, a collection folder and a preset file.
+    const std::string user = db.user().getFullPathName().toStdString();
+    const auto bytes = presetBytes ("Inside");
+    const std::string category = user + "/User Presets/B\xe4sse";
+    const std::string collection = user + "/Kl\xe4nge";
+    const std::string file = user + "/User Presets/Keys/Gr\xfcn." + extension.toStdString();
+
+    ASSERT_EQ (::mkdir (category.c_str(), 0755), 0);
+    ASSERT_TRUE (writeRaw (category + "/Deep." + extension.toStdString(), bytes));
+    ASSERT_EQ (::mkdir (collection.c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((collection + "/Pads").c_str(), 0755), 0);
+    ASSERT_TRUE (writeRaw (collection + "/Pads/Warm." + extension.toStdString(), bytes));
+    ASSERT_TRUE (writeRaw (file, bytes));
+
+    ScannerLog log;
+    ASSERT_TRUE (db.scan());
+
+    const auto nodes = nodesOf (*db);
+    EXPECT_EQ (nodes.size(), 1u);
+    EXPECT_EQ (nodes.count ("User Presets/Keys/Good"), 1u);
+
+    for (const auto& name : collectionNames (*db))
+        EXPECT_TRUE (isUtf8 (name));
+
+    const auto skipped = [&log]
+    {
+        int lines = 0;
+
+        for (const auto& line : log.snapshot())
+            lines += line.contains ("not valid UTF-8") ? 1 : 0;
+
+        return lines;
+    };
+
+    EXPECT_EQ (skipped(), 3) << log.snapshot().joinIntoString ("\n");
+
+    for (const auto& line : log.snapshot())
+        EXPECT_TRUE (isUtf8 (line));
+
+    // Never followed, never deleted, and not reported again.
+    ASSERT_TRUE (db.scan());
+    EXPECT_EQ (nodesOf (*db).size(), 1u);
+    EXPECT_EQ (skipped(), 3);
+    EXPECT_TRUE (existsRaw (category + "/Deep." + extension.toStdString()));
+    EXPECT_TRUE (existsRaw (collection + "/Pads/Warm." + extension.toStdString()));
+    EXPECT_TRUE (existsRaw (file));
+
+    // The lookups that take such paths as text answer without looking further.
+    const auto latin1Path = juce::String (juce::CharPointer_UTF8 (category.c_str()), juce::CharPointer_UTF8 (category.c_str() + category.size()));
+    EXPECT_FALSE (db->IsInUserFolder (latin1Path + "/Deep." + extension));
+    EXPECT_FALSE (db->HasFactoryOriginal (latin1Path + "/Deep." + extension));
+    EXPECT_EQ (db->MapToUserFolder (latin1Path + "/Deep." + extension), juce::String());
 }
 
 TEST_F (PresetScannerTest, RescansAskedForDuringAPassAreNeverLost)

@@ -250,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P (Names, SaveWindowNames,
                        NameCase { "IllegalCharactersDropped", "Lead: A/B?", "Lead AB" },
                        NameCase { "OnlyIllegalCharacters", "?*:/|<>", {} },
                        NameCase { "OnlyDots", "...", {} },
+                       NameCase { "LeadingDotsDropped", ".Secret Pad", "Secret Pad" },
                        NameCase { "Unicode", juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbcn Bass")),
                                   juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbcn Bass")) }),
     ::testing::PrintToStringParamName());
@@ -262,6 +263,76 @@ TEST (SaveWindowFileName, TwoAllIllegalNamesGetDifferentFiles)
     EXPECT_TRUE (isHexId (b));
     EXPECT_NE (a, b);
     EXPECT_EQ (SavePresetWindow::FileNameFor ("a\\b"), "ab");
+    EXPECT_EQ (SavePresetWindow::FileNameFor ("..Hidden"), "Hidden");
+}
+
+TEST_F (SaveWindow, ACategoryIsSavedUnderOneLegalNameAndASavedPresetIsNeverHidden)
+{
+    open();
+    fill ("My:Sounds", "Bass:Sub", ".Secret Pad");
+    setSound (cutoffOf (6));
+    halden::test::LogCapture log;
+    saveButton->triggerClick();
+    pumpMessagesFor (30);
+    ASSERT_FALSE (window->IsDialogShowing()) << "the save failed: " << log.snapshot().joinIntoString ("\n");
+
+    // One name for the folders, the file and the database.
+    const auto file = presetFile ("MySounds", "BassSub", "Secret Pad");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (userFolder().getChildFile ("MySounds").getChildFile ("BassSub").getChildFile (".Secret Pad.haldenpreset").exists());
+    const auto current = presets->GetCurrentPreset();
+    EXPECT_EQ (current.location, file.getFullPathName());
+    EXPECT_EQ (current.category, "BassSub");
+    EXPECT_EQ (current.collection, "MySounds");
+    EXPECT_EQ (current.name, ".Secret Pad") << "the preset keeps the name typed";
+
+    const auto categoriesOf = [this] (const juce::String& collection)
+    {
+        juce::StringArray names;
+        const int c = database->FindCollection (collection);
+
+        for (int k = 0; k < database->GetNumCategories (c); ++k)
+            names.add (database->GetCategoryName (c, k));
+
+        return names;
+    };
+
+    EXPECT_EQ (categoriesOf ("MySounds"), juce::StringArray ({ "BassSub" }));
+    EXPECT_LT (database->FindCollection ("My:Sounds"), 0);
+
+    // After a scan, and after a rebuild of the cached library from the
+    // folders, it is listed once, under the same names.
+    for (const bool rebuild : { false, true })
+    {
+        SCOPED_TRACE (rebuild ? "rebuilt" : "scanned");
+
+        if (rebuild)
+        {
+            ASSERT_TRUE (database->StopScanner (20000));
+            ASSERT_TRUE (userFolder().getChildFile ("MySounds.presetdb").deleteFile());
+            const int index = database->FindCollection ("MySounds");
+            ASSERT_GE (index, 0);
+            auto record = database->GetCollection (index);
+            record.presetTree.removeAllChildren (nullptr);
+            database->SetCollection (index, record);
+        }
+
+        database->Rescan();
+        waitForScanner();
+        pumpMessagesFor (30);
+        EXPECT_EQ (categoriesOf ("MySounds"), juce::StringArray ({ "BassSub" }));
+        presets->RebuildPresetList ("MySounds");
+        presets->SelectCategory ("BassSub");
+        ASSERT_EQ (presets->GetNumPresetsInCategory(), 1);
+        EXPECT_EQ (presets->GetPresetNameAtIndex (0), ".Secret Pad");
+        EXPECT_FALSE (presets->GetCategoryNames().contains ("Bass:Sub"));
+    }
+
+    // Deleting the category deletes the file.
+    presets->DeleteCategory ("BassSub");
+    pumpMessagesFor (30);
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (categoriesOf ("MySounds"), juce::StringArray());
 }
 
 struct PlaceCase
