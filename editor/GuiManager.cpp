@@ -509,11 +509,12 @@ void GuiManager::rememberSessionPresetSoon()
     // Standalone program only: a preset loaded or saved is what the next
     // start loads, also after a crash, so it reaches the settings file soon
     // rather than at shut-down. A patch with unsaved changes is kept at
-    // shut-down only (SaveLastSessionPreset).
+    // shut-down only (SaveLastSessionPreset). Nothing is recorded while the
+    // start-up's last-session job still has to read what is stored.
     auto* prefs = OxPrefs::getInstance();
 
     if (! IsStandaloneProgram() || ! prefs->LoadLastPresetStandalone || presetManager == nullptr || ! core.HasModule()
-        || dirty.load())
+        || dirty.load() || loadLastSessionPreset.load())
         return;
 
     const auto info = presetManager->GetCurrentPreset();

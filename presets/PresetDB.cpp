@@ -1300,9 +1300,9 @@ juce::String PresetDB::findIdByPlace (const PresetPlace& place) const
         return {};
 
     const auto& record = collections.getReference (collection);
-    const auto category = record.presetTree.isValid() ? record.presetTree.getChildWithName (place.category) : juce::ValueTree();
+    const auto category = record.presetTree.getChild (findChildByType (record.presetTree, place.category));
 
-    if (place.category.isEmpty() || ! category.isValid())
+    if (! category.isValid())
         return {};
 
     // The node's type is its file name: the name, else the file name the
