@@ -327,9 +327,10 @@ void OxPrefs::SetSettingsFileOptions()
     fileOptions.commonToAllUsers = false;
     fileOptions.processLock = nullptr;
 
-    // JUCE's own saving renames a file into place without flushing it to disk
-    // and makes it readable by all: the store writes the file itself
-    // (writeSettingsFile), in the form JUCE reads.
+    // JUCE's own saving leaves the rename itself unflushed (the folder is
+    // never synced), makes the file readable by all and writes it once per
+    // changed value: the store writes the file itself (writeSettingsFile), in
+    // the form JUCE reads.
     fileOptions.millisecondsBeforeSaving = -1;
     fileOptions.doNotSave = true;
 }

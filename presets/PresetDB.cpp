@@ -1337,8 +1337,8 @@ bool PresetDB::placeCanComeBack (const PresetPlace& place) const
 
 namespace
 {
-/** Every preset node's id with its indices and its place, the first node of
-    an id kept (the order FindPresetByID searches in). Under the lock. */
+/** Every preset node's id with its indices, the first node of an id kept
+    (the order FindPresetByID searches in). Under the lock. */
 struct IndexedNode
 {
     int collection = -1, category = -1, preset = -1;
