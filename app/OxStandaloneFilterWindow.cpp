@@ -1,6 +1,7 @@
 #include "app/OxStandaloneFilterWindow.h"
 
 #include "core/OxCore.h"
+#include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "editor/GuiManager.h"
 
@@ -40,6 +41,23 @@ void OxStandaloneFilterWindow::PlaceAt (int x, int y)
         centreWithSize (getWidth(), getHeight());
     else
         setBounds (x, y, getWidth(), getHeight());
+}
+
+void OxStandaloneFilterWindow::moved()
+{
+    juce::DocumentWindow::moved();
+
+    if (! isShowing() || isMinimised())
+        return;
+
+    auto* prefs = OxPrefs::getInstance();
+
+    if (prefs->WindowX != getX() || prefs->WindowY != getY())
+    {
+        prefs->WindowX = getX();
+        prefs->WindowY = getY();
+        prefs->SaveSoon();
+    }
 }
 
 //==============================================================================

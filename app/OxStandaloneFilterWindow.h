@@ -25,6 +25,10 @@ public:
         screen shows that place. */
     void PlaceAt (int x, int y);
 
+    /** The window's place goes to the settings soon after it moves
+        ("WindowX", "WindowY"), so a crash does not lose it. */
+    void moved() override;
+
     /** The window's content: only the processor's editor (or JUCE's generic
         editor when it has none), always at the editor's size. */
     class MainContentComponent : public juce::Component,

@@ -5,6 +5,7 @@
 #include "core/formats/VarConversion.h"
 #include "core/formats/XmlTextCheck.h"
 #include "core/OxUtils.h"
+#include "core/SafeFileIO.h"
 #include "core/TimeStampLogger.h"
 #include "online/OxInternet.h"
 
@@ -108,13 +109,21 @@ const char* trueOrFalse (bool value)
 class CheckedPropertiesFile final : public juce::PropertiesFile
 {
 public:
-    using juce::PropertiesFile::PropertiesFile;
+    /** JUCE never writes the file (the options say so); onChange hears of
+        every change, and the store writes. */
+    CheckedPropertiesFile (const juce::File& fileToUse, const Options& optionsToUse, std::function<void()> onChangeToCall)
+        : juce::PropertiesFile (fileToUse, optionsToUse), onChange (std::move (onChangeToCall))
+    {
+    }
 
 protected:
     void propertyChanged() override
     {
         keepOnlySafeValues();
         juce::PropertiesFile::propertyChanged();
+
+        if (onChange != nullptr)
+            onChange();
     }
 
 private:
@@ -148,8 +157,40 @@ private:
             }
         }
     }
+
+    std::function<void()> onChange;
 };
+
+// Values that change together within this time go out in one write.
+constexpr int saveSoonDelayMs = 1000;
 } // namespace
+
+/** Runs a SaveSoon on the message thread. */
+struct OxPrefs::DelayedSave final : private juce::Timer
+{
+    explicit DelayedSave (OxPrefs& ownerToSave) : owner (ownerToSave) {}
+    ~DelayedSave() override { stopTimer(); }
+
+    void Start()
+    {
+        // A waiting save is not put off again: changes that keep coming are
+        // still written every second.
+        if (! isTimerRunning())
+            startTimer (saveSoonDelayMs);
+    }
+
+    void Cancel() { stopTimer(); }
+    bool IsPending() const { return isTimerRunning(); }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        owner.Save();
+    }
+
+    OxPrefs& owner;
+};
 
 //==============================================================================
 OxPrefs* OxPrefs::getInstance()
@@ -184,6 +225,7 @@ int OxPrefs::GetReferenceCount()
 }
 
 OxPrefs::OxPrefs()
+    : delayedSave (std::make_unique<DelayedSave> (*this))
 {
     // Installed before any worker thread can log, so JUCE's logger pointer is
     // written while nothing reads it.
@@ -192,6 +234,16 @@ OxPrefs::OxPrefs()
 
 OxPrefs::~OxPrefs()
 {
+    // What is not on disk yet goes now (the online client may be gone
+    // already: its switch is not looked at).
+    const bool savePending = delayedSave->IsPending();
+    delayedSave.reset();
+
+    if (savePending)
+        saveValues (false);
+    else if (settingsFileDirty)
+        writeSettingsFile();
+
     userFile.reset();
     fallbackFile.reset();
 
@@ -279,11 +331,16 @@ void OxPrefs::SetSettingsFileOptions()
     fileOptions.filenameSuffix = ".settings";
     fileOptions.folderName = "Velmora/" + productFolderName + "/Settings";
     fileOptions.storageFormat = juce::PropertiesFile::storeAsXML;
-    fileOptions.millisecondsBeforeSaving = 0;
     fileOptions.ignoreCaseOfKeyNames = false;
     fileOptions.commonToAllUsers = false;
-    fileOptions.doNotSave = false;
     fileOptions.processLock = nullptr;
+
+    // JUCE's own saving leaves the rename itself unflushed (the folder is
+    // never synced), makes the file readable by all and writes it once per
+    // changed value: the store writes the file itself (writeSettingsFile), in
+    // the form JUCE reads.
+    fileOptions.millisecondsBeforeSaving = -1;
+    fileOptions.doNotSave = true;
 }
 
 void OxPrefs::OpenPropertiesFiles()
@@ -301,15 +358,25 @@ void OxPrefs::OpenPropertiesFiles()
 
     const bool opening = userFile == nullptr;
 
+    if (opening)
+    {
+        // What a write cut short by a kill or a crash left beside the file
+        // (only when no process is writing it).
+        SafeFileIO::RemoveLeftoverTemporaryFiles (settingsFile.getParentDirectory(), [&settingsFile] (const juce::String& target)
+        {
+            return target == settingsFile.getFileName();
+        });
+    }
+
     // JUCE's PropertiesFile trusts the file: it is checked first.
     if (opening && ! setAsideUnsafeSettingsFile (settingsFile))
         return;
 
     if (userFile == nullptr)
-        userFile = std::make_unique<CheckedPropertiesFile> (settingsFile, fileOptions);
+        userFile = std::make_unique<CheckedPropertiesFile> (settingsFile, fileOptions, [this] { settingsValueChanged(); });
 
     if (fallbackFile == nullptr)
-        fallbackFile = std::make_unique<CheckedPropertiesFile> (settingsFile, fileOptions);
+        fallbackFile = std::make_unique<CheckedPropertiesFile> (settingsFile, fileOptions, nullptr);
 
     userFile->setFallbackPropertySet (fallbackFile.get());
 
@@ -476,13 +543,28 @@ void OxPrefs::Load()
 
 void OxPrefs::Save()
 {
+    saveValues (true);
+}
+
+void OxPrefs::saveValues (bool askOnlineClient)
+{
+    if (delayedSave != nullptr)
+        delayedSave->Cancel();
+
     auto* file = GetUserFile();
 
     if (file == nullptr)
         return;
 
-    // Each setValue that changes a value writes the whole file at once (no
-    // save delay); unchanged values cause no write.
+    // The values are set first; the file is written once at the end, when
+    // any of them changed.
+    ++savesRunning;
+    const juce::ScopeGuard written { [this]
+    {
+        if (--savesRunning == 0 && settingsFileDirty)
+            writeSettingsFile();
+    } };
+
     auto& f = *file;
 
     if (isStandaloneProgram())
@@ -560,9 +642,66 @@ void OxPrefs::Save()
 
     // "UseTestServer" only mirrors the online client here; the key is never
     // written, so a value set by hand in the file survives.
-    UseTestServer = OxInternet::GetInstance()->useTestServer.load();
+    if (askOnlineClient)
+        UseTestServer = OxInternet::GetInstance()->useTestServer.load();
 
     f.setValue ("bNewMappingsAreGlobal", bNewMappingsAreGlobal);
+}
+
+void OxPrefs::SaveSoon()
+{
+    delayedSave->Start();
+}
+
+bool OxPrefs::IsSaveSoonPending() const
+{
+    return delayedSave->IsPending();
+}
+
+void OxPrefs::settingsValueChanged()
+{
+    settingsFileDirty = true;
+
+    if (savesRunning == 0)
+        writeSettingsFile();
+}
+
+void OxPrefs::writeSettingsFile()
+{
+    if (userFile == nullptr)
+        return;
+
+    // The form JUCE's PropertiesFile writes and reads: one VALUE element per
+    // key, a value that parses as XML stored as a child element.
+    juce::XmlElement doc ("PROPERTIES");
+    {
+        const juce::ScopedLock sl (userFile->getLock());
+        const auto& properties = userFile->getAllProperties();
+
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            auto* element = doc.createNewChildElement ("VALUE");
+            element->setAttribute ("name", properties.getAllKeys()[i]);
+
+            if (auto child = juce::parseXML (properties.getAllValues()[i]))
+                element->addChildElement (child.release());
+            else
+                element->setAttribute ("val", properties.getAllValues()[i]);
+        }
+    }
+
+    juce::MemoryOutputStream bytes;
+    doc.writeTo (bytes, {});
+
+    const auto file = userFile->getFile();
+    file.getParentDirectory().createDirectory();
+    const auto result = SafeFileIO::ReplaceFile (file, bytes.getData(), bytes.getDataSize(), SafeFileIO::FileAccess::ownerOnly);
+
+    // A file that cannot be written is tried again with the next change.
+    settingsFileDirty = result.failed();
+
+    if (result.failed())
+        juce::Logger::writeToLog ("Settings: cannot write the settings file: " + result.getErrorMessage());
 }
 
 void OxPrefs::NotifyListeners()

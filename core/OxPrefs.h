@@ -15,9 +15,13 @@
 
     A process-wide singleton counted by the processor instances. The settings
     file is ~/.config/Velmora/<product folder>/Settings/<product>.settings (a
-    JUCE properties file in XML form), written at once whenever a value changes
-    and shared by every deliverable of the product; the process that saves last
-    decides its content.
+    JUCE properties file in XML form, private to the user: it can hold the
+    service's client secret), shared by every deliverable of the product; the
+    process that saves last decides its content. It is written durably (a
+    temporary file flushed to disk and renamed into place): once by each Save,
+    however many values changed, and at once for a value set on its own;
+    SaveSoon saves a little later, folding what changes meanwhile into the
+    same write.
 
     The web-service client id and secret and the service addresses are settings
     too ("ServiceClientId", "ServiceClientSecret", "ServiceBaseURL",
@@ -54,15 +58,16 @@ public:
     void SetServiceIdentifiers (const juce::String& first, const juce::String& second);
 
     /** Sets the file options from the identity: "<product>.settings" in
-        "Velmora/<product folder>/Settings", XML, written at once, keys
-        compared with case, per user, no inter-process lock. */
+        "Velmora/<product folder>/Settings", XML, keys compared with case, per
+        user, no inter-process lock; the store writes the file itself. */
     void SetSettingsFileOptions();
 
     /** Opens the user file and its fallback (both on the same file) when they
         are not open; nothing while no product name is set. Then reads the
         web-service settings. A file JUCE's reading would hang or crash on
         (see SettingsFileCheck) is first renamed to "<name>.bad" with a log
-        line, so the settings start from their defaults. */
+        line, so the settings start from their defaults. Temporary files that
+        an interrupted write of the settings file left beside it go first. */
     void OpenPropertiesFiles();
 
     /** True once the user file object exists. */
@@ -74,8 +79,18 @@ public:
     /** Reads every preference from the file (missing keys keep their defaults). */
     void Load();
 
-    /** Writes every preference to the file; each changed value writes the file. */
+    /** Writes every preference to the file; the file is written once when
+        any value changed, not at all otherwise. */
     void Save();
+
+    /** Save, about a second from now (message thread): for values that
+        change while the program runs (the preset loaded, the window, the
+        audio device), so a crash loses little. Calls meanwhile join the same
+        save; Save and the store's end run it at once. */
+    void SaveSoon();
+
+    /** A SaveSoon is waiting. */
+    bool IsSaveSoonPending() const;
 
     /** Sends "Prefs_Changed" to the listeners. */
     void NotifyListeners();
@@ -211,6 +226,17 @@ private:
     void updateClientBase64();
     void startLog();
     void writeMachineReport();
+
+    /** The user file's values changed: written now, or at the end of the
+        Save that changes them. */
+    void settingsValueChanged();
+    void writeSettingsFile();
+    void saveValues (bool askOnlineClient);
+
+    struct DelayedSave;
+    std::unique_ptr<DelayedSave> delayedSave;
+    int savesRunning = 0;           // Save is setting values: one write at its end
+    bool settingsFileDirty = false; // values changed since the file was written
 
     juce::PropertiesFile::Options fileOptions;
     std::unique_ptr<juce::PropertiesFile> userFile, fallbackFile;

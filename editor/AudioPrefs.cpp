@@ -47,5 +47,8 @@ void AudioPrefs::changeListenerCallback (juce::ChangeBroadcaster*)
     if (state == nullptr)
         return;
 
-    OxPrefs::getInstance()->audioDeviceSettings = std::make_unique<juce::XmlElement> (*state);
+    // Stored soon, not only when the panel closes: a crash keeps the choice.
+    auto* prefs = OxPrefs::getInstance();
+    prefs->audioDeviceSettings = std::make_unique<juce::XmlElement> (*state);
+    prefs->SaveSoon();
 }

@@ -373,6 +373,8 @@ void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 
             if (! keepDirtyOnPresetChange.exchange (false))
                 SetDirty (false, false);
+
+            rememberSessionPresetSoon();
         }
 
         RequestToolbarRefresh();
@@ -464,6 +466,14 @@ void loadLastStandalonePreset (GuiManager& gui, const OxCore& core)
         return;
     }
 
+    // Another preset is still loading (a start-up load of another kind): it
+    // is the one the session starts with; the stored one is kept for later.
+    if (presetManager->IsLoading())
+    {
+        juce::Logger::writeToLog ("Last session preset not loaded (" + path + "): another preset is loading");
+        return;
+    }
+
     if (! presetManager->LoadPresetFile (path, false))
     {
         juce::Logger::writeToLog ("Last session preset could not be loaded (" + path + "): starting with the default patch");
@@ -492,6 +502,25 @@ void loadLastStandalonePreset (GuiManager& gui, const OxCore& core)
 void GuiManager::runLastSessionJob()
 {
     loadLastStandalonePreset (*this, core);
+}
+
+void GuiManager::rememberSessionPresetSoon()
+{
+    // Standalone program only: a preset loaded or saved is what the next
+    // start loads, also after a crash, so it reaches the settings file soon
+    // rather than at shut-down. A patch with unsaved changes is kept at
+    // shut-down only (SaveLastSessionPreset). Nothing is recorded while the
+    // start-up's last-session job still has to read what is stored.
+    auto* prefs = OxPrefs::getInstance();
+
+    if (! IsStandaloneProgram() || ! prefs->LoadLastPresetStandalone || presetManager == nullptr || ! core.HasModule()
+        || dirty.load() || loadLastSessionPreset.load())
+        return;
+
+    const auto info = presetManager->GetCurrentPreset();
+    prefs->lastPreset = info;
+    prefs->LastPresetLoadedForStandalone = info.location;
+    prefs->SaveSoon();
 }
 
 void GuiManager::SaveLastSessionPreset()

@@ -608,8 +608,9 @@ private:
     void listenToOnlineClient (bool on);
     bool onDropDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload);
     void importCollectionArchive (const juce::String& path, const juce::String& collectionName);
-    void runCommandLineJob();
+    bool runCommandLineJob();
     void runLastSessionJob();
+    void rememberSessionPresetSoon();
     void runHeldStateJobs();
     bool loadPresetFileKeepingPatchOnFailure (const juce::String& path);
     bool isOutsidePresetFolders (const juce::String& path) const;

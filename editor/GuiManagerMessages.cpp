@@ -196,8 +196,10 @@ void GuiManager::handleAsyncUpdate()
     }
 
     // A preset file named on the command line (dropped without a module).
-    if (loadCommandLinePreset.exchange (false))
-        runCommandLineJob();
+    // At a start it is the preset asked for: the last session's is not
+    // loaded over it (nor beside it, while it is still loading).
+    if (loadCommandLinePreset.exchange (false) && runCommandLineJob() && loadLastSessionPreset.exchange (false))
+        juce::Logger::writeToLog ("Last session preset not loaded: the command line named a preset");
 
     // A MIDI program change.
     if (pendingProgramChange.exchange (false))
@@ -279,27 +281,32 @@ void GuiManager::runHeldStateJobs()
     applyingPatchState = {};
 }
 
-void GuiManager::runCommandLineJob()
+bool GuiManager::runCommandLineJob()
 {
     // Only the standalone program with a module has a command line to serve;
     // otherwise the request is dropped.
     if (! IsStandaloneProgram() || ! core.HasModule() || presetManager == nullptr)
-        return;
+        return false;
 
     auto* application = dynamic_cast<OxStandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance());
 
     if (application == nullptr || application->GetCommandLineTokens().isEmpty())
-        return;
+        return false;
 
     const auto path = application->GetCommandLineTokens()[0].removeCharacters ("\"");
 
     // A second copy of the program may run in another folder: only a full
     // path names the same file here.
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
-        return;
+        return false;
 
-    if (presetManager->LoadPresetFile (path, true) && isOutsidePresetFolders (path))
+    if (! presetManager->LoadPresetFile (path, true))
+        return false;
+
+    if (isOutsidePresetFolders (path))
         presetManager->ShowSaveDialog();
+
+    return true;
 }
 
 //==============================================================================

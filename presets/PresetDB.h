@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -72,6 +73,8 @@ public:
     static constexpr juce::int64 maxCollectionFileBytes = (juce::int64) 64 << 20;
     static constexpr juce::int64 maxFavoritesFileBytes = (juce::int64) 4 << 20;
     static constexpr int maxRecents = 20;
+    // Most favourites taken from the file (the rest are left out).
+    static constexpr int maxFavorites = 10000;
 
     PresetDB();
     ~PresetDB() override;
@@ -113,15 +116,24 @@ public:
     //==============================================================================
     // Files.
 
-    /** Reads every "*.presetdb" directly in the user preset folder (a file
-        that cannot be read, is no "Collection" tree, lacks the tree child or
-        has an empty "Collection_Name" is reported and deleted), then the
-        favourites and recents, then makes sure "User Presets" exists. True
-        when a collection file was read. */
+    /** Removes what interrupted writes and imports left in the preset
+        folders, reads every "*.presetdb" directly in the user preset folder
+        (a file that cannot be read, is no "Collection" tree, lacks the tree
+        child or has an empty "Collection_Name" is reported and deleted),
+        then the favourites and recents, then makes sure "User Presets"
+        exists. True when a collection file was read.
+
+        Favourites and recents whose preset is not in the trees yet (a
+        damaged or missing collection file, a collection folder missing for
+        now) are kept, in the lists and in the file, and looked for again
+        after each scan pass; a full pass drops those whose collection it
+        found without them. A favourites file that cannot be read is moved
+        aside to "Favorites-And-Recents.xml.bad" before anything is written. */
     bool Load();
 
-    /** With saveCollections writes every collection's file; always writes
-        "Favorites-And-Recents.xml". True when a collection file was written. */
+    /** With saveCollections writes every collection's file; always brings
+        "Favorites-And-Recents.xml" up to date (written only when its content
+        changes). True when a collection file was written. */
     bool Save (bool saveCollections);
 
     //==============================================================================
@@ -357,9 +369,34 @@ public:
     bool ImportCollection (juce::ZipFile& archive, const juce::String& name, bool intoFactory);
 
 private:
+    /** Where the preset of a favourite or a recent was last seen (for a
+        favourite read from the file, what the file says). */
+    struct PresetPlace
+    {
+        juce::String name, category, collection, location;
+    };
+
+    enum class FavoritesFileState
+    {
+        notRead,    // Load has not looked at it: an existing file is not replaced
+        read,       // read, or there was none
+        refused     // unreadable and could not be moved aside: never replaced
+    };
+
     bool readFavoritesAndRecents();
     bool writeFavoritesAndRecents();
     juce::File favoritesFile() const;
+    void removeLeftovers();
+    /** After a scan pass: finds favourites and recents whose id is unknown
+        by their place again; after a full pass, forgets those whose
+        collection was found without them. */
+    void resolveUnknownEntries (bool afterFullPass);
+    /** Lookups only (nothing is created): the collection whose folder has
+        that name's legal file name; the id of the preset at a place ("" when
+        none, or a deleted factory preset). Under dbLock. */
+    int findCollectionByFolderName (const juce::String& name) const;
+    juce::String findIdByPlace (const PresetPlace& place) const;
+    bool placeCanComeBack (const PresetPlace& place) const;
     int addCollectionRecord (const juce::String& name, const juce::String& legalName, bool logFolderFailure);
     int getOrAddCollectionRecord (const juce::String& name, bool matchByName);
 
@@ -377,6 +414,9 @@ private:
     std::atomic<int> refCount { 0 };
     juce::String presetSuffix;                      // ".haldenpreset"
     juce::String presetExtension;                   // "haldenpreset"
+    std::map<juce::String, PresetPlace> lastKnownPlaces;    // id -> where its preset was last seen
+    bool fullPassEnded = false;                     // a full scan pass ended since Load
+    FavoritesFileState favoritesFileState = FavoritesFileState::notRead;
 
     static std::mutex instanceMutex;
     static std::shared_ptr<PresetDB> instance;

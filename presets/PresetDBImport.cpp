@@ -3,7 +3,10 @@
 #include "presets/CollectionArchive.h"
 #include "presets/FolderListing.h"
 
+#include "core/SafeFileIO.h"
+
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -319,6 +322,15 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, const juce::String& nam
     juce::File temporary;
     juce::String failure;
 
+    // The temporary folder is locked while it is used, so the start-up
+    // cleaning of another process does not take it for a leftover.
+    std::optional<SafeFileIO::EntryLock> temporaryLock;
+    const auto lockTemporary = [&temporaryLock] (const juce::File& folder)
+    {
+        temporaryLock.emplace (folder);
+        return temporaryLock->IsHeld();
+    };
+
     if (intoFactory)
     {
         const juce::File root (GetFactoryPresetFolder());
@@ -328,7 +340,7 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, const juce::String& nam
             failure = "cannot create " + root.getFullPathName();
         else if (folder.getParentDirectory() != root || (exists (folder) && ! isRealFolder (folder)))
             failure = "the collection's factory folder is not a real folder: " + folder.getFullPathName();
-        else if ((temporary = CollectionArchive::MakeTemporaryFolder (root, "import")) == juce::File())
+        else if ((temporary = CollectionArchive::MakeTemporaryFolder (root, "import")) == juce::File() || ! lockTemporary (temporary))
             failure = "cannot create a temporary folder in " + root.getFullPathName();
         else if (const auto extracted = CollectionArchive::ExtractAll (archive, entries, temporary, limits); extracted.failed())
             failure = extracted.getErrorMessage();
@@ -342,9 +354,12 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, const juce::String& nam
             // The old folder is moved aside, the new one into its place, and
             // the old one deleted, without following any link inside it.
             juce::File old;
+            std::optional<SafeFileIO::EntryLock> oldLock;
 
             if (isRealFolder (folder))
             {
+                // Locked before it takes its temporary name, for the same reason.
+                oldLock.emplace (folder);
                 old = root.getChildFile (".replaced-" + juce::Uuid().toString().substring (0, 12));
 
                 if (std::rename (folder.getFullPathName().toRawUTF8(), old.getFullPathName().toRawUTF8()) != 0)
@@ -378,7 +393,7 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, const juce::String& nam
             failure = "the user preset folder is missing: " + root.getFullPathName();
         else if (dest.getParentDirectory() != root || ! CollectionArchive::MakeFoldersInside (root, folderName))
             failure = "cannot use the collection folder " + dest.getFullPathName();
-        else if ((temporary = CollectionArchive::MakeTemporaryFolder (dest, "import")) == juce::File())
+        else if ((temporary = CollectionArchive::MakeTemporaryFolder (dest, "import")) == juce::File() || ! lockTemporary (temporary))
             failure = "cannot create a temporary folder in " + dest.getFullPathName();
 
         for (size_t i = 0; failure.isEmpty() && i < planned.size(); ++i)

@@ -646,7 +646,11 @@ void PresetDB::ScanAll()
     }
 
     if (! threadShouldExit())
+    {
+        // Favourites and recents not found so far are looked for again.
+        resolveUnknownEntries (queued.isEmpty());
         sendActionMessage ("pdb_update_everything");
+    }
 }
 
 bool PresetDB::scanCollectionFolder (const juce::File& folder, int index, bool isFactory)

@@ -15,6 +15,7 @@
 #include "core/formats/SafeValueTreeReader.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
+#include "core/SafeFileIO.h"
 #include "online/OxInternet.h"
 
 #include <sys/stat.h>
@@ -149,10 +150,22 @@ bool OxContainer::pluginPropertiesFileChanged (const juce::File& file) const
 void OxContainer::LoadPluginProperties()
 {
     const auto file = getPluginPropertiesFile();
+    const bool firstLoad = pluginPropertiesPath != file.getFullPathName();
     pluginPropertiesPath = file.getFullPathName();
 
+    if (pluginPropertiesPath.isEmpty())
+        return;
+
+    // What a write cut short by a kill or a crash left beside the file (only
+    // when no process is writing it).
+    if (firstLoad)
+        SafeFileIO::RemoveLeftoverTemporaryFiles (file.getParentDirectory(), [] (const juce::String& target)
+        {
+            return target == storeFileName;
+        });
+
     // Without a file the store stays as it is (invalid on the first load).
-    if (pluginPropertiesPath.isEmpty() || ! file.existsAsFile())
+    if (! file.existsAsFile())
         return;
 
     // The stamp is taken before the read: a file replaced meanwhile then
@@ -197,38 +210,30 @@ void OxContainer::SavePluginProperties()
 
     file.getParentDirectory().createDirectory();
 
-    // Written beside the file and renamed over it, so another instance reads
-    // either the old file or the new one, and a failed write keeps the old.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-
-    {
-        juce::FileOutputStream output (temporary.getFile(), storeWriteBufferSize);
-
-        if (output.openedOk())
-        {
-            pluginProperties.writeToStream (output);
-            output.flush();
-            written = output.getStatus().wasOk();
-        }
-    }
+    // Written beside the file, flushed to disk and renamed over it, so
+    // another instance reads either the old file or the new one, and a failed
+    // write, a crash or a power loss keeps the old.
+    juce::MemoryOutputStream bytes (storeWriteBufferSize);
+    pluginProperties.writeToStream (bytes);
 
     // The stamp of our own file, taken before the rename (which keeps the
     // inode and the time): a file another process renames into place just
     // after ours then still looks changed.
-    const auto ownStamp = readFileStamp (temporary.getFile());
+    SafeFileIO::WrittenFile ownStamp;
+    const auto result = SafeFileIO::ReplaceFile (file, bytes.getData(), bytes.getDataSize(), SafeFileIO::FileAccess::keepOrShared,
+                                                 &ownStamp);
 
-    if (written && ownStamp.id != 0 && temporary.overwriteTargetFileWithTemporary())
+    if (result.wasOk() && ownStamp.inode != 0)
     {
-        pluginPropertiesFileTime = ownStamp.timeMs;
-        pluginPropertiesFileId = ownStamp.id;
+        pluginPropertiesFileTime = ownStamp.modifiedMs;
+        pluginPropertiesFileId = ownStamp.inode;
 
         if (afterPluginPropertiesRenamed != nullptr)
             afterPluginPropertiesRenamed();
     }
     else
     {
-        juce::Logger::writeToLog ("Unable to write " + pluginPropertiesPath);
+        juce::Logger::writeToLog ("Unable to write " + pluginPropertiesPath + ": " + result.getErrorMessage());
         recordPluginPropertiesFileStamp (file);
     }
 }

@@ -209,7 +209,9 @@ TEST (AudioDeviceChoiceTest, TheChosenJackDeviceAndBufferSizeOpenAgainAtTheNextS
         EXPECT_EQ (stored->getStringAttribute ("deviceType"), "JACK");
         // JUCE leaves out a buffer size that is the device's default (JACK's is the server's).
         EXPECT_EQ (stored->getIntAttribute ("audioDeviceBufferSize", manager.getCurrentAudioDevice()->getDefaultBufferSize()), 256);
-        EXPECT_EQ (storedValue (home, "audioDeviceSettings"), "") << "the file waits for the panel to close";
+        // The settings file has it soon, the panel still open (a crash keeps the choice).
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return storedValue (home, "audioDeviceSettings").contains ("system"); }, 10000))
+            << home.getSettingsFile().loadFileAsString();
 
         auto* dialog = panel->GetDialog();
         ASSERT_NE (dialog, nullptr);

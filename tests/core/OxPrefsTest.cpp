@@ -3,12 +3,15 @@
 #include "core/OxUtils.h"
 #include "core/TimeStampLogger.h"
 #include "online/OxInternet.h"
+#include "support/FileSyncRecorder.h"
 #include "support/LogCapture.h"
 #include "support/Singletons.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <limits>
@@ -875,4 +878,117 @@ TEST_F (OxPrefsTest, TheLineAboutASetAsideFileReachesTheLogStartedAfterIt)
 
     EXPECT_TRUE (halden::test::logTexts (home).joinIntoString ("\n").contains ("kept as Halden.settings.bad"))
         << halden::test::logTexts (home).joinIntoString ("\n");
+}
+
+TEST_F (OxPrefsTest, SaveWritesTheFileOnceHoweverManyValuesChanged)
+{
+    auto& prefs = openStore();
+
+    {
+        // The first save after a start without a file changes every value.
+        const halden::test::ScopedFileSyncRecord record;
+        prefs.Save();
+        EXPECT_EQ (record.RenamesOnto (settingsFile()), 1);
+    }
+
+    {
+        // Nothing changed: nothing written.
+        const halden::test::ScopedFileSyncRecord record;
+        prefs.Save();
+        EXPECT_EQ (record.RenamesOnto (settingsFile()), 0);
+    }
+
+    {
+        const halden::test::ScopedFileSyncRecord record;
+        prefs.tooltipDelayMils = 650;
+        prefs.lastPrefPage = "Interface";
+        prefs.lastPreset.name = "Warm";
+        prefs.Save();
+        EXPECT_EQ (record.RenamesOnto (settingsFile()), 1);
+    }
+
+    const auto saved = readSettings (settingsFile());
+    EXPECT_EQ (saved.at ("tooltipDelayMils"), "650");
+    EXPECT_EQ (saved.at ("lastPrefPage"), "Interface");
+    EXPECT_EQ (saved.at ("last-preset-name"), "Warm");
+}
+
+TEST_F (OxPrefsTest, TheSettingsFileIsPrivateAndOnDiskBeforeItTakesItsName)
+{
+    // A file readable by all before (as JUCE writes them) becomes the owner's
+    // only: it can hold the service's client secret.
+    writeSettingsFile (settingsFile(), { { "LoggingOn", "0" } });
+    ASSERT_EQ (::chmod (settingsFile().getFullPathName().toRawUTF8(), 0644), 0);
+
+    auto& prefs = openStore();
+    const halden::test::ScopedFileSyncRecord record;
+    prefs.Save();
+
+    juce::String why;
+    EXPECT_TRUE (record.EveryRenameOntoWasDurable (settingsFile(), why)) << why;
+
+    struct stat info {};
+    ASSERT_EQ (::stat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ ((int) (info.st_mode & 0777), 0600);
+
+    // A value set on its own is written at once, the same way.
+    const halden::test::ScopedFileSyncRecord single;
+    prefs.SetUserPresetFolder (home.getHome().getFullPathName() + "/");
+    EXPECT_TRUE (single.EveryRenameOntoWasDurable (settingsFile(), why)) << why;
+    EXPECT_EQ (single.RenamesOnto (settingsFile()), 1);
+}
+
+TEST_F (OxPrefsTest, SaveSoonWritesOnceForEverythingChangedMeanwhile)
+{
+    auto& prefs = openStore();
+    prefs.Save();
+
+    const halden::test::ScopedFileSyncRecord record;
+
+    // A burst of changes, each asking for a save.
+    for (int i = 1; i <= 5; ++i)
+    {
+        prefs.LastPresetLoadedForStandalone = "/presets/" + juce::String (i) + ".haldenpreset";
+        prefs.tooltipDelayMils = 700 + i;
+        prefs.SaveSoon();
+    }
+
+    EXPECT_TRUE (prefs.IsSaveSoonPending());
+    EXPECT_EQ (record.RenamesOnto (settingsFile()), 0) << "saved a little later, not at once";
+
+    EXPECT_TRUE (halden::test::pumpMessagesUntil ([&] { return readSettings (settingsFile())["tooltipDelayMils"] == "705"; }, 10000));
+    EXPECT_EQ (readSettings (settingsFile())["LastPresetLoadedForStandalone"], "/presets/5.haldenpreset");
+    EXPECT_EQ (record.RenamesOnto (settingsFile()), 1);
+    EXPECT_FALSE (prefs.IsSaveSoonPending());
+}
+
+TEST_F (OxPrefsTest, AWaitingSaveIsWrittenWhenTheStoreEnds)
+{
+    auto& prefs = openStore();
+    prefs.Save();
+
+    prefs.lastPrefPage = "Cables";
+    prefs.SaveSoon();
+    closeStore();
+
+    EXPECT_EQ (readSettings (settingsFile())["lastPrefPage"], "Cables");
+}
+
+TEST_F (OxPrefsTest, TemporaryFilesOfAnInterruptedWriteGoWhenTheFileIsOpened)
+{
+    writeSettingsFile (settingsFile(), { { "LoggingOn", "0" }, { "tooltipDelayMils", "650" } });
+    const auto folder = settingsFile().getParentDirectory();
+    const auto leftover = folder.getChildFile (".Halden.settings.k3Jx9Q");
+    const auto others = { folder.getChildFile (".plugin_properties.k3Jx9Q"), folder.getChildFile ("notes.txt") };
+    ASSERT_TRUE (leftover.replaceWithText ("<PROPERTIES><VALUE name=\"tooltipDelayMils\" val=\"1\"/>"));
+
+    for (const auto& f : others)
+        ASSERT_TRUE (f.replaceWithText ("x"));
+
+    auto& prefs = openStore();
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_EQ (prefs.tooltipDelayMils, 650);
+
+    for (const auto& f : others)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
 }

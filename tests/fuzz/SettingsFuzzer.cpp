@@ -90,10 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         (void) prefs.GetUserPresetFolder();
         (void) prefs.GetUseOpenGL (true);
 
-        // A changed value makes JUCE write the file, parsing every value
-        // again. Save changes some 60 values, each writing the file with an
-        // fsync, so it runs for one input in 16 (chosen by the input, so
-        // that each input always takes the same path); the others change one.
+        // A changed value makes the store write the file, parsing every
+        // value again. Save changes some 60 values and writes the file once,
+        // flushed to disk; it runs for one input in 16 (chosen by the input,
+        // so that each input always takes the same path), the others change
+        // one value on its own.
         prefs.tooltipDelayMils = prefs.tooltipDelayMils == 123 ? 124 : 123;
 
         if (size % 16 == 0)

@@ -67,6 +67,9 @@ protected:
 
     juce::String presetName (const juce::File& file) const { return db->ReadPresetDisplayName (file); }
 
+    // A HOME of each test's own, made before the database that works in it:
+    // a test leaves no folder behind for the next one in the same process.
+    TempHome ownHome;
     Database db;
     juce::File zips;
 };

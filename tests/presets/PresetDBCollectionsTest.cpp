@@ -2,8 +2,13 @@
 // Load, damaged files, lookups and record updates.
 #include "PresetDBFixture.h"
 
+#include "core/SafeFileIO.h"
 #include "core/formats/SafeValueTreeReader.h"
 #include "support/LogCapture.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -493,3 +498,66 @@ TEST_F (PresetDBCollections, ForgetFactoryPresetsKeepsUserPresets)
     EXPECT_EQ (db->GetNumPresetsInCategory (0, 0), 1);
 }
 } // namespace
+
+TEST_F (PresetDBCollections, WhatInterruptedSavesAndImportsLeftGoesAtTheNextLoad)
+{
+    {
+        auto writer = makeDB();
+        addUserPreset (*writer, "Mine", "Lead", "Saw", idOf (1));
+        ASSERT_TRUE (writer->Save (true));
+    }
+
+    const auto make = [] (const juce::File& file)
+    {
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (file.replaceWithText ("half written"));
+        return file;
+    };
+
+    // A kill during a save, and imports cut short, left these behind.
+    const juce::File gone[] = {
+        make (userFolder.getChildFile (".Halden Factory.presetdb.k3Jx9Q")),
+        make (userFolder.getChildFile (".Mine.presetdb.Ab3dE9")),
+        make (userFolder.getChildFile (".Favorites-And-Recents.xml.Zq0Zq0")),
+        make (userFolder.getChildFile ("Mine").getChildFile (".import-0123456789ab").getChildFile ("Lead").getChildFile ("Saw.haldenpreset")).getParentDirectory().getParentDirectory(),
+        make (factoryFolder.getChildFile (".import-0123456789ab").getChildFile ("Pads").getChildFile ("Warm.haldenpreset")).getParentDirectory().getParentDirectory(),
+        make (factoryFolder.getChildFile (".replaced-0123456789ab").getChildFile ("Pads").getChildFile ("Old.haldenpreset")).getParentDirectory().getParentDirectory(),
+    };
+
+    // Not the program's temporary names, or in use by a running process.
+    const auto writing = make (userFolder.getChildFile (".Other.presetdb.Wr1t3s"));
+    const juce::File kept[] = {
+        writing,
+        make (userFolder.getChildFile (".notes.txt.Ab3dE9")),
+        make (userFolder.getChildFile ("Mine.presetdb.Ab3dE9")),
+        make (userFolder.getChildFile (".Mine.presetdb.toolong")),
+        make (userFolder.getChildFile ("Mine").getChildFile ("Lead").getChildFile (".import-0123456789ab")),
+        make (userFolder.getChildFile ("Mine").getChildFile (".hidden").getChildFile ("file")),
+    };
+    const auto importing = userFolder.getChildFile ("Mine").getChildFile (".import-ba9876543210");
+    ASSERT_TRUE (importing.createDirectory());
+    const SafeFileIO::EntryLock importLock (importing);
+    ASSERT_TRUE (importLock.IsHeld());
+
+    const int fd = ::open (writing.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::flock (fd, LOCK_EX), 0);
+
+    auto db = makeDB();
+    LogCapture log;
+    EXPECT_TRUE (db->Load());
+    ::close (fd);
+
+    for (const auto& f : gone)
+        EXPECT_FALSE (f.exists()) << f.getFullPathName();
+
+    for (const auto& f : kept)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFullPathName();
+
+    EXPECT_TRUE (importing.isDirectory());
+    EXPECT_TRUE (log.contains ("Removed a temporary file left by an interrupted write: "
+                               + userFolder.getChildFile (".Halden Factory.presetdb.k3Jx9Q").getFullPathName()));
+
+    // The collection file itself is read as ever.
+    EXPECT_GE (db->FindCollection ("Mine"), 0);
+}

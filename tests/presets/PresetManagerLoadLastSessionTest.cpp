@@ -87,4 +87,48 @@ TEST (PresetManagerLoadLastSession, ADamagedLastSessionStartsWithTheDefaultSound
     EXPECT_TRUE (OxPrefs::getInstance()->LastPresetLoadedForStandalone.isEmpty());
 }
 
+TEST (PresetManagerLoadLastSession, APresetLoadedReachesTheSettingsFileSoonNotOnlyAtShutDown)
+{
+    halden::test::TempHome home;
+    halden::test::ScopedStandaloneProgram standalone;
+    halden::test::installModuleFile (home, halden::test::demoModuleFile());
+
+    const auto settingsValue = [&home] (const juce::String& key)
+    {
+        if (const auto xml = juce::parseXML (home.getSettingsFile()))
+            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+                if (value->getStringAttribute ("name") == key)
+                    return value->getStringAttribute ("val");
+
+        return juce::String();
+    };
+
+    auto program = startStandalone();
+    ASSERT_TRUE (program->GetCore()->HasModule());
+    auto* presets = program->GetCore()->GetPresetManager();
+    auto* gui = program->GetCore()->GetGuiManager();
+
+    // A preset saved, then a blank patch, then the preset loaded from its file.
+    PresetInfo info;
+    info.collection = "User Presets";
+    info.category = "Leads";
+    info.name = info.displayName = "Bright";
+    ASSERT_TRUE (presets->SavePreset (info, true, false));
+    const auto path = info.location;
+    ASSERT_TRUE (juce::File (path).existsAsFile());
+    presets->NewPreset();
+    halden::test::pumpMessagesFor (50);
+
+    ASSERT_TRUE (presets->LoadPresetFile (path, true));
+    ASSERT_TRUE (halden::test::pumpMessagesUntil ([&] { return ! presets->IsLoading(); }));
+    ASSERT_FALSE (gui->dirty.load());
+
+    // The program runs on: the settings file already names the preset, so a
+    // crash now starts the next session with it.
+    EXPECT_TRUE (halden::test::pumpMessagesUntil ([&] { return settingsValue ("LastPresetLoadedForStandalone") == path; }, 10000))
+        << settingsValue ("LastPresetLoadedForStandalone");
+    EXPECT_EQ (settingsValue ("last-preset-name"), "Bright");
+    EXPECT_EQ (settingsValue ("last-preset-location"), path);
+}
+
 #endif

@@ -7,6 +7,7 @@
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
 #include "support/DemoEngine.h"
+#include "support/FileSyncRecorder.h"
 #include "support/LogCapture.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
@@ -614,4 +615,42 @@ TEST_F (PluginProperties, ValuesTheEngineMadeOutliveItsLibrary)
 
     // The store goes with the instance, still after the image.
     a.processor.reset();
+}
+
+TEST_F (PluginProperties, EveryWriteIsOnDiskBeforeItTakesTheNameAndKeepsTheFilesPermissions)
+{
+    auto a = start (false);
+    a.host->SetVarProperty ("first", 1);
+    ASSERT_TRUE (storeFile().existsAsFile());
+
+    // A store made private by its user stays so.
+    ASSERT_EQ (::chmod (storeFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    const ScopedFileSyncRecord record;
+    a.host->SetVarProperty ("second", 2);
+
+    juce::String why;
+    EXPECT_TRUE (record.EveryRenameOntoWasDurable (storeFile(), why)) << why;
+    EXPECT_EQ (record.RenamesOnto (storeFile()), 1);
+
+    struct stat info {};
+    ASSERT_EQ (::stat (storeFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ ((int) (info.st_mode & 0777), 0600);
+    EXPECT_EQ ((int) readStoreFile()["second"], 2);
+}
+
+TEST_F (PluginProperties, TemporaryFilesOfAnInterruptedWriteGoAtTheFirstLoad)
+{
+    const auto folder = storeFile().getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto leftover = folder.getChildFile (".plugin_properties.Qz81aB");
+    const auto notItsOwn = folder.getChildFile (".plugin_properties.bad.Qz81aB");
+    ASSERT_TRUE (leftover.replaceWithText ("half a store"));
+    ASSERT_TRUE (notItsOwn.replaceWithText ("another file's"));
+
+    auto a = start (false);
+    a.container->LoadPluginProperties();
+
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (notItsOwn.existsAsFile());
 }
