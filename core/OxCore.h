@@ -16,6 +16,7 @@ class OxSoundManager;
 class OxResources;
 class OxpluginAudioProcessor;
 class OxToolbar;
+class OutputStage;
 class PresetManager;
 
 /** Channel layout of the processor's buses 0 to 7, the "ports" the module reads and writes. */
@@ -157,6 +158,10 @@ public:
     int oversamplingInteger = 1;
     ChannelLevelFilter* filterBankL = nullptr;
     ChannelLevelFilter* filterBankR = nullptr;
+
+    /** The processor's oversampled output path, open only during the
+        module's process call (host entry 2 keeps its writes there). */
+    OutputStage* outputStage = nullptr;
 
     /** The standalone program's device manager, for the audio preference page. */
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
