@@ -163,7 +163,7 @@ void ResourceManager::ReleaseResource (const juce::Uuid& id)
 }
 
 //==============================================================================
-void ResourceManager::ImportResources (const juce::ValueTree& tree)
+void ResourceManager::ImportResources (const juce::ValueTree& tree, bool takeData)
 {
     // The importer releases each distinct Uuid once, so a Uuid listed twice
     // in one tree is acquired once.
@@ -183,7 +183,7 @@ void ResourceManager::ImportResources (const juce::ValueTree& tree)
 
         BrenResource::Ptr resource = new BrenResource();
 
-        const auto result = resource->ReadTree (child);
+        const auto result = resource->ReadTree (child, takeData);
 
         if (result.failed())
             juce::Logger::writeToLog ("ResourceManager: resource " + juce::String (i) + " (" + id.toDashedString() + ") "

@@ -52,8 +52,9 @@ public:
         distinct Uuid once when its module goes. Font resources are turned into
         typefaces and removed again at once. Children without a usable id or
         with data that is not binary, and fonts that are not fonts, are logged.
-        Message thread. */
-    void ImportResources (const juce::ValueTree& resources);
+        With takeData each new resource's bytes are moved out of the tree
+        (BrenResource::ReadTree). Message thread. */
+    void ImportResources (const juce::ValueTree& resources, bool takeData = false);
 
     /** Binary search by Uuid. With addReference the caller owns one
         acquisition and must call ReleaseResource for the same Uuid later;
