@@ -78,6 +78,14 @@ public:
     OxpluginAudioProcessor* GetProcessor() const noexcept { return processor; }
     int GetInstanceNumber() const noexcept { return instanceNumber; }
 
+    /** The process's tooltip window, owned by the first instance's core, is
+        made when an editor of any instance first opens rather than when that
+        core is made: from then on it and JUCE's desktop poll the mouse
+        position (each poll a round trip to the X server) about eighteen times
+        a second, which an instance without an editor has no use for. Nothing
+        while the first instance's core does not exist. Message thread. */
+    static void EnsureTooltipWindow();
+
     bool HasModule() const noexcept { return module != nullptr; }
 
     /** The module's timers (host entries 15 to 17). Each tick calls the
