@@ -9,12 +9,16 @@
 // a fresh HOME, so every first instance is the first of its process; the
 // plug-ins take turns, and the summary gives the medians and their ratios.
 //
-//   halden_instantiate_bench [--runs=<n>]
+//   halden_instantiate_bench [--runs=<n>] [--baseline-vst3=<bundle>]
 //   halden_instantiate_bench --probe <bundle>      (one host process)
+//
+// --baseline-vst3 measures another build's Halden.vst3 (an earlier version,
+// say) with the demo engine as well, in the same run.
 //
 // Needs an X server (DISPLAY); tools/run-bench.sh starts a virtual one.
 
 #include "FirstFrameWatch.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -199,7 +203,7 @@ bool runProbe (const juce::File& bundle, const juce::File& moduleFile, Figures& 
     return true;
 }
 
-int drive (int runs)
+int drive (int runs, const juce::File& baselineBundle)
 {
     const juce::File halden (HALDEN_VST3_BUNDLE), bare (HALDEN_BARE_SYNTH_BUNDLE), module (HALDEN_DEMO_MODULE_FILE);
 
@@ -218,17 +222,22 @@ int drive (int runs)
         juce::File bundle, module;
     };
 
-    const Variant variants[] = { { "bare_synth", bare, {} },
-                                 { "halden", halden, module },
-                                 { "halden_no_engine", halden, {} } };
+    std::vector<Variant> variants { { "bare_synth", bare, {} },
+                                    { "halden", halden, module },
+                                    { "halden_no_engine", halden, {} } };
+
+    if (baselineBundle != juce::File())
+        variants.push_back ({ "halden_baseline", baselineBundle, module });
+
     std::map<std::string, Figures> figures;
+    const int numVariants = (int) variants.size();
 
     for (int run = 0; run < runs; ++run)
     {
         // The order turns every run, so neither side always goes first.
-        for (int i = 0; i < (int) std::size (variants); ++i)
+        for (int i = 0; i < numVariants; ++i)
         {
-            const auto& v = variants[(size_t) ((i + run) % (int) std::size (variants))];
+            const auto& v = variants[(size_t) ((i + run) % numVariants)];
 
             if (! runProbe (v.bundle, v.module, figures[v.name]))
                 return 1;
@@ -239,7 +248,7 @@ int drive (int runs)
 
     for (const auto& v : variants)
     {
-        const auto& f = figures[v.name];
+        auto& f = figures[v.name];
         std::printf ("instantiate_%s: first %.1f ms, warm %.1f ms, editor %s\n", v.name, median (f.first), median (f.warm),
                      f.editor.empty() ? "n/a" : (juce::String (median (f.editor), 1) + " ms").toRawUTF8());
     }
@@ -253,6 +262,14 @@ int drive (int runs)
 
         return median (a) / median (base);
     };
+
+    if (baselineBundle != juce::File())
+    {
+        const auto& base = figures["halden_baseline"];
+        std::printf ("# the baseline build over the bare synth: first %.3f, warm %.3f, editor %.3f\n",
+                     ratio (base.first, b.first).value_or (0.0), ratio (base.warm, b.warm).value_or (0.0),
+                     ratio (base.editor, b.editor).value_or (0.0));
+    }
 
     const std::pair<const char*, std::optional<double>> ratios[] = {
         { "instantiate_ratio_first", ratio (h.first, b.first) },
@@ -281,6 +298,7 @@ int drive (int runs)
 int main (int argc, char* argv[])
 {
     int runs = defaultRuns;
+    juce::File baselineBundle;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -291,13 +309,19 @@ int main (int argc, char* argv[])
 
         if (argument.startsWith ("--runs="))
             runs = juce::jmax (1, argument.fromFirstOccurrenceOf ("=", false, false).getIntValue());
+        else if (argument.startsWith ("--baseline-vst3="))
+            baselineBundle = juce::File (argument.fromFirstOccurrenceOf ("=", false, false));
         else if (! argument.startsWith ("--benchmark"))
         {
-            std::fprintf (stderr, "usage: halden_instantiate_bench [--runs=<n>] | --probe <bundle>\n");
+            std::fprintf (stderr, "usage: halden_instantiate_bench [--runs=<n>] [--baseline-vst3=<bundle>] | --probe <bundle>\n");
             return 2;
         }
     }
 
     // The driver needs no GUI; JUCE's strings and files do without initialising.
-    return drive (runs);
+    // Its own connection to the display interns the window-manager atoms a
+    // bare X server lacks (JUCE's windows need them) and keeps the server
+    // from resetting between the probes.
+    halden::test::internWindowManagerAtoms();
+    return drive (runs, baselineBundle);
 }

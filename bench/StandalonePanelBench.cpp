@@ -190,11 +190,9 @@ int main (int argc, char** argv)
     if (measured.count ("idle_baseline") != 0)
     {
         const auto& baseline = measured["idle_baseline"];
-        std::printf ("  idle, baseline: %5.2f %% of a core, %5.1f frames/s (%s)
-", baseline.cpuShare * 100.0,
+        std::printf ("  idle, baseline: %5.2f %% of a core, %5.1f frames/s (%s)\n", baseline.cpuShare * 100.0,
                      baseline.framesPerSecond, baselineProgram.getFullPathName().toRawUTF8());
-        std::printf ("  idle / baseline: %5.2f x the CPU time, %5.2f x the frames
-",
+        std::printf ("  idle / baseline: %5.2f x the CPU time, %5.2f x the frames\n",
                      baseline.cpuShare > 0.0 ? idle.cpuShare / baseline.cpuShare : 0.0,
                      baseline.framesPerSecond > 0.0 ? idle.framesPerSecond / baseline.framesPerSecond : 0.0);
     }

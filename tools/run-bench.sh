@@ -55,7 +55,7 @@ fi
 # none).
 inst=("$build/bench/halden_instantiate_bench")
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-    inst=(xvfb-run -a -s "-screen 0 1920x1080x24" "${inst[@]}")
+    inst=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${inst[@]}")
 fi
 "${inst[@]}"
 
