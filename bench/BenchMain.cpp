@@ -2,7 +2,8 @@
 // JUCE started on this (the message) thread, then the audio-block,
 // output-stage, update-queue and panel benchmarks with random interleaving of
 // their repetitions.
-// The summary comes last; its final lines are the ratios: the processor's
+// The summary comes last; its final lines are the ratios: the output stage's
+// block pass over its filtering at every write, the processor's
 // block over the engine's process call (8 voices, no events), the panel's
 // cold paint at display scale 2 over scale 1, and 50 ms of value updates to
 // the panel (drain and repaint) over the same repaint with nothing pending.
@@ -195,7 +196,8 @@ int main (int argc, char** argv)
         std::cout.flush();
 
         Summary summary { reporter };
-        std::printf ("\n# medians of %d repetitions, wall-clock time; overhead ratio = processBlock / direct engine call; "
+        std::printf ("\n# medians of %d repetitions, wall-clock time; output stage ratio = block pass / filtering at every write; "
+                     "overhead ratio = processBlock / direct engine call; "
                      "panel paint ratio = display scale 2 / scale 1; panel update ratio = drain and repaint / the repaint alone\n",
                      repetitions);
 
@@ -204,19 +206,22 @@ int main (int argc, char** argv)
         const auto ratio64 = summary.ratio (64, 0);
         const auto ratio512 = summary.ratio (512, 0);
 
-        std::optional<double> stage[2], filter[2];
+        std::optional<double> stage[2], filter[2], perWrite[2];
 
         for (int i = 0; i < 2; ++i)
         {
             const int factor = i == 0 ? 2 : 4;
             filter[i] = summary.nsPerRecordSample (OutputStageBenchmarks::filterVariant, factor);
             stage[i] = summary.nsPerRecordSample (OutputStageBenchmarks::stageVariant, factor);
+            perWrite[i] = summary.nsPerRecordSample (OutputStageBenchmarks::perWriteVariant, factor);
         }
 
         summary.line ("output_filter_ns_per_sample_x2", filter[0], "%.3f");
         summary.line ("output_filter_ns_per_sample_x4", filter[1], "%.3f");
         summary.line ("output_stage_ns_per_sample_x2", stage[0], "%.3f");
         summary.line ("output_stage_ns_per_sample_x4", stage[1], "%.3f");
+        summary.line ("output_stage_per_write_ns_per_sample_x2", perWrite[0], "%.3f");
+        summary.line ("output_stage_per_write_ns_per_sample_x4", perWrite[1], "%.3f");
 
         // The update queue: a value post per control per block on a thread
         // standing in for the audio thread, against plain array writes.
@@ -291,6 +296,8 @@ int main (int argc, char** argv)
                      panelPaintTargetMs, Summary::verdict (coldPaint[0], panelPaintTargetMs),
                      panelPaintScaleRatioTarget, Summary::verdict (paintScaleRatio, panelPaintScaleRatioTarget));
 
+        summary.line ("output_stage_ratio_x2", summary.quotient (stage[0], perWrite[0]), "%.3f");
+        summary.line ("output_stage_ratio_x4", summary.quotient (stage[1], perWrite[1]), "%.3f");
         summary.line ("overhead_ratio_64", ratio64, "%.4f");
         summary.line ("overhead_ratio_512", ratio512, "%.4f");
         summary.line ("panel_paint_ratio_x2", paintScaleRatio, "%.3f");

@@ -2,6 +2,7 @@
 
 #include "BenchContext.h"
 #include "core/ChannelLevelFilter.h"
+#include "core/module/OutputStage.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
 
@@ -45,8 +46,10 @@ void filterRecord (benchmark::State& state, BenchContext& context)
     setRate (state, RecordSamplesPerIteration (filterVariant, factor));
 }
 
-// Host entry 2 as the engine calls it inside its process call.
-void hostEntry (benchmark::State& state, BenchContext& context)
+// Host entry 2 as the engine calls it inside its process call; with
+// blockPass the stage is opened and closed around the writes as the
+// processor's block does.
+void hostEntry (benchmark::State& state, BenchContext& context, bool blockPass)
 {
     const int factor = (int) state.range (0);
     auto& processor = context.GetOutputProcessor();
@@ -66,6 +69,13 @@ void hostEntry (benchmark::State& state, BenchContext& context)
 
     core->currentFloatBuffer = &buffer;
     core->currentDoubleBuffer = nullptr;
+    auto* stage = core->outputStage;
+
+    if (stage == nullptr)
+    {
+        state.SkipWithError ("the processor has no output stage");
+        return;
+    }
 
     // Through the table, by position, as the separately built engine calls it.
     void (OxHost::*setOutputSample) (int, double, double) = &OxHost::SetOutputSample;
@@ -77,6 +87,9 @@ void hostEntry (benchmark::State& state, BenchContext& context)
     {
         const double* in = input;
 
+        if (blockPass)
+            stage->Open (core->ports, buffer);
+
         for (int i = 0; i < blockSize; ++i)
         {
             host->currentSample = i;
@@ -84,6 +97,9 @@ void hostEntry (benchmark::State& state, BenchContext& context)
             for (int k = 0; k < factor; ++k, ++in)
                 (host->*setOutputSample) (0, *in, -0.5 * *in);
         }
+
+        if (blockPass)
+            stage->Close();
 
         benchmark::ClobberMemory();
     }
@@ -101,7 +117,7 @@ juce::String Key (const char* variant, int factor)
 int RecordSamplesPerIteration (const char* variant, int factor)
 {
     // The host entry runs two records (left and right) per write.
-    return blockSize * factor * (std::strcmp (variant, stageVariant) == 0 ? 2 : 1);
+    return blockSize * factor * (std::strcmp (variant, filterVariant) == 0 ? 1 : 2);
 }
 
 void Register (BenchContext& context, int repetitions)
@@ -111,9 +127,11 @@ void Register (BenchContext& context, int repetitions)
         auto* filterRun = benchmark::RegisterBenchmark (filterVariant,
                                                         [&context] (benchmark::State& s) { filterRecord (s, context); });
         auto* stageRun = benchmark::RegisterBenchmark (stageVariant,
-                                                       [&context] (benchmark::State& s) { hostEntry (s, context); });
+                                                       [&context] (benchmark::State& s) { hostEntry (s, context, true); });
+        auto* perWriteRun = benchmark::RegisterBenchmark (perWriteVariant,
+                                                          [&context] (benchmark::State& s) { hostEntry (s, context, false); });
 
-        for (auto* b : { filterRun, stageRun })
+        for (auto* b : { filterRun, stageRun, perWriteRun })
             b->Arg (factor)
                 ->ArgName ("factor")
                 ->Unit (benchmark::kNanosecond)

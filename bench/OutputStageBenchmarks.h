@@ -10,10 +10,16 @@ class BenchContext;
     "outputFilter/factor:<f>": one filter record designed for the factor,
     run over a block's worth of module samples (512 x f).
 
-    "outputStage/factor:<f>": host entry 2 (OxHost::SetOutputSample, called
-    through the host object's table as the engine calls it) on a stereo port
-    of a processor set to quality factor f; a 512-sample block written f times
-    per sample, each write running the left and the right record.
+    "outputStage/factor:<f>": the output stage as the processor's block runs
+    it: the stage opened on the block's buffer, host entry 2
+    (OxHost::SetOutputSample, called through the host object's table as the
+    engine calls it) on a stereo port of a processor set to quality factor f,
+    a 512-sample block written f times per sample, then the stage closed,
+    which runs the left and the right record over the kept writes.
+
+    "outputStagePerWrite/factor:<f>": the same writes with no stage open, so
+    each host call runs both records and writes at once (what every write
+    did before the block pass; the baseline measured in the same run).
 
     Message thread.
 */
@@ -21,6 +27,7 @@ namespace OutputStageBenchmarks
 {
     constexpr const char* filterVariant = "outputFilter";
     constexpr const char* stageVariant = "outputStage";
+    constexpr const char* perWriteVariant = "outputStagePerWrite";
 
     /** The key the median reporter files a result under. */
     juce::String Key (const char* variant, int factor);

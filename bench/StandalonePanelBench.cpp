@@ -7,7 +7,10 @@
 // moving). Both run side by side in one program run; the summary gives the
 // busy figures, the idle ones and their ratio.
 //
-//   halden_standalone_bench [--seconds=<n>] [--benchmark_... options]
+//   halden_standalone_bench [--seconds=<n>] [--baseline-program=<path>] [--benchmark_... options]
+//
+// --baseline-program measures another build's standalone program idle as
+// well (an earlier version, say), side by side in the same run.
 
 #include "ScreenUpdates.h"
 #include "app/DemoPanelOnScreen.h"
@@ -25,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -73,10 +77,15 @@ double threadCpuSeconds (pid_t pid, pid_t thread)
     return (double) (user + system) / (double) sysconf (_SC_CLK_TCK);
 }
 
-void measurePanel (benchmark::State& state, const juce::File& module, const std::string& name)
+// A standalone program of another build, measured idle side by side with
+// this build's (--baseline-program=<path>).
+juce::File baselineProgram;
+
+void measurePanel (benchmark::State& state, const juce::File& module, const std::string& name,
+                   const juce::File& programFile = {})
 {
     const halden::test::TempHome home;
-    halden::test::DemoPanelProgram program (home, module);
+    halden::test::DemoPanelProgram program (home, module, programFile);
     const auto problem = program.Start();
 
     if (problem.isNotEmpty())
@@ -124,9 +133,22 @@ void measurePanel (benchmark::State& state, const juce::File& module, const std:
 
 int main (int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::string (argv[i]).rfind ("--seconds=", 0) == 0)
+    std::vector<char*> benchmarkArguments;
+
+    for (int i = 0; i < argc; ++i)
+    {
+        const std::string argument (argv[i]);
+
+        if (argument.rfind ("--seconds=", 0) == 0)
             measureSeconds = std::max (1, std::atoi (argv[i] + 10));
+        else if (argument.rfind ("--baseline-program=", 0) == 0)
+            baselineProgram = juce::File (juce::String (argv[i] + 19));
+        else
+            benchmarkArguments.push_back (argv[i]);
+    }
+
+    argc = (int) benchmarkArguments.size();
+    argv = benchmarkArguments.data();
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
 
@@ -134,6 +156,12 @@ int main (int argc, char** argv)
     {
         measurePanel (s, halden::test::demoModuleFile(), "idle");
     })->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+
+    if (baselineProgram != juce::File())
+        benchmark::RegisterBenchmark ("standalone_panel/idle_baseline", [] (benchmark::State& s)
+        {
+            measurePanel (s, halden::test::demoModuleFile(), "idle_baseline", baselineProgram);
+        })->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
     benchmark::RegisterBenchmark ("standalone_panel/playing", [] (benchmark::State& s)
     {
@@ -158,6 +186,16 @@ int main (int argc, char** argv)
                  playing.cpuShare * 100.0, playing.framesPerSecond, cpuShareGoal * 100.0, framesPerSecondGoal);
     std::printf ("  playing / idle: %5.2f x the CPU time\n",
                  idle.cpuShare > 0.0 ? playing.cpuShare / idle.cpuShare : 0.0);
+
+    if (measured.count ("idle_baseline") != 0)
+    {
+        const auto& baseline = measured["idle_baseline"];
+        std::printf ("  idle, baseline: %5.2f %% of a core, %5.1f frames/s (%s)\n", baseline.cpuShare * 100.0,
+                     baseline.framesPerSecond, baselineProgram.getFullPathName().toRawUTF8());
+        std::printf ("  idle / baseline: %5.2f x the CPU time, %5.2f x the frames\n",
+                     baseline.cpuShare > 0.0 ? idle.cpuShare / baseline.cpuShare : 0.0,
+                     baseline.framesPerSecond > 0.0 ? idle.framesPerSecond / baseline.framesPerSecond : 0.0);
+    }
 
     const bool met = playing.cpuShare <= cpuShareGoal && playing.framesPerSecond >= framesPerSecondGoal;
     std::printf ("  goal %s\n", met ? "met" : "NOT met");

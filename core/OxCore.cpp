@@ -18,6 +18,12 @@
 #include "skin/ResourceManager.h"
 #include "sound/OxSoundManager.h"
 
+namespace
+{
+// The first instance's core, which owns the process's tooltip window.
+OxCore* tooltipWindowOwner = nullptr;
+} // namespace
+
 OxCore::OxCore (OxpluginAudioProcessor* p)
     : instanceNumber (OxPrefs::GetReferenceCount())
 {
@@ -33,8 +39,9 @@ OxCore::OxCore (OxpluginAudioProcessor* p)
         juce::Logger::writeToLog ("Velmora Server -> " + internet->GetServerURL());
     }
 
+    // Its tooltip window comes with the first editor (EnsureTooltipWindow).
     if (instanceNumber == 1)
-        tooltipWindow = std::make_unique<ModifiedTooltipWindow>();
+        tooltipWindowOwner = this;
 
     processor = p;
 
@@ -74,8 +81,17 @@ OxCore::~OxCore()
 
     moduleTimer.StopAll();
     tooltipWindow.reset();
+
+    if (tooltipWindowOwner == this)
+        tooltipWindowOwner = nullptr;
     resources.reset();
     host.reset();
+}
+
+void OxCore::EnsureTooltipWindow()
+{
+    if (tooltipWindowOwner != nullptr && tooltipWindowOwner->tooltipWindow == nullptr)
+        tooltipWindowOwner->tooltipWindow = std::make_unique<ModifiedTooltipWindow>();
 }
 
 bool OxCore::CreateHost (int apiLevel)

@@ -16,6 +16,7 @@ class OxSoundManager;
 class OxResources;
 class OxpluginAudioProcessor;
 class OxToolbar;
+class OutputStage;
 class PresetManager;
 
 /** Channel layout of the processor's buses 0 to 7, the "ports" the module reads and writes. */
@@ -76,6 +77,14 @@ public:
 
     OxpluginAudioProcessor* GetProcessor() const noexcept { return processor; }
     int GetInstanceNumber() const noexcept { return instanceNumber; }
+
+    /** The process's tooltip window, owned by the first instance's core, is
+        made when an editor of any instance first opens rather than when that
+        core is made: from then on it and JUCE's desktop poll the mouse
+        position (each poll a round trip to the X server) about eighteen times
+        a second, which an instance without an editor has no use for. Nothing
+        while the first instance's core does not exist. Message thread. */
+    static void EnsureTooltipWindow();
 
     bool HasModule() const noexcept { return module != nullptr; }
 
@@ -177,6 +186,10 @@ public:
     int oversamplingInteger = 1;
     ChannelLevelFilter* filterBankL = nullptr;
     ChannelLevelFilter* filterBankR = nullptr;
+
+    /** The processor's oversampled output path, open only during the
+        module's process call (host entry 2 keeps its writes there). */
+    OutputStage* outputStage = nullptr;
 
     /** The standalone program's device manager, for the audio preference page. */
     juce::AudioDeviceManager* audioDeviceManager = nullptr;

@@ -240,4 +240,19 @@ juce::String MakeLogText (const juce::String& text)
 {
     return MakeLogText (text.toUTF8());
 }
+
+//==============================================================================
+bool IsShownInWindow (const juce::Component& component) noexcept
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isVisible())
+            return false;
+
+        if (c->getParentComponent() == nullptr)
+            return c->isOnDesktop();
+    }
+
+    return false;
+}
 } // namespace OxUtils

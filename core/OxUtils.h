@@ -79,4 +79,13 @@ juce::String MakeLogText (juce::CharPointer_UTF8 text);
 
 /** MakeLogText on the string's characters. Any thread. */
 juce::String MakeLogText (const juce::String& text);
+
+//==============================================================================
+/** Whether the component and all its parents are visible and it sits in a
+    window: JUCE's isShowing without asking the window system whether the
+    window is minimised, which on Linux is a round trip to the X server on
+    every call. For the checks made before each repaint of a control that
+    updates many times a second; a minimised window then still takes its
+    repaints. Message thread. */
+bool IsShownInWindow (const juce::Component& component) noexcept;
 } // namespace OxUtils

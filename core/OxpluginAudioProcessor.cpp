@@ -6,6 +6,7 @@
 #include "core/formats/VarConversion.h"
 #include "core/module/LocalModuleLoader.h"
 #include "core/module/ModuleInterface.h"
+#include "core/module/OutputStage.h"
 #include "core/module/OxHost.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessorEditor.h"
@@ -72,7 +73,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 
 //==============================================================================
 OxpluginAudioProcessor::OxpluginAudioProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output 1", juce::AudioChannelSet::stereo(), true))
+    : AudioProcessor (BusesProperties().withOutput ("Output 1", juce::AudioChannelSet::stereo(), true)),
+      outputStage (std::make_unique<OutputStage> (filterBankL, filterBankR))
 {
     pendingGuiMidi.ensureSize (midiScratchBytes);
     filteredMidi.ensureSize (midiScratchBytes);
@@ -215,6 +217,7 @@ bool OxpluginAudioProcessor::Init()
 
     core->filterBankL = filterBankL;
     core->filterBankR = filterBankR;
+    core->outputStage = outputStage.get();
 
     // The standalone program starts at the tempo it last ran at (a last
     // session preset with its own tempo, loaded later, replaces it).
@@ -510,7 +513,11 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
             else
                 core->currentDoubleBuffer = &buffer;
 
+            // Oversampled writes are filtered in one pass per port when the
+            // call returns, rather than one host call at a time.
+            outputStage->Open (core->ports, buffer);
             core->module->Process (buffer.getNumSamples(), &midi, getModuleOversamplingArgument());
+            outputStage->Close();
 
             core->currentFloatBuffer = nullptr;
             core->currentDoubleBuffer = nullptr;
@@ -615,6 +622,10 @@ void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
 
         core->oversamplingInteger = VarConversion::TruncateToInt (effectiveFactor);
     }
+
+    // Inside the module's process call (host entry 231) the writes kept so
+    // far go through the filters as they were designed when written.
+    outputStage->Flush();
 
     for (int port = 0; port < numPorts; ++port)
     {

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class OxCore;
+class OutputStage;
 
 /** The audio processor of one instance, in every deliverable.
 
@@ -125,6 +126,10 @@ private:
 
     ChannelLevelFilter filterBankL[numPorts];
     ChannelLevelFilter filterBankR[numPorts];
+
+    // The module's oversampled writes of one process call, filtered a block
+    // at a time through the banks above.
+    std::unique_ptr<OutputStage> outputStage;
 
     std::unique_ptr<OxCore> core;
     bool holdsPrefsReference = false;

@@ -47,6 +47,9 @@ OxpluginAudioProcessorEditor::OxpluginAudioProcessorEditor (OxpluginAudioProcess
 {
     juce::Logger::writeToLog (editorPrefix + "ENTER instance (" + describeInstance() + ")");
 
+    // The process's tooltip window comes with the first editor.
+    OxCore::EnsureTooltipWindow();
+
     setResizable (true, true);
 
     auto* core = getCore();

@@ -9,6 +9,7 @@
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "core/OxPrefs.h"
+#include "core/OxUtils.h"
 #include "core/ProcessKind.h"
 #include "editor/AboutBox.h"
 #include "editor/GuiManagerViewport.h"
@@ -1297,7 +1298,8 @@ void GuiManager::timerCallback (int timerId)
             break;
 
         case midiActivityTimerId:
-            showingSnapshot = isShowing();
+            // Every 50 ms: without asking the X server whether the window is minimised.
+            showingSnapshot = OxUtils::IsShownInWindow (*this);
 
             if (midiActivityPending.load() || pendingProgramChange.load() || toolbarRefreshPending.load())
                 handleAsyncUpdate();

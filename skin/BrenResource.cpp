@@ -61,7 +61,7 @@ BrenResource::BrenResource (const juce::Uuid& resourceId, int resourceType, juce
 {
 }
 
-juce::Result BrenResource::ReadTree (const juce::ValueTree& child)
+juce::Result BrenResource::ReadTree (const juce::ValueTree& child, bool takeData)
 {
     data.reset();
     id = juce::Uuid (child.getProperty ("id").toString());
@@ -82,6 +82,8 @@ juce::Result BrenResource::ReadTree (const juce::ValueTree& child)
         // (JUCE's copy of an empty block passes null pointers to memcpy.)
         if (block->isEmpty())
             data.reset();
+        else if (takeData)
+            data.swapWith (*block);
         else
             data = *block;
 

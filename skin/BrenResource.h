@@ -36,8 +36,10 @@ public:
         from "id"; when that is not null, the type from "type" and the bytes of
         the binary "data" (none when missing). Fails, leaving an empty resource
         of type 0, when the id is not usable, the type is not a whole number or
-        "data" is not binary. Message thread. */
-    juce::Result ReadTree (const juce::ValueTree& child);
+        "data" is not binary. With takeData the bytes are moved out of the
+        tree (its "data" is left empty) rather than copied: for a tree read
+        only to be imported. Message thread. */
+    juce::Result ReadTree (const juce::ValueTree& child, bool takeData = false);
 
     const juce::Uuid& GetId() const noexcept { return id; }
     int GetType() const noexcept { return type; }

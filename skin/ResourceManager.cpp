@@ -163,7 +163,7 @@ void ResourceManager::ReleaseResource (const juce::Uuid& id)
 }
 
 //==============================================================================
-void ResourceManager::ImportResources (const juce::ValueTree& tree)
+void ResourceManager::ImportResources (const juce::ValueTree& tree, bool takeData)
 {
     // The importer releases each distinct Uuid once, so a Uuid listed twice
     // in one tree is acquired once.
@@ -183,7 +183,7 @@ void ResourceManager::ImportResources (const juce::ValueTree& tree)
 
         BrenResource::Ptr resource = new BrenResource();
 
-        const auto result = resource->ReadTree (child);
+        const auto result = resource->ReadTree (child, takeData);
 
         if (result.failed())
             juce::Logger::writeToLog ("ResourceManager: resource " + juce::String (i) + " (" + id.toDashedString() + ") "
@@ -305,6 +305,12 @@ void ResourceManager::SetImageSearchFolders (const juce::Array<juce::File>& fold
 //==============================================================================
 bool ResourceManager::IsUsableFontData (const void* data, size_t size)
 {
+    juce::String family, style;
+    return readUsableFont (data, size, family, style);
+}
+
+bool ResourceManager::readUsableFont (const void* data, size_t size, juce::String& family, juce::String& style)
+{
     if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<FT_Long>::max())
         return false;
 
@@ -324,6 +330,10 @@ bool ResourceManager::IsUsableFontData (const void* data, size_t size)
               && face->charmaps != nullptr
               && FT_IS_SCALABLE (face)
               && face->ascender - face->descender > 0;
+
+        // The names JUCE's FreeType typeface takes for its name and style.
+        family = juce::String (face->family_name);
+        style = juce::String (face->style_name);
 
         FT_Done_Face (face);
     }
@@ -359,29 +369,38 @@ bool ResourceManager::LoadFont (const BrenResource& resource)
 
     // JUCE's FreeType typeface dereferences a face that failed to open, so
     // the bytes are checked first.
-    if (! IsUsableFontData (fontBytes->getData(), fontBytes->getSize()))
+    juce::String family, style;
+
+    if (! readUsableFont (fontBytes->getData(), fontBytes->getSize(), family, style))
     {
         juce::Logger::writeToLog ("ResourceManager: font resource " + describe() + " is not a usable font; ignored");
         return false;
     }
 
-    auto typeface = juce::Typeface::createSystemTypefaceFor (fontBytes->getData(), fontBytes->getSize());
-
-    if (typeface == nullptr)
-    {
-        juce::Logger::writeToLog ("ResourceManager: font resource " + describe() + " could not be loaded; ignored");
-        return false;
-    }
-
-    fonts.push_back ({ typeface, fileName, resource.GetId() });
+    FontEntry entry;
+    entry.fileName = fileName;
+    entry.resourceId = resource.GetId();
+    entry.bytes = *fontBytes;
+    entry.family = family;
+    entry.style = style;
+    fonts.push_back (std::move (entry));
     return true;
+}
+
+juce::Typeface::Ptr ResourceManager::typefaceOf (const FontEntry& entry) const
+{
+    // The bytes were found usable when the font was registered.
+    if (entry.typeface == nullptr)
+        entry.typeface = juce::Typeface::createSystemTypefaceFor (entry.bytes.getData(), entry.bytes.getSize());
+
+    return entry.typeface;
 }
 
 juce::Typeface::Ptr ResourceManager::FindTypeface (const juce::String& fontFileName) const
 {
     for (const auto& entry : fonts)
         if (entry.fileName == fontFileName)
-            return entry.typeface;
+            return typefaceOf (entry);
 
     return nullptr;
 }
@@ -390,7 +409,7 @@ juce::Typeface::Ptr ResourceManager::FindTypefaceIgnoringCase (const juce::Strin
 {
     for (const auto& entry : fonts)
         if (entry.fileName.equalsIgnoreCase (fontFileName))
-            return entry.typeface;
+            return typefaceOf (entry);
 
     return nullptr;
 }
@@ -400,23 +419,21 @@ juce::Typeface::Ptr ResourceManager::FindTypeface (const juce::String& fontName,
     if (fontName.isEmpty())
         return nullptr;
 
-    juce::Typeface::Ptr firstOfName;
+    const FontEntry* firstOfName = nullptr;
 
     for (const auto& entry : fonts)
     {
-        if (entry.typeface->getName() != fontName && entry.fileName != fontName)
+        if (entry.family != fontName && entry.fileName != fontName)
             continue;
 
-        const auto& style = entry.typeface->getStyle();
-
-        if (styleIsBold (style) == bold && styleIsItalic (style) == italic)
-            return entry.typeface;
+        if (styleIsBold (entry.style) == bold && styleIsItalic (entry.style) == italic)
+            return typefaceOf (entry);
 
         if (firstOfName == nullptr)
-            firstOfName = entry.typeface;
+            firstOfName = &entry;
     }
 
-    return firstOfName;
+    return firstOfName != nullptr ? typefaceOf (*firstOfName) : nullptr;
 }
 
 juce::Typeface::Ptr ResourceManager::FindTypefaceForFont (const juce::Font& font) const

@@ -52,8 +52,9 @@ public:
         distinct Uuid once when its module goes. Font resources are turned into
         typefaces and removed again at once. Children without a usable id or
         with data that is not binary, and fonts that are not fonts, are logged.
-        Message thread. */
-    void ImportResources (const juce::ValueTree& resources);
+        With takeData each new resource's bytes are moved out of the tree
+        (BrenResource::ReadTree). Message thread. */
+    void ImportResources (const juce::ValueTree& resources, bool takeData = false);
 
     /** Binary search by Uuid. With addReference the caller owns one
         acquisition and must call ReleaseResource for the same Uuid later;
@@ -101,7 +102,8 @@ public:
         not such a tree, holds no bytes, or the bytes are not a usable font. A
         font of the same resource and file name registered before is not
         registered again. Returns whether a typeface is registered for it.
-        Message thread. */
+        The typeface itself is made when it is first looked up. Message
+        thread. */
     bool LoadFont (const BrenResource& resource);
 
     /** The first registered typeface whose font file name equals the text
@@ -154,12 +156,22 @@ private:
 
     juce::File resolveFile (const juce::String& path) const;
 
+    // A registered font: its bytes and names read when it is imported, the
+    // JUCE typeface made when it is first looked up (JUCE lists every font
+    // of the system when it makes its first FreeType typeface).
     struct FontEntry
     {
-        juce::Typeface::Ptr typeface;
+        mutable juce::Typeface::Ptr typeface;
         juce::String fileName;
         juce::Uuid resourceId;
+        juce::MemoryBlock bytes;
+        juce::String family, style;
     };
+
+    juce::Typeface::Ptr typefaceOf (const FontEntry& entry) const;
+
+    /** IsUsableFontData, also giving the face's family and style names. */
+    static bool readUsableFont (const void* data, size_t size, juce::String& family, juce::String& style);
 
     juce::ReferenceCountedArray<BrenResource> resources;
     std::vector<FontEntry> fonts;

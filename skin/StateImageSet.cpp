@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -29,31 +30,42 @@ constexpr int maxScaledImageSide = 16384;
 
 juce::uint64 hashBytes (const void* data, size_t size) noexcept
 {
-    // 64-bit FNV-1a.
-    juce::uint64 hash = 14695981039346656037ull;
+    // 64-bit FNV-1a over 8-byte words (then the bytes left): the key of a
+    // picture's content, computed before each decode it may save.
+    juce::uint64 hash = 14695981039346656037ull ^ (juce::uint64) size;
     const auto* bytes = static_cast<const juce::uint8*> (data);
+    size_t i = 0;
 
-    for (size_t i = 0; i < size; ++i)
+    for (; i + 8 <= size; i += 8)
+    {
+        juce::uint64 word;
+        std::memcpy (&word, bytes + i, sizeof (word));
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+
+    for (; i < size; ++i)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
 
     return hash;
 }
 
 //==============================================================================
-/** Decoded bitmaps shared by every set, keyed by the address and length of the
-    encoded data; a hash of the bytes guards against other data that came to
-    lie at the same address later. An entry goes when nothing but the cache
-    holds its image any more. Message thread. */
+/** Decoded bitmaps shared by every set, of every instance, keyed by the
+    content of the encoded data (its length, a hash, then the bytes compared),
+    so that instances holding the same pictures at different addresses decode
+    them once. Each entry keeps its encoded bytes to compare against: the
+    resource they belong to, or a copy of bare bytes. An entry goes when
+    nothing but the cache holds its image any more. Message thread. */
 class DecodedImages
 {
 public:
-    static juce::Image Decode (const void* data, size_t size)
+    static juce::Image Decode (const void* data, size_t size, BrenResource* source = nullptr)
     {
         auto& entries = get();
         const auto hash = hashBytes (data, size);
 
         for (auto& entry : entries)
-            if (entry.data == data && entry.size == size && entry.hash == hash)
+            if (entry.size == size && entry.hash == hash && std::memcmp (entry.bytes(), data, size) == 0)
                 return entry.image;
 
         juce::String reason;
@@ -75,7 +87,18 @@ public:
             return {};
         }
 
-        entries.push_back ({ data, size, hash, image });
+        Entry entry;
+        entry.size = size;
+        entry.hash = hash;
+        entry.image = image;
+
+        // The resource's bytes when they are the ones decoded, else a copy.
+        if (source != nullptr && source->GetData().getData() == data && source->GetData().getSize() == size)
+            entry.source = source;
+        else
+            entry.copy = juce::MemoryBlock (data, size);
+
+        entries.push_back (std::move (entry));
         return image;
     }
 
@@ -90,10 +113,13 @@ public:
 private:
     struct Entry
     {
-        const void* data;
-        size_t size;
-        juce::uint64 hash;
+        size_t size = 0;
+        juce::uint64 hash = 0;
         juce::Image image;
+        BrenResource::Ptr source;
+        juce::MemoryBlock copy;
+
+        const void* bytes() const noexcept { return source != nullptr ? source->GetData().getData() : copy.getData(); }
     };
 
     static std::vector<Entry>& get()
@@ -200,11 +226,13 @@ void StateImageSet::copyFrom (const StateImageSet& other)
                 queueUpload (slot.image.get());
             }
 
+            slot.encoded = source.encoded;
+
             if (source.drawable != nullptr)
                 slot.drawable = DrawableCache::AddReference (source.drawable);
 
             // A drawing the cache no longer has (it was cleared) is not copied.
-            slot.loaded = source.loaded && (slot.image != nullptr || slot.drawable != nullptr);
+            slot.loaded = source.loaded && (slot.image != nullptr || slot.encoded != nullptr || slot.drawable != nullptr);
 
             if (! source.resourceId.isNull()
                 && ResourceManager::GetInstance()->FindResource (source.resourceId, true) != nullptr)
@@ -399,7 +427,7 @@ bool StateImageSet::LoadFromSkin (const SkinDescription& skin, const juce::Strin
             }
             else if (resource->GetType() == BrenResource::imageType)
             {
-                anyLoaded = LoadBitmap (data.getData(), data.getSize(), state, fullPass, 1.0f, id) || anyLoaded;
+                anyLoaded = loadResourceBitmap (*resource, state, fullPass, 1.0f, id) || anyLoaded;
             }
             else
             {
@@ -424,7 +452,7 @@ bool StateImageSet::LoadResource (BrenResource* resource, bool fullLayer, float 
     if (OxUtils::IsSvgBlock (data))
         return LoadSvg (normalState, data.getData(), data.getSize(), opacity, resourceId);
 
-    return LoadBitmap (data.getData(), data.getSize(), normalState, fullLayer, opacity, resourceId);
+    return loadResourceBitmap (*resource, normalState, fullLayer, opacity, resourceId);
 }
 
 bool StateImageSet::LoadResourceById (const juce::Uuid& id, bool fullLayer, float opacity)
@@ -521,6 +549,63 @@ bool StateImageSet::LoadBitmap (const void* data, size_t size, int state, bool f
     return true;
 }
 
+bool StateImageSet::loadResourceBitmap (BrenResource& resource, int state, bool fullLayer, float opacity,
+                                        const juce::Uuid& resourceId)
+{
+    const auto& data = resource.GetData();
+    auto* control = getOwnerControl();
+
+    // Pictures for OpenGL are uploaded as they load: decoded now.
+    const auto size = control != nullptr && control->GetGLManager() != nullptr
+                          ? juce::Rectangle<int>()
+                          : SafeImageReader::ReadSize (data.getData(), data.getSize());
+
+    if (size.isEmpty())
+        return LoadBitmap (data.getData(), data.getSize(), state, fullLayer, opacity, resourceId);
+
+    auto* slot = getSlot (state, fullLayer);
+
+    if (slot == nullptr)
+    {
+        releaseResource (resourceId);
+        return false;
+    }
+
+    // Sized now from the header; the slot's acquisition keeps the bytes.
+    clearSlot (*slot);
+    slot->loaded = true;
+    slot->isBitmap = true;
+    slot->encoded = &resource;
+    slot->opacity = opacity;
+    slot->resourceId = resourceId;
+    (fullLayer ? fullLoaded : lowLoaded) = true;
+    (fullLayer ? fullBounds : lowBounds) = size;
+    return true;
+}
+
+bool StateImageSet::decodeSlot (Slot& slot) const
+{
+    if (slot.image != nullptr || slot.encoded == nullptr)
+        return slot.image != nullptr;
+
+    const auto source = std::move (slot.encoded);
+    slot.encoded = nullptr;
+    const auto& data = source->GetData();
+    auto image = DecodedImages::Decode (data.getData(), data.getSize(), source.get());
+
+    // Logged by the decoder; the picture is missing from now on.
+    if (! image.isValid())
+    {
+        slot.loaded = false;
+        slot.isBitmap = false;
+        return false;
+    }
+
+    slot.image = std::make_unique<juce::Image> (image);
+    queueUpload (slot.image.get());
+    return true;
+}
+
 bool StateImageSet::loadImageData (Slot& slot, const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
@@ -589,8 +674,18 @@ void StateImageSet::Draw (juce::Graphics& g, int state, bool rotate, float angle
 
     auto* slot = &layer[state];
 
+    // A picture not decoded yet is decoded now; one that fails to decode
+    // counts as missing.
+    if (slot->loaded && slot->isBitmap)
+        decodeSlot (*slot);
+
     if (! slot->loaded)
+    {
         slot = &layer[normalState];
+
+        if (slot->loaded && slot->isBitmap)
+            decodeSlot (*slot);
+    }
 
     if (slot->loaded)
     {
@@ -708,7 +803,7 @@ void StateImageSet::makeScaledImage (Slot& slot, juce::AffineTransform pictureTr
         juce::Graphics cacheGraphics (image);
         const auto transform = pictureTransform.scaled ((float) scale);
 
-        if (slot.isBitmap)
+        if (slot.isBitmap && slot.image != nullptr)
             cacheGraphics.drawImageTransformed (*slot.image, transform);
         else
             slot.drawable->draw (cacheGraphics, 1.0f, transform);
@@ -741,14 +836,28 @@ bool StateImageSet::IsBitmap (int state, bool fullLayer) const noexcept
 
 juce::Image StateImageSet::GetImage (int state, bool fullLayer) const
 {
-    auto* slot = getSlot (state, fullLayer);
+    auto* slot = const_cast<StateImageSet*> (this)->getSlot (state, fullLayer);
+
+    if (slot != nullptr)
+        decodeSlot (*slot);
+
     return slot != nullptr && slot->image != nullptr ? *slot->image : juce::Image();
 }
 
-const juce::Image* StateImageSet::GetImageCell (int state, bool fullLayer) const noexcept
+const juce::Image* StateImageSet::GetImageCell (int state, bool fullLayer) const
+{
+    auto* slot = const_cast<StateImageSet*> (this)->getSlot (state, fullLayer);
+
+    if (slot != nullptr)
+        decodeSlot (*slot);
+
+    return slot != nullptr ? slot->image.get() : nullptr;
+}
+
+bool StateImageSet::IsAwaitingDecode (int state, bool fullLayer) const noexcept
 {
     auto* slot = getSlot (state, fullLayer);
-    return slot != nullptr ? slot->image.get() : nullptr;
+    return slot != nullptr && slot->loaded && slot->encoded != nullptr && slot->image == nullptr;
 }
 
 juce::Drawable* StateImageSet::GetDrawable (int state) const noexcept

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "skin/BrenResource.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class BrenResource;
 class BrenmarkGLManager;
 class SkinDescription;
 
@@ -25,9 +26,16 @@ class SkinDescription;
     A state without a picture falls back to the normal picture; a missing
     disabled picture is shown as the normal one dimmed by black at alpha 76.
 
-    Bitmaps are decoded once per encoded data (shared by all sets showing the
-    same bytes at the same address): BMP by BmpReader, PNG, JPEG and GIF by
-    SafeImageReader. SVG drawings come from the shared DrawableCache. Each
+    Bitmaps are decoded once per content (shared by all sets, of every
+    instance, showing the same bytes while any of them holds the picture):
+    BMP by BmpReader, PNG, JPEG and GIF by SafeImageReader. A PNG or JPEG
+    picture of a resource (LoadFromSkin, LoadResource) whose header reads well
+    is only sized when it is loaded, and decoded when it is first drawn or
+    asked for (GetImage, GetImageCell), so a panel built without an editor
+    decodes nothing; a picture that then fails to decode is logged ("Image
+    refused") and drawn as missing. Pictures from bare bytes (LoadBitmap,
+    SetStateImage) and every picture of an owner rendering through OpenGL are
+    decoded at once. SVG drawings come from the shared DrawableCache. Each
     slot holds the resource acquisition its picture came with and releases it
     when cleared; a load that fails releases it at once.
 
@@ -227,12 +235,17 @@ public:
     bool HasPicture (int state, bool fullLayer) const noexcept;
     bool IsBitmap (int state, bool fullLayer) const noexcept;
 
-    /** The slot's decoded bitmap (a shared handle), or an invalid Image. */
+    /** The slot's decoded bitmap (a shared handle; decoded now when it was
+        not yet), or an invalid Image. */
     juce::Image GetImage (int state, bool fullLayer) const;
 
-    /** The address of the slot's image cell, as queued with the texture
-        manager; null when the slot holds no bitmap. */
-    const juce::Image* GetImageCell (int state, bool fullLayer) const noexcept;
+    /** The address of the slot's image cell (decoded now when it was not
+        yet), as queued with the texture manager; null when the slot holds no
+        bitmap. */
+    const juce::Image* GetImageCell (int state, bool fullLayer) const;
+
+    /** Whether the slot holds a bitmap not decoded yet. */
+    bool IsAwaitingDecode (int state, bool fullLayer) const noexcept;
 
     /** The slot's SVG drawing (owned by the DrawableCache), or null. */
     juce::Drawable* GetDrawable (int state) const noexcept;
@@ -251,6 +264,7 @@ private:
         bool loaded = false;
         bool isBitmap = false;
         std::unique_ptr<juce::Image> image;       // the cell identifies it to the texture manager
+        juce::ReferenceCountedObjectPtr<BrenResource> encoded; // a bitmap decoded when first needed
         std::unique_ptr<juce::Image> scaledImage; // physical-resolution cache image
         juce::Drawable* drawable = nullptr;       // one DrawableCache reference
         float opacity = 1.0f;
@@ -263,6 +277,8 @@ private:
     void clearSlot (Slot& slot);
     void releaseScaledImage (Slot& slot);
     bool loadImageData (Slot& slot, const void* data, size_t size);
+    bool loadResourceBitmap (BrenResource& resource, int state, bool fullLayer, float opacity, const juce::Uuid& resourceId);
+    bool decodeSlot (Slot& slot) const;
     void copyFrom (const StateImageSet& other);
 
     OwnerControl* getOwnerControl() const noexcept;

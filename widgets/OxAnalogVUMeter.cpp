@@ -1,6 +1,7 @@
 #include "widgets/OxAnalogVUMeter.h"
 
 #include "core/formats/VarConversion.h"
+#include "core/OxUtils.h"
 
 #include <cmath>
 
@@ -113,7 +114,7 @@ void OxAnalogVUMeter::UpdateNeedle (bool force)
 
         // The shown level stays marked as not drawn, so the first tick on
         // screen draws it.
-        if (! isShowing())
+        if (! OxUtils::IsShownInWindow (*this))
             return;
     }
 

@@ -6,6 +6,7 @@
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxpluginAudioProcessor.h"
+#include "core/OxUtils.h"
 #include "core/ProcessKind.h"
 #include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
@@ -177,7 +178,7 @@ void OxComponent::Repaint (juce::Rectangle<int> area, bool force)
 
     if (! force && IsMessageThread())
     {
-        if (controlComponent->isShowing())
+        if (OxUtils::IsShownInWindow (*controlComponent))
         {
             if (wholeControl)
                 controlComponent->repaint();

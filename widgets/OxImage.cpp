@@ -2,6 +2,7 @@
 
 #include "core/container/OxContainer.h"
 #include "core/formats/GifFrames.h"
+#include "core/OxUtils.h"
 #include "skin/BrenResource.h"
 #include "skin/ResourceManager.h"
 
@@ -243,9 +244,12 @@ void OxImage::Step()
             break;
     }
 
-    frameIndex = index;
+    // A step that keeps the frame (a ping-pong turning, the end of a run)
+    // changes nothing on the screen.
+    if (frameIndex.exchange (index) == index)
+        return;
 
-    if (isShowing())
+    if (OxUtils::IsShownInWindow (*this))
         repaint();
 }
 

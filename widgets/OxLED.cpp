@@ -394,6 +394,6 @@ void OxLED::timerCallback (int timerId)
         nextPeriodStart += (juce::uint32) blinkPeriod;
     }
 
-    if (isShowing() && (level != 0.0) != wasOn)
+    if (OxUtils::IsShownInWindow (*this) && (level != 0.0) != wasOn)
         repaint();
 }

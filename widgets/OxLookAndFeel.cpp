@@ -33,9 +33,6 @@ void OxLookAndFeel::DeleteInstance()
 
 OxLookAndFeel::OxLookAndFeel()
 {
-    // Read once: the typeface lookup asks for it on every new font.
-    installedFamilies = juce::Font::findAllTypefaceNames();
-
     setColours();
     fillNamedColours();
 

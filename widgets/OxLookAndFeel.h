@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <mutex>
 
 /** The process-wide look and feel that paints the standard JUCE widgets of the
     editor shell, its dialogs, preference pages and mapping tables: a dark
@@ -233,7 +234,11 @@ private:
     juce::Font menuFont, comboFont;
     std::array<StateImageSet, 5> artSets;  // in the order of Art
     juce::Image closeNormal, closeOver, closeDown;
-    juce::StringArray installedFamilies;
+    // The system's font families, listed when a font is first looked up
+    // (listing them reads every font file of the system).
+    const juce::StringArray& getInstalledFamilies() const;
+    mutable std::once_flag installedFamiliesListed;
+    mutable juce::StringArray installedFamilies;
 
     static OxLookAndFeel* instance;
 

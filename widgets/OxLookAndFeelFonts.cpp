@@ -32,6 +32,15 @@ juce::Font OxLookAndFeel::getComboBoxFont (juce::ComboBox&)
     return comboFont;
 }
 
+const juce::StringArray& OxLookAndFeel::getInstalledFamilies() const
+{
+    // Read once, on the first lookup rather than when the look and feel is
+    // made: an instance that draws no text never lists the system's fonts.
+    // Any thread that looks a font up may be the first.
+    std::call_once (installedFamiliesListed, [this] { installedFamilies = juce::Font::findAllTypefaceNames(); });
+    return installedFamilies;
+}
+
 juce::String OxLookAndFeel::GetSystemFamilyFor (const juce::String& typefaceName) const
 {
     auto name = OxUtils::FixFontName (typefaceName);
@@ -41,11 +50,13 @@ juce::String OxLookAndFeel::GetSystemFamilyFor (const juce::String& typefaceName
     else if (name == juce::Font::getDefaultSerifFontName() || name == juce::Font::getDefaultMonospacedFontName())
         return name; // JUCE picks an installed family for these itself
 
-    if (installedFamilies.contains (name))
+    const auto& installed = getInstalledFamilies();
+
+    if (installed.contains (name))
         return name;
 
     for (const auto& [missing, replacement] : metricCompatibleFamilies)
-        if (name == missing && installedFamilies.contains (replacement))
+        if (name == missing && installed.contains (replacement))
             return replacement;
 
     // JUCE would make an empty typeface for a family that is not installed

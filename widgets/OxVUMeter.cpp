@@ -1,5 +1,7 @@
 #include "widgets/OxVUMeter.h"
 
+#include "core/OxUtils.h"
+
 namespace
 {
 // Rise at once (from 0), fall in three ticks.
@@ -73,7 +75,7 @@ void OxVUMeter::timerCallback()
 {
     ballistics.Step();
 
-    if (ballistics.shownLevel != ballistics.lastShownLevel && isShowing())
+    if (ballistics.shownLevel != ballistics.lastShownLevel && OxUtils::IsShownInWindow (*this))
     {
         const auto strip = ChangedStrip (getWidth(), getHeight(), ballistics.lastShownLevel, ballistics.shownLevel,
                                          signalReversed);

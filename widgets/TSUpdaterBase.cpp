@@ -1,5 +1,6 @@
 #include "widgets/TSUpdaterBase.h"
 
+#include "core/OxUtils.h"
 #include "widgets/OxComponent.h"
 #include "widgets/ValueWidget.h"
 
@@ -124,7 +125,7 @@ bool TSRepainter::Apply()
         }
     }
 
-    if (auto* component = plain.getComponent(); component != nullptr && component->isShowing())
+    if (auto* component = plain.getComponent(); component != nullptr && OxUtils::IsShownInWindow (*component))
         repaint (*component);
 
     return true;

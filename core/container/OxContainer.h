@@ -324,7 +324,9 @@ public:
     /** Imports the module's "resources" tree into the process-wide
         ResourceManager and lists every distinct resource id it names (each
         acquired once by the import). Ids still listed from an earlier import
-        are released once the new ones are held. Returns true. Message thread. */
+        are released once the new ones are held. The bytes of new resources
+        are moved out of the tree, which is read from a module file only to
+        be imported. Returns true. Message thread. */
     bool ImportResources (const juce::ValueTree& resources);
 
     /** Releases, once each, the resource ids the last import listed, and

@@ -17,7 +17,9 @@ bool OxContainer::ImportResources (const juce::ValueTree& resources)
     auto previous = std::move (importedResourceIds);
     importedResourceIds.clear();
 
-    ResourceManager::GetInstance()->ImportResources (resources);
+    // The tree was read from the module file only to be imported: its bytes
+    // move into the resources rather than being copied.
+    ResourceManager::GetInstance()->ImportResources (resources, true);
 
     for (const auto& child : resources)
         importedResourceIds.addIfNotAlreadyThere (juce::Uuid (child.getProperty ("id").toString()));

@@ -163,6 +163,53 @@ bool pngDataCanFill (const juce::uint8* data, size_t size, png_uint_32 width, pn
     return compressed * 1100 + 1024 >= rowBytes * height;
 }
 
+/** Whether every chunk lies within the data, up to and including IEND. */
+bool pngChunksComplete (const juce::uint8* data, size_t size)
+{
+    for (size_t pos = 8; pos + 12 <= size;)
+    {
+        const auto length = (juce::uint64) readBigEndian32 (data + pos);
+
+        if (length + 12 > size - pos)
+            return false;
+
+        if (std::memcmp (data + pos + 4, "IEND", 4) == 0)
+            return true;
+
+        pos += (size_t) length + 12;
+    }
+
+    return false;
+}
+
+juce::Rectangle<int> pngSize (const juce::uint8* data, size_t size)
+{
+    PngSource source { data, size, 0 };
+
+    struct ReadStruct
+    {
+        png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback);
+        png_infop info = png != nullptr ? png_create_info_struct (png) : nullptr;
+        ~ReadStruct() { png_destroy_read_struct (&png, &info, nullptr); }
+    } readStruct;
+
+    if (readStruct.png == nullptr || readStruct.info == nullptr)
+        return {};
+
+    png_uint_32 width = 0, height = 0;
+    bool hasAlpha = false;
+
+    // The same header checks as decodePng.
+    if (! pngReadHeader (readStruct.png, readStruct.info, &source, width, height, hasAlpha)
+         || ! isAcceptableSize (width, height)
+         || png_get_rowbytes (readStruct.png, readStruct.info) != (size_t) width * (hasAlpha ? 4 : 3)
+         || ! pngDataCanFill (data, size, width, height)
+         || ! pngChunksComplete (data, size))
+        return {};
+
+    return { (int) width, (int) height };
+}
+
 juce::Image decodePng (const juce::uint8* data, size_t size)
 {
     PngSource source { data, size, 0 };
@@ -336,6 +383,35 @@ juce::Image decodeJpeg (const juce::uint8* data, size_t size)
         return {};
 
     return image;
+}
+
+juce::Rectangle<int> jpegSize (const juce::uint8* data, size_t size)
+{
+    struct Decompressor
+    {
+        jpeg_decompress_struct info {};
+        JpegErrorManager errors {};
+        ~Decompressor() { jpeg_destroy_decompress (&info); }
+    } jpeg;
+
+    jpeg.info.err = jpeg_std_error (&jpeg.errors.manager);
+    jpeg.errors.manager.error_exit = jpegErrorExit;
+    jpeg.errors.manager.output_message = jpegOutputMessage;
+
+    // The same header checks as decodeJpeg.
+    if (! jpegReadHeader (jpeg.info, jpeg.errors, data, size))
+        return {};
+
+    const auto width = (int) jpeg.info.output_width;
+    const auto height = (int) jpeg.info.output_height;
+    const auto& first = jpeg.info.comp_info[0];
+
+    if (! isAcceptableSize (width, height)
+         || (! jpeg.info.arith_code
+             && (juce::uint64) size * 8 < (juce::uint64) first.width_in_blocks * (juce::uint64) first.height_in_blocks))
+        return {};
+
+    return { width, height };
 }
 
 //==============================================================================
@@ -554,5 +630,21 @@ juce::Image Decode (const void* data, size_t size)
         return BmpReader::Decode (data, size);
 
     return decodeBitmap (static_cast<const juce::uint8*> (data), size);
+}
+
+juce::Rectangle<int> ReadSize (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || BmpReader::IsBmp (data, size))
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (size >= 4 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
+        return pngSize (bytes, size);
+
+    if (size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return jpegSize (bytes, size);
+
+    return {};
 }
 } // namespace SafeImageReader

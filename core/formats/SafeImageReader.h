@@ -29,4 +29,12 @@ namespace SafeImageReader
     a log line). A null pointer or a size of 0 gives an invalid Image. Any
     thread. */
 juce::Image Decode (const void* data, size_t size);
+
+/** The size of the picture Decode would give, read from the header without
+    decoding the pixels, for PNG and JPEG data whose header and layout Decode
+    accepts (for PNG also every chunk present up to the end marker, so a cut
+    file is refused here already); empty for anything else (other formats
+    among them), which only Decode can tell. Data that passes may still fail
+    to decode when its compressed pixels are damaged. Any thread. */
+juce::Rectangle<int> ReadSize (const void* data, size_t size);
 } // namespace SafeImageReader

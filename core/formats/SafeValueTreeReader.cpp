@@ -73,7 +73,7 @@ public:
             if (tree.hasProperty (id))
                 throw Corrupt();
 
-            tree.setProperty (id, readVar (depth + 1), nullptr);
+            setProperty (tree, id, readVar (depth + 1));
         }
 
         const int numChildren = readCount();
@@ -96,6 +96,27 @@ private:
     {
         if (++numValues > budget.maxValues)
             throw OverBudget { "values", budget.maxValues };
+    }
+
+    // ValueTree::setProperty copies the value it is given, and with it the
+    // bytes of a binary block: the block read is moved into the stored value
+    // instead (a module file's blobs are many megabytes).
+    static void setProperty (juce::ValueTree& tree, const juce::Identifier& id, juce::var value)
+    {
+        auto* block = value.getBinaryData();
+
+        if (block == nullptr || block->isEmpty())
+        {
+            tree.setProperty (id, value, nullptr);
+            return;
+        }
+
+        juce::MemoryBlock bytes;
+        bytes.swapWith (*block);
+        tree.setProperty (id, juce::var (juce::MemoryBlock()), nullptr);
+
+        if (auto* stored = tree.getPropertyPointer (id)->getBinaryData())
+            stored->swapWith (bytes);
     }
 
     juce::int64 bytesLeft() const
@@ -239,7 +260,7 @@ private:
             {
                 juce::MemoryBlock block ((size_t) payload);
                 readExactly (block.getData(), payload);
-                return block;
+                return juce::var (std::move (block));
             }
             case markerArray:
             {

@@ -9,6 +9,7 @@
 #include "core/module/ControlZoom.h"
 #include "core/module/ModuleName.h"
 #include "core/module/ModulePorts.h"
+#include "core/module/OutputStage.h"
 #include "core/module/OxResources.h"
 #include "core/module/PanelChange.h"
 #include "core/OxCore.h"
@@ -154,6 +155,14 @@ void OxHost::SetOutputSample (int port, double left, double right)
     // output filters keep their state.
     if (core == nullptr || (core->currentFloatBuffer == nullptr && core->currentDoubleBuffer == nullptr))
         return;
+
+    // Inside the processor's block an oversampled write is kept and filtered
+    // with the rest of the block when the module's call returns.
+    if (core->oversamplingInteger >= 2 && core->outputStage != nullptr && core->outputStage->IsOpen())
+    {
+        core->outputStage->Write (port, left, right, currentSample, suppressFilteredOutput);
+        return;
+    }
 
     ModulePorts::OutputFilters filters;
     filters.bankL = core->filterBankL;

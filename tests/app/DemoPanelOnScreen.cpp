@@ -143,12 +143,13 @@ juce::Point<int> AwayFrom (const X11WindowInfo& window, int screenWidth, int scr
 }
 
 //==============================================================================
-DemoPanelProgram::DemoPanelProgram (const TempHome& h, const juce::File& moduleFile)
+DemoPanelProgram::DemoPanelProgram (const TempHome& h, const juce::File& moduleFile, const juce::File& programFile)
     : home (h),
       x11 (xServer.GetDisplayName().toStdString()),
       pointer (xServer.GetDisplayName()),
       jack (h.getHome().getChildFile ("jackd-output.txt")),
-      module (moduleFile != juce::File() ? moduleFile : engineVariantFile ("pulsing-note.module"))
+      module (moduleFile != juce::File() ? moduleFile : engineVariantFile ("pulsing-note.module")),
+      programToRun (programFile != juce::File() ? programFile : juce::File (HALDEN_STANDALONE_PROGRAM))
 {
 }
 
@@ -160,7 +161,7 @@ juce::String DemoPanelProgram::Start()
     if (! pointer.IsAvailable())
         return "xdotool is missing: run tools/setup-debian.sh";
 
-    const juce::File program { HALDEN_STANDALONE_PROGRAM };
+    const auto& program = programToRun;
 
     if (! program.existsAsFile())
         return "no program " + program.getFullPathName();

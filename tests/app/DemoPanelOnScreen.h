@@ -78,8 +78,10 @@ public:
     static constexpr int exitTimeoutMs = 20000;
 
     /** The program's files (its settings, log, output) go under the home.
-        It runs the given module file (the pulsing-note engine when none). */
-    explicit DemoPanelProgram (const TempHome& home, const juce::File& moduleFile = {});
+        It runs the given module file (the pulsing-note engine when none) in
+        the given standalone program (the one this build made when none). */
+    explicit DemoPanelProgram (const TempHome& home, const juce::File& moduleFile = {},
+                               const juce::File& programFile = {});
 
     /** Starts the servers and the program and waits for its one window and
         its JACK connections: an empty text when all is there, else what is
@@ -110,6 +112,7 @@ public:
     const PrivateJackServer jack;
     ChildProgram child;
     const juce::File module;
+    const juce::File programToRun;
 
     // Known once Start succeeded.
     X11WindowInfo window;

@@ -342,4 +342,44 @@ TEST (OxUtilsTest, MakeLogTextGivesOneCleanLineOfBoundedLength)
     const auto mixed = juce::String::repeatedString ("\x01z", limit);
     EXPECT_EQ (OxUtils::MakeLogText (mixed), juce::String::repeatedString ("z", limit));
 }
+
+TEST (OxUtils, ShownInWindowAgreesWithIsShowingForAWindowThatIsNotMinimised)
+{
+    juce::Component window, parent, child;
+    parent.addAndMakeVisible (child);
+    window.addAndMakeVisible (parent);
+    window.setBounds (0, 0, 100, 100);
+
+    // Not in a window yet.
+    EXPECT_FALSE (OxUtils::IsShownInWindow (child));
+    EXPECT_FALSE (child.isShowing());
+
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    const auto agree = [&] (const char* what)
+    {
+        SCOPED_TRACE (what);
+        for (auto* c : { &window, &parent, &child })
+            EXPECT_EQ (OxUtils::IsShownInWindow (*c), c->isShowing());
+    };
+
+    agree ("all visible");
+    EXPECT_TRUE (OxUtils::IsShownInWindow (child));
+
+    parent.setVisible (false);
+    agree ("the parent hidden");
+    EXPECT_FALSE (OxUtils::IsShownInWindow (child));
+
+    parent.setVisible (true);
+    child.setVisible (false);
+    agree ("the child hidden");
+
+    child.setVisible (true);
+    window.setVisible (false);
+    agree ("the window hidden");
+
+    window.removeFromDesktop();
+    EXPECT_FALSE (OxUtils::IsShownInWindow (child));
+}
 } // namespace

@@ -3,6 +3,7 @@
 // drawings shared through the drawable cache, resource acquisitions, texture
 // queueing, the built-in art, and broken or hostile pictures.
 
+#include "core/formats/PixelBudget.h"
 #include "skin/BrenmarkGLManager.h"
 #include "skin/BuiltInArt.h"
 #include "skin/DrawableCache.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using halden::test::TempHome;
@@ -1061,3 +1063,107 @@ TEST (DrawableCacheParse, EmbeddedPicturesAreCheckedAndLinkedFilesDropped)
     }
 }
 } // namespace
+
+//==============================================================================
+TEST_F (StateImageSetTest, SkinBitmapsAreDecodedWhenFirstDrawnAndOncePerContent)
+{
+    // Two resources with the same bytes (as two instances' module files give
+    // them) and one with other bytes.
+    const juce::Uuid firstId, secondId, otherId;
+    const auto png = solidPng (120, 80, red);
+    const auto otherPng = solidPng (120, 80, blue);
+    auto& manager = import ({ resourceChild (firstId, 1, png), resourceChild (secondId, 1, juce::MemoryBlock (png)),
+                              resourceChild (otherId, 1, otherPng) });
+    ASSERT_NE (manager.FindResource (firstId, false)->GetData().getData(),
+               manager.FindResource (secondId, false)->GetData().getData());
+
+    SkinDescription firstSkin, secondSkin, otherSkin;
+    ASSERT_TRUE (firstSkin.LoadTree (makeSkin ({ { "dial", "normal", firstId, {} } })));
+    ASSERT_TRUE (secondSkin.LoadTree (makeSkin ({ { "dial", "normal", secondId, {} } })));
+    ASSERT_TRUE (otherSkin.LoadTree (makeSkin ({ { "dial", "normal", otherId, {} } })));
+
+    const auto pictureBytes = juce::int64 (120 * 80 * 4);
+    const auto before = PixelBudget::GetBytesInUse();
+
+    TestControl firstControl (60, 40), secondControl (60, 40), otherControl (60, 40);
+    StateImageSet first (&firstControl), second (&secondControl), other (&otherControl);
+    ASSERT_TRUE (first.LoadFromSkin (firstSkin, "dial"));
+    ASSERT_TRUE (second.LoadFromSkin (secondSkin, "dial"));
+    ASSERT_TRUE (other.LoadFromSkin (otherSkin, "dial"));
+
+    // Loaded and sized, nothing decoded.
+    EXPECT_EQ (PixelBudget::GetBytesInUse(), before);
+    EXPECT_EQ (first.GetFullBounds(), juce::Rectangle<int> (0, 0, 120, 80));
+    EXPECT_TRUE (first.IsBitmap (0, true));
+    EXPECT_TRUE (first.IsAwaitingDecode (0, true));
+
+    EXPECT_TRUE (colourNear (render (first, 60, 40).getPixelAt (30, 20), red));
+    EXPECT_FALSE (first.IsAwaitingDecode (0, true));
+    EXPECT_GE (PixelBudget::GetBytesInUse() - before, pictureBytes);
+    const auto afterFirst = PixelBudget::GetBytesInUse();
+
+    // The same bytes elsewhere: the picture decoded for the first set.
+    EXPECT_TRUE (colourNear (render (second, 60, 40).getPixelAt (30, 20), red));
+    EXPECT_EQ (PixelBudget::GetBytesInUse(), afterFirst);
+    EXPECT_EQ (second.GetImage (0, true).getPixelData(), first.GetImage (0, true).getPixelData());
+
+    // Other bytes: a picture of their own.
+    EXPECT_TRUE (colourNear (render (other, 60, 40).getPixelAt (30, 20), blue));
+    EXPECT_GT (PixelBudget::GetBytesInUse(), afterFirst);
+
+    // Once no set shows them, the pictures go.
+    first.Clear();
+    second.Clear();
+    other.Clear();
+    EXPECT_EQ (PixelBudget::GetBytesInUse(), before);
+}
+
+TEST_F (StateImageSetTest, ASkinBitmapThatFailsToDecodeWhenDrawnIsMissing)
+{
+    // A PNG whose chunks are all there but whose pixel data is damaged: its
+    // header reads well, its pixels do not.
+    auto damaged = solidPng (64, 64, red, green);
+    auto* bytes = static_cast<juce::uint8*> (damaged.getData());
+    const auto size = damaged.getSize();
+    size_t idat = 8;
+
+    while (idat + 8 < size && std::memcmp (bytes + idat + 4, "IDAT", 4) != 0)
+        idat += 12 + ((size_t) bytes[idat] << 24 | (size_t) bytes[idat + 1] << 16 | (size_t) bytes[idat + 2] << 8 | bytes[idat + 3]);
+
+    ASSERT_LT (idat + 8, size);
+
+    // The zlib stream's header made invalid (a wrong compression method).
+    bytes[idat + 8] = 0x0f;
+
+    const juce::Uuid id, goodId;
+    import ({ resourceChild (id, 1, damaged), resourceChild (goodId, 1, solidPng (64, 64, blue)) });
+    SkinDescription skin;
+    ASSERT_TRUE (skin.LoadTree (makeSkin ({ { "dial", "normal", goodId, {} }, { "dial", "pushed", id, {} } })));
+
+    halden::test::LogCapture log;
+    TestControl control (64, 64);
+    StateImageSet set (&control);
+    ASSERT_TRUE (set.LoadFromSkin (skin, "dial"));
+    EXPECT_TRUE (set.HasPicture (StateImageSet::pushedState, true));
+
+    // Drawn: refused and logged; the normal picture stands in.
+    EXPECT_TRUE (colourNear (render (set, 64, 64, StateImageSet::pushedState).getPixelAt (10, 10), blue));
+    EXPECT_TRUE (log.contains ("Image refused"));
+    EXPECT_FALSE (set.HasPicture (StateImageSet::pushedState, true));
+}
+
+TEST_F (StateImageSetTest, SkinBitmapsForOpenGLAreDecodedAsTheyLoad)
+{
+    const juce::Uuid id;
+    import ({ resourceChild (id, 1, solidPng (32, 32, red)) });
+    SkinDescription skin;
+    ASSERT_TRUE (skin.LoadTree (makeSkin ({ { "dial", "normal", id, {} } })));
+
+    BrenmarkGLManager glManager (std::make_unique<NoGL>());
+    TestControl control (32, 32);
+    control.glManager = &glManager;
+    StateImageSet set (&control);
+    ASSERT_TRUE (set.LoadFromSkin (skin, "dial"));
+    EXPECT_FALSE (set.IsAwaitingDecode (0, true));
+    EXPECT_NE (set.GetImageCell (0, true), nullptr);
+}

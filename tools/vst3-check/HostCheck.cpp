@@ -252,6 +252,7 @@ int HostCheck::run()
             checkParameterState();
             checkEngineSound();
             checkRealtime();
+            checkRealtimeSysEx();
             checkThreads();
             checkEditor();
             checkEditorLifecycle();

@@ -135,6 +135,10 @@ private:
     // HostCheckRealtime.cpp: heap calls and locks on the audio thread.
     void checkRealtime();
 
+    /** Heap calls on the audio thread in blocks that each carry one SysEx
+        event; the plug-in must make none. */
+    void checkRealtimeSysEx();
+
     // HostCheckThreads.cpp: parameters and state from several threads.
     void checkThreads();
 

@@ -456,3 +456,129 @@ void HostCheck::checkRealtime()
 
     std::fflush (stdout);
 }
+
+//==============================================================================
+void HostCheck::checkRealtimeSysEx()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("counting heap calls on the audio thread with SysEx in every block");
+
+    if (! AudioThreadProbe::isAvailable())
+    {
+        std::printf ("SKIP realtime sysex: heap counting needs the program's own malloc, which sanitizer builds replace\n");
+        return;
+    }
+
+    AudioThreadProbe::warmUp();
+
+    constexpr int numWarmUpSysExBlocks = 200;
+    constexpr int numSysExBlocks = 3000;
+
+    // A non-commercial SysEx message (manufacturer id 0x7d) longer than a
+    // MIDI message keeps in place, as patch dumps and device queries are.
+    juce::uint8 payload[32];
+
+    for (int i = 0; i < (int) std::size (payload); ++i)
+        payload[i] = (juce::uint8) (i == 0 ? 0x7d : (i * 7) & 0x7f);
+
+    const auto sysEx = juce::MidiMessage::createSysExMessage (payload, (int) std::size (payload));
+
+    const int numChannels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    AudioResult result;
+    int note = -1;
+
+    runOnOtherThread ("the SysEx blocks", [&]
+    {
+        for (int block = 0; block < numWarmUpSysExBlocks + numSysExBlocks; ++block)
+        {
+            const bool counted = block >= numWarmUpSysExBlocks;
+
+            // Nothing is armed between blocks: the sites of the warm-up go.
+            if (block == numWarmUpSysExBlocks)
+                AudioThreadProbe::reset();
+
+            midi.clear();
+            midi.addEvent (sysEx.getRawData(), sysEx.getRawDataSize(), (block * 37) % blockSize);
+
+            // Notes as well, so the engine plays while the messages arrive.
+            if (block % 20 == 0)
+            {
+                if (note >= 0)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+                note = 48 + (block / 20) % 24;
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), 1);
+            }
+
+            buffer.clear();
+
+            if (counted)
+            {
+                const AudioThreadProbe::ScopedArm arm;
+                instance->processBlock (buffer, midi);
+            }
+            else
+            {
+                instance->processBlock (buffer, midi);
+            }
+
+            if (counted)
+                result.add (buffer, instance->getTotalNumOutputChannels(), blockSize);
+        }
+
+        midi.clear();
+
+        if (note >= 0)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+        instance->processBlock (buffer, midi);
+    });
+
+    const auto sites = AudioThreadProbe::getSites();
+    const auto stacks = AudioThreadProbe::describe (sites);
+    const auto hostProgram = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    long pluginAllocations = 0, pluginReleases = 0, hostHeapCalls = 0;
+    juce::StringArray heapSites;
+
+    for (size_t i = 0; i < sites.size(); ++i)
+    {
+        const auto& site = sites[i];
+
+        if (site.kind == AudioThreadProbe::Kind::lock)
+            continue;
+
+        const bool plugin = isInPlugin (stacks[i], hostProgram);
+
+        if (! plugin)
+            hostHeapCalls += site.count;
+        else if (site.kind == AudioThreadProbe::Kind::allocation)
+            pluginAllocations += site.count;
+        else
+            pluginReleases += site.count;
+
+        if (plugin)
+            heapSites.add ((site.kind == AudioThreadProbe::Kind::allocation ? "allocation" : "free") + juce::String (" x")
+                           + juce::String (site.count) + ": " + describeSite (stacks[i]));
+    }
+
+    const bool passed = pluginAllocations == 0 && pluginReleases == 0 && result.isClean()
+                        && AudioThreadProbe::getNumUnrecorded() == 0;
+
+    report (passed, "realtime sysex",
+            juce::String (numSysExBlocks) + " blocks of " + juce::String (blockSize) + ", each with one SysEx event of "
+                + juce::String (sysEx.getRawDataSize()) + " bytes (and a note every 20 blocks): "
+                + juce::String (pluginAllocations) + " allocations and " + juce::String (pluginReleases)
+                + " frees by the plug-in (goal 0), " + juce::String (hostHeapCalls) + " heap calls by the host's own code; output "
+                + result.describe()
+                + (AudioThreadProbe::getNumUnrecorded() == 0 ? juce::String()
+                                                             : "; " + juce::String (AudioThreadProbe::getNumUnrecorded())
+                                                                   + " calls not recorded (the table of calling places is full)"));
+
+    for (const auto& line : heapSites)
+        std::printf ("INFO realtime sysex heap in the plug-in: %s\n", line.toRawUTF8());
+
+    std::fflush (stdout);
+}
