@@ -38,8 +38,9 @@ namespace
 {
 /** The module's object for one control: it asks the host to delete its
     control when told of the value or text the test names, and counts every
-    call that still reaches it after that (the module would have freed it). */
-class SelfDeletingControl : public ModuleControl
+    call that still reaches it after that (the module would have freed it).
+    A label's object serves every kind: the others never call entry 52. */
+class SelfDeletingControl : public ModuleLabelControl
 {
 public:
     SelfDeletingControl (OxHost& h, std::function<bool (double)> deletesOnValue, bool deletesOnText)
@@ -275,7 +276,8 @@ std::vector<Kind> kinds()
         { "label text typed", nullptr, true,
           [] (OxHost& h, ModuleControl& c)
           {
-              const int id = h.CreateLabel (&c, "old");
+              // Every object in this table is a label object.
+              const int id = h.CreateLabel (static_cast<ModuleLabelControl*> (&c), "old");
               h.SetLabelEditable (id, true, false);
               return id;
           },
