@@ -53,7 +53,8 @@ fi
 # Instantiate and editor times of the VST3 against a bare JUCE synth plug-in,
 # each measured in fresh host processes (on a virtual display when there is
 # none).
-inst=("$build/bench/halden_instantiate_bench")
+# A JUCE console app: its binary lies in its artefacts folder.
+inst=("$build/bench/halden_instantiate_bench_artefacts/Release/halden_instantiate_bench")
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
     inst=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${inst[@]}")
 fi
