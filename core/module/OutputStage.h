@@ -65,8 +65,8 @@ public:
 
         auto& kept = pending[(size_t) port];
         const int n = kept.count;
-        kept.left[n] = 0.2 * left;
-        kept.right[n] = 0.2 * right;
+        kept.values[2 * n] = 0.2 * left;
+        kept.values[2 * n + 1] = 0.2 * right;
         kept.index[n] = (suppressed || sampleIndex < 0 || sampleIndex >= numSamples) ? -1 : (int) sampleIndex;
 
         if (++kept.count == writesPerPass)
@@ -78,14 +78,18 @@ private:
     {
         int count = 0;
         int index[writesPerPass];      // where each write goes; -1: nowhere
-        double left[writesPerPass];
-        double right[writesPerPass];
+        // Left and right of each write side by side: one load gives the pair.
+        alignas (16) double values[2 * writesPerPass];
     };
 
     void flushPort (int port) noexcept;
 
     template <typename Sample>
     void filterPort (int port, juce::AudioBuffer<Sample>& buffer) noexcept;
+
+    template <typename Sample>
+    static void filterPair (ChannelLevelFilter& left, ChannelLevelFilter& right, const Pending& kept,
+                            int count, Sample* outL, Sample* outR) noexcept;
 
     ChannelLevelFilter* const bankL;
     ChannelLevelFilter* const bankR;
