@@ -54,7 +54,8 @@ void filterLanes (ChannelLevelFilter& left, ChannelLevelFilter& right,
 
     for (int i = 0; i < count; ++i)
     {
-        const __m128d xs = _mm_mul_pd (inScale, _mm_load_pd (values + 2 * i));
+        // The write's own scaling, then the filter step's.
+        const __m128d xs = _mm_mul_pd (inScale, _mm_mul_pd (inScale, _mm_load_pd (values + 2 * i)));
         const __m128d rest = _mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, xs), _mm_mul_pd (b1, x1)),
                                                      _mm_mul_pd (b2, x2)),
                                          _mm_mul_pd (a2, y2));
@@ -97,8 +98,8 @@ void filterScalar (ChannelLevelFilter& left, ChannelLevelFilter& right,
 
     for (int i = 0; i < count; ++i)
     {
-        const double yl = filterL.Process (values[2 * i]);
-        const double yr = filterR.Process (values[2 * i + 1]);
+        const double yl = filterL.Process (0.2 * values[2 * i]);
+        const double yr = filterR.Process (0.2 * values[2 * i + 1]);
         const int at = index[i];
 
         if (at >= 0)
@@ -128,22 +129,32 @@ OutputStage::~OutputStage() = default;
 void OutputStage::Open (const PortTable& table, juce::AudioBuffer<float>& buffer) noexcept
 {
     Close();
-    ports = &table;
     floats = &buffer;
-    numSamples = buffer.getNumSamples();
+    openBlock (table, buffer.getNumSamples());
 }
 
 void OutputStage::Open (const PortTable& table, juce::AudioBuffer<double>& buffer) noexcept
 {
     Close();
-    ports = &table;
     doubles = &buffer;
-    numSamples = buffer.getNumSamples();
+    openBlock (table, buffer.getNumSamples());
+}
+
+void OutputStage::openBlock (const PortTable& table, int blockSamples) noexcept
+{
+    ports = &table;
+    numSamples = blockSamples;
+
+    for (int port = 0; port < PortTable::numPorts; ++port)
+        usable[port] = ModulePorts::IsUsablePort (table, false, port);
+
+    open = true;
 }
 
 void OutputStage::Close() noexcept
 {
     Flush();
+    open = false;
     floats = nullptr;
     doubles = nullptr;
     ports = nullptr;
@@ -207,7 +218,7 @@ void OutputStage::filterPort (int port, juce::AudioBuffer<Sample>& buffer) noexc
 
     for (int i = 0; i < count; ++i)
     {
-        const double yl = filterL.Process (kept.values[2 * i]);
+        const double yl = filterL.Process (0.2 * kept.values[2 * i]);
         const int at = kept.index[i];
 
         if (at >= 0 && outL != nullptr)
