@@ -13,19 +13,16 @@
     oversampling integer is 2 or more), filtered a block at a time.
 
     While a block is open, a write to a usable port only keeps its two values
-    and the sample index it goes to. The port's filter records then run over
-    the kept writes, the left and the right record of a stereo port side by
-    side, and the filtered values are written where they belong: a stereo
-    port's every writesPerStep writes (a short recursion that the processor
-    runs alongside the module's next writes), and for every port when the
-    block closes, when its room is full and whenever the filters are about
-    to change (Flush), after which the records hold the state again. Every
-    value passes the same filter steps in the same order as a write filtered
-    on its own would, so the block's samples come out the same to the bit;
-    only the moment they reach the buffer moves, at the latest to the end of
-    the module's process call. A write that is suppressed (the host object's
-    suppress flag) or whose sample index lies outside the block still runs
-    the filters and writes nothing.
+    and the sample index it goes to. The port's two
+    filter records then run over the kept writes in one pass, the left and
+    the right record side by side, and the filtered values are written where
+    they belong: when the block closes, when a port's room is full, and
+    whenever the filters are about to change (Flush). Every value passes the
+    same filter steps in the same order as a write filtered on its own would,
+    so the block's samples come out the same to the bit; only the moment they
+    reach the buffer moves to the end of the module's process call. A write
+    that is suppressed (the host object's suppress flag) or whose sample
+    index lies outside the block still runs the filters and writes nothing.
 
     Outside an open block host entry 2 filters and writes each sample at once
     (ModulePorts::WriteOutputSample).
@@ -38,10 +35,6 @@ class OutputStage
 public:
     /** Writes kept per port before its filters run over them. */
     static constexpr int writesPerPass = 256;
-
-    /** A stereo port's writes are filtered this many at a time as they
-        arrive: the short recursion runs alongside the next writes. */
-    static constexpr int writesPerStep = 8;
 
     /** The stage of the processor whose filter records these are (one per
         port each, PortTable::numPorts of them). Message thread. */
@@ -68,7 +61,7 @@ public:
     void Write (int port, double left, double right, std::int64_t sampleIndex, bool suppressed) noexcept
     {
         // The port's usability was taken from the table when the block opened.
-        if ((unsigned) port >= (unsigned) PortTable::numPorts || layout[port] == unusable)
+        if ((unsigned) port >= (unsigned) PortTable::numPorts || ! usable[port])
             return;
 
         auto& kept = pending[(size_t) port];
@@ -80,35 +73,28 @@ public:
 
         if (++kept.count == writesPerPass)
             flushPort (port);
-        else if ((kept.count & (writesPerStep - 1)) == 0 && layout[port] == stereo)
-            filterStep (port);
     }
 
 private:
     struct Pending
     {
         int count = 0;
-        int filtered = 0;              // of count, already through the filters (stereo)
-        bool lanesLoaded = false;      // lanes holds the records' current values
         int index[writesPerPass];      // where each write goes; -1: nowhere
-        // The module's values as written, left and right of each write side
-        // by side: the pass scales them by 0.2 (as ModulePorts::
-        // WriteOutputSample does) before the filter steps.
+        // The module's values as written: the pass scales them by 0.2 (as
+        // ModulePorts::WriteOutputSample does) before the filter steps.
+        // Left and right of each write side by side: one load gives the pair.
         alignas (16) double values[2 * writesPerPass];
-        // A stereo port's two records while its writes are filtered as they
-        // arrive: b0, b1, b2, a1, a2, x1, x2, y1, y2, each as a left, right pair.
-        alignas (16) double lanes[18];
     };
 
-    enum Layout : unsigned char { unusable, mono, stereo };
-
-    template <typename Sample>
-    void openBlock (const PortTable& table, juce::AudioBuffer<Sample>& buffer) noexcept;
+    void openBlock (const PortTable& table, int blockSamples) noexcept;
     void flushPort (int port) noexcept;
-    void filterStep (int port) noexcept;
 
     template <typename Sample>
-    void filterKept (int port) noexcept;
+    void filterPort (int port, juce::AudioBuffer<Sample>& buffer) noexcept;
+
+    template <typename Sample>
+    static void filterPair (ChannelLevelFilter& left, ChannelLevelFilter& right, const Pending& kept,
+                            int count, Sample* outL, Sample* outR) noexcept;
 
     ChannelLevelFilter* const bankL;
     ChannelLevelFilter* const bankR;
@@ -119,9 +105,7 @@ private:
     juce::AudioBuffer<double>* doubles = nullptr;
     std::int64_t numSamples = 0;
     bool open = false;
-    Layout layout[PortTable::numPorts] {};
-    void* outL[PortTable::numPorts] {};      // the block's channels of each port, or nullptr
-    void* outR[PortTable::numPorts] {};
+    bool usable[PortTable::numPorts] {};
 
     JUCE_DECLARE_NON_COPYABLE (OutputStage)
 };
