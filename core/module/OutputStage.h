@@ -13,7 +13,7 @@
     oversampling integer is 2 or more), filtered a block at a time.
 
     While a block is open, a write to a usable port only keeps its two values
-    (already scaled by 0.2) and the sample index it goes to. The port's two
+    and the sample index it goes to. The port's two
     filter records then run over the kept writes in one pass, the left and
     the right record side by side, and the filtered values are written where
     they belong: when the block closes, when a port's room is full, and
@@ -42,32 +42,34 @@ public:
     ~OutputStage();
 
     /** Opens a block: writes are kept until Close. The port table must stay
-        in place while the block is open. */
+        in place and unchanged while the block is open. */
     void Open (const PortTable& ports, juce::AudioBuffer<float>& buffer) noexcept;
     void Open (const PortTable& ports, juce::AudioBuffer<double>& buffer) noexcept;
 
     /** Filters and writes what is kept, then closes the block. */
     void Close() noexcept;
 
-    bool IsOpen() const noexcept { return floats != nullptr || doubles != nullptr; }
+    bool IsOpen() const noexcept { return open; }
 
     /** Filters and writes every kept write now; nothing while no block is
         open. Called before the filters' coefficients or state change. */
     void Flush() noexcept;
 
     /** One write of host entry 2 while oversampled, in an open block: keeps
-        the values scaled by 0.2 for the port's next pass. Nothing for a port
-        that is not usable (ModulePorts::IsUsablePort). */
+        the values for the port's next pass (which scales them by 0.2 first).
+        Nothing for a port that is not usable (ModulePorts::IsUsablePort). */
     void Write (int port, double left, double right, std::int64_t sampleIndex, bool suppressed) noexcept
     {
-        if (! ModulePorts::IsUsablePort (*ports, false, port))
+        // The port's usability was taken from the table when the block opened.
+        if ((unsigned) port >= (unsigned) PortTable::numPorts || ! usable[port])
             return;
 
         auto& kept = pending[(size_t) port];
         const int n = kept.count;
-        kept.left[n] = 0.2 * left;
-        kept.right[n] = 0.2 * right;
-        kept.index[n] = (suppressed || sampleIndex < 0 || sampleIndex >= numSamples) ? -1 : (int) sampleIndex;
+        kept.values[2 * n] = left;
+        kept.values[2 * n + 1] = right;
+        // One unsigned comparison takes both a negative index and one past the block.
+        kept.index[n] = (suppressed || (std::uint64_t) sampleIndex >= (std::uint64_t) numSamples) ? -1 : (int) sampleIndex;
 
         if (++kept.count == writesPerPass)
             flushPort (port);
@@ -78,14 +80,21 @@ private:
     {
         int count = 0;
         int index[writesPerPass];      // where each write goes; -1: nowhere
-        double left[writesPerPass];
-        double right[writesPerPass];
+        // The module's values as written: the pass scales them by 0.2 (as
+        // ModulePorts::WriteOutputSample does) before the filter steps.
+        // Left and right of each write side by side: one load gives the pair.
+        alignas (16) double values[2 * writesPerPass];
     };
 
+    void openBlock (const PortTable& table, int blockSamples) noexcept;
     void flushPort (int port) noexcept;
 
     template <typename Sample>
     void filterPort (int port, juce::AudioBuffer<Sample>& buffer) noexcept;
+
+    template <typename Sample>
+    static void filterPair (ChannelLevelFilter& left, ChannelLevelFilter& right, const Pending& kept,
+                            int count, Sample* outL, Sample* outR) noexcept;
 
     ChannelLevelFilter* const bankL;
     ChannelLevelFilter* const bankR;
@@ -95,6 +104,8 @@ private:
     juce::AudioBuffer<float>* floats = nullptr;
     juce::AudioBuffer<double>* doubles = nullptr;
     std::int64_t numSamples = 0;
+    bool open = false;
+    bool usable[PortTable::numPorts] {};
 
     JUCE_DECLARE_NON_COPYABLE (OutputStage)
 };
