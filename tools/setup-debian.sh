@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential g++ cmake ninja-build ccache pkg-config git
+    build-essential g++ cmake ninja-build ccache pkg-config git lld
     juce-modules-source juce-tools
     libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev

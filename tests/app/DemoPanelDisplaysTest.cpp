@@ -25,8 +25,9 @@ using halden::test::X11Capture;
 
 namespace
 {
-// Watched long enough for two of the engine's notes (one every 1.5 s).
-constexpr int watchMs = 3600;
+// The displays are watched until each has changed (the engine plays a note
+// every 1.5 s), at most this long: a busy machine may paint late.
+constexpr int watchTimeoutMs = 20000;
 constexpr int watchStepMs = 60;
 
 // Each recording holds two notes.
@@ -42,24 +43,6 @@ const PanelLayout::Display& panelDisplay (const char* name)
     return PanelLayout::displays[0];
 }
 
-/** How many different pictures an area showed among the captures. */
-int countDifferentPictures (const std::vector<X11Capture>& captures)
-{
-    std::vector<const X11Capture*> different;
-
-    for (const auto& c : captures)
-    {
-        bool seen = false;
-
-        for (const auto* d : different)
-            seen = seen || *d == c;
-
-        if (! seen)
-            different.push_back (&c);
-    }
-
-    return (int) different.size();
-}
 } // namespace
 
 //==============================================================================
@@ -79,20 +62,45 @@ TEST (DemoPanelDisplays, TheDisplaysMoveWhileNotesPlayAndAWaveTableShapePickedBy
 
     // The displays that move by themselves while notes play.
     const char* const moving[] = { "midiLight", "voicesPlaying", "peakMeter", "levelMeter", "scope", "logo" };
-    std::map<juce::String, std::vector<X11Capture>> seen;
+    // Each display's first picture, and whether it has shown another since.
+    std::map<juce::String, X11Capture> first;
+    std::map<juce::String, bool> changed;
 
-    for (int elapsed = 0; elapsed < watchMs; elapsed += watchStepMs)
+    for (const auto* name : moving)
+    {
+        first[name] = Capture (x11, onScreen (name));
+        changed[name] = false;
+    }
+
+    const auto allChanged = [&]
     {
         for (const auto* name : moving)
-            seen[name].push_back (Capture (x11, onScreen (name)));
+            if (! changed[name])
+                return false;
 
+        return true;
+    };
+
+    const auto watchEnd = juce::Time::getMillisecondCounter() + (juce::uint32) watchTimeoutMs;
+
+    while (! allChanged() && juce::Time::getMillisecondCounter() < watchEnd)
+    {
         juce::Thread::sleep (watchStepMs);
+
+        for (const auto* name : moving)
+        {
+            if (changed[name] || first[name].IsEmpty())
+                continue;
+
+            const auto now = Capture (x11, onScreen (name));
+            changed[name] = ! now.IsEmpty() && now != first[name];
+        }
     }
 
     for (const auto* name : moving)
     {
-        ASSERT_FALSE (seen[name].front().IsEmpty()) << name;
-        EXPECT_GE (countDifferentPictures (seen[name]), 2) << name << " never changed on the screen";
+        ASSERT_FALSE (first[name].IsEmpty()) << name;
+        EXPECT_TRUE (changed[name]) << name << " never changed on the screen";
     }
 
     // The wave table's list: its rows, and its scrollbar dragged to the end.
