@@ -25,6 +25,8 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <pthread.h>
+#include <sched.h>
 
 namespace
 {
@@ -648,8 +650,17 @@ void HostCheck::checkLockWaits()
     double longestBlockMs = 0.0, totalBlockMs = 0.0;
     int numOverBudget = 0, numLate = 0;
 
+    std::atomic<bool> realtimePriority { false };
+
     std::thread audioThread ([&]
     {
+        // A host's audio thread runs at a realtime priority where the system
+        // allows it; so does this one, so that only what the plug-in makes it
+        // wait for delays it, not the other work of a busy machine.
+        sched_param priority {};
+        priority.sched_priority = juce::jmin (70, sched_get_priority_max (SCHED_FIFO));
+        realtimePriority = pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+
         using Clock = std::chrono::steady_clock;
         const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (size / rate));
         juce::AudioBuffer<float> buffer (numChannels, size);
@@ -858,8 +869,8 @@ void HostCheck::checkLockWaits()
 
     report (passed, "realtime lock waits",
             juce::String (numCounted) + " blocks of " + juce::String (size) + " at " + juce::String (rate, 0)
-                + " Hz, each started on time (" + juce::String (lockWaitSeconds, 0)
-                + " s), with the editor " + (hadEditor ? "open" : "NOT open") + ", a chord every half second and " + juce::String (numClicks)
+                + " Hz, each started on time (" + juce::String (lockWaitSeconds, 0) + " s, audio thread at "
+                + (realtimePriority.load() ? "realtime" : "normal (realtime refused)") + " priority), with the editor " + (hadEditor ? "open" : "NOT open") + ", a chord every half second and " + juce::String (numClicks)
                 + " clicks on the panel's keyboard" + (clicked ? juce::String() : juce::String (" (no pointer events: no XTEST)"))
                 + " (a key held by the mouse " + (keyHeard ? "sounded" : "was NOT heard") + "): " + juce::String (numWaits)
                 + " waits for a lock on the audio thread, longest " + microseconds (longestNs) + " (goal under "
