@@ -163,6 +163,8 @@ public:
     template <typename Function>
     bool CallModule (Function&& function)
     {
+        // The module's process call takes no lock but the audio lock.
+        jassert (! IsInModuleProcess());
         const juce::ScopedLock sl (moduleLock);
 
         if (module == nullptr)

@@ -56,14 +56,34 @@ public:
     void RestoreState (const void*, int) override { note ("entry 6"); }
     void ApplyUndo (const char*, double, const void*) override { note ("entry 9"); }
     void ControlValueText (ModuleControl*, double, const char*) override { note ("entry 10"); }
-    void SetSampleRate (double) override { note ("entry 15"); }
+    void SetSampleRate (double rate) override
+    {
+        lastRate = rate;
+
+        // Called back inside Process (host entry 231): the audio thread.
+        if (! inProcess)
+            note ("entry 15");
+    }
+
+    std::atomic<double> lastRate { 0.0 };
+    std::atomic<bool> inProcess { false };
     void TimerTick (int) override { note ("entry 18"); }
 
     void Process (int, juce::MidiBuffer*, int) override
     {
         ++processCalls;
+        inProcess = true;
+
+        if (host != nullptr && oversamplingToAsk > 0)
+            host->SetModuleOversampling (oversamplingToAsk);
+
+        inProcess = false;
         processed.signal();
     }
+
+    /** When set, Process asks for that oversampling (host entry 231). */
+    OxHost* host = nullptr;
+    int oversamplingToAsk = 0;
 
     struct Held
     {
@@ -296,4 +316,48 @@ TEST_F (ModuleLock, ABlockRunsTheModuleWhileACallFromTheMessageThreadWaitsInside
         EXPECT_FALSE (first) << "no call reached the module";
         EXPECT_TRUE (processedWhileInside) << "the block waited for the call to leave the module";
     }
+}
+
+TEST_F (ModuleLock, OversamplingAskedForInsideABlockDoesNotWaitForACallFromTheMessageThread)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    module->host = core->GetHost();
+    module->oversamplingToAsk = 2;
+    module->processed.reset();
+
+    // A timer tick on the message thread stays inside the module until the
+    // block, which asks for twice the rate from inside the process call,
+    // has returned (or 5 s have passed).
+    juce::WaitableEvent entered, blockReturned;
+    bool ticked = false, blockReturnedWhileInside = false;
+
+    module->onCall = [&] (const juce::String& call)
+    {
+        if (call != "entry 18" || std::exchange (ticked, true))
+            return;
+
+        entered.signal();
+        blockReturnedWhileInside = blockReturned.wait (5000);
+    };
+
+    std::thread audioThread ([&]
+    {
+        if (entered.wait (10000))
+        {
+            processor->processBlock (buffer, midi);
+            blockReturned.signal();
+        }
+    });
+
+    core->GetModuleTimer().Start (7, 5);
+    pumpMessagesUntil ([this] { return module->heldDuring.count ("entry 18") > 0; });
+    core->GetModuleTimer().StopAll();
+    audioThread.join();
+    module->onCall = nullptr;
+
+    EXPECT_TRUE (blockReturnedWhileInside) << "the block waited for the timer tick to leave the module";
+    EXPECT_EQ (module->processCalls.load(), 1);
+    EXPECT_EQ (processor->GetEffectiveFactor(), 2.0);
+    EXPECT_EQ (module->lastRate.load(), 96000.0) << "the module's rate follows at once, inside its block";
 }
