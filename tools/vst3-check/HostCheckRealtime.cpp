@@ -620,6 +620,17 @@ void HostCheck::checkLockWaits()
     constexpr int keyDownBlock = 10, keyHeardFrom = 60, keyUpBlock = 120;
     constexpr int heldKey = 14; // C4
 
+    // The engine's default sound, whatever earlier checks left (their
+    // automation may have turned the volume down); the state comes back after.
+    const auto saved = getHostState();
+    const auto defaultSound = withEngineSound (saved, EngineSound::toBlob (SoundParameters()));
+
+    if (! defaultSound.isEmpty())
+    {
+        instance->setStateInformation (defaultSound.getData(), (int) defaultSound.getSize());
+        pumpMessages (50);
+    }
+
     instance->releaseResources();
     instance->prepareToPlay (rate, size);
 
@@ -831,6 +842,8 @@ void HostCheck::checkLockWaits()
 
     instance->releaseResources();
     instance->prepareToPlay (sampleRate, blockSize);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (50);
     processBlocks (200, false);
 
     // Every lock the audio thread found held, by the place that took it.
