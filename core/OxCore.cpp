@@ -130,7 +130,10 @@ juce::CriticalSection& OxCore::GetAudioLock() const noexcept
 void OxCore::SetModule (OxModule* newModule) noexcept
 {
     const ScopedBetweenBlocks betweenBlocks (*this);
-    module = newModule;
+
+    // Stored atomically as well: the audio thread first looks at it without
+    // a lock (a block that finds no module plays silence).
+    __atomic_store_n (&module, newModule, __ATOMIC_RELEASE);
 }
 
 OxCore::ScopedProcessCall::ScopedProcessCall (const OxCore& core) noexcept

@@ -469,7 +469,9 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
 
     // Without a module nothing writes the output: silence. Notes the user
     // interface queued for a module that has gone are not kept for the next.
-    if (host == nullptr || core->module == nullptr)
+    // A first look without a lock (the loader stores the module atomically);
+    // the process call looks again under the audio lock.
+    if (host == nullptr || __atomic_load_n (&core->module, __ATOMIC_ACQUIRE) == nullptr)
     {
         buffer.clear();
 
