@@ -22,6 +22,9 @@ namespace
 {
 // The first instance's core, which owns the process's tooltip window.
 OxCore* tooltipWindowOwner = nullptr;
+
+// The core whose module process call the calling thread is inside, if any.
+thread_local const OxCore* processCallOf = nullptr;
 } // namespace
 
 OxCore::OxCore (OxpluginAudioProcessor* p)
@@ -116,18 +119,37 @@ bool OxCore::CreateHost (int apiLevel)
     return host != nullptr;
 }
 
-juce::CriticalSection& OxCore::GetModuleLock() const noexcept
+juce::CriticalSection& OxCore::GetAudioLock() const noexcept
 {
     if (processor != nullptr)
         return *processor;
 
-    return ownModuleLock;
+    return ownAudioLock;
 }
 
 void OxCore::SetModule (OxModule* newModule) noexcept
 {
-    const juce::ScopedLock sl (GetModuleLock());
-    module = newModule;
+    const ScopedBetweenBlocks betweenBlocks (*this);
+
+    // Stored atomically as well: the audio thread first looks at it without
+    // a lock (a block that finds no module plays silence).
+    __atomic_store_n (&module, newModule, __ATOMIC_RELEASE);
+}
+
+OxCore::ScopedProcessCall::ScopedProcessCall (const OxCore& core) noexcept
+    : previous (processCallOf)
+{
+    processCallOf = &core;
+}
+
+OxCore::ScopedProcessCall::~ScopedProcessCall()
+{
+    processCallOf = previous;
+}
+
+bool OxCore::IsInModuleProcess() const noexcept
+{
+    return processCallOf == this;
 }
 
 void OxCore::SetStandaloneTempo (double tempo)

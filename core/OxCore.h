@@ -90,7 +90,8 @@ public:
 
     /** The module's timers (host entries 15 to 17). Each tick calls the
         module's timer operation with the timer's id while a module is loaded,
-        under the module lock. Message thread. */
+        under the module lock only: the audio thread's blocks run on meanwhile.
+        Message thread. */
     class ModuleTimer : public juce::MultiTimer
     {
     public:
@@ -138,19 +139,33 @@ public:
     /** Message thread: whether a ModalLoopScope lives. */
     bool IsInModalLoop() const noexcept { return modalLoops > 0; }
 
-    /** The lock held around every call into the module: the processor lock,
-        which the audio thread holds for the module's process call (the core's
-        own lock when there is no processor). Any thread. */
-    juce::CriticalSection& GetModuleLock() const noexcept;
+    /** The module lock: held by every call into the module made off the
+        audio thread (CallModule), so no two of them overlap, whatever thread
+        makes them (the message thread, a host's state thread). The audio
+        thread never takes it: a long call into the module (a timer tick that
+        paints, a message, a state restore) never holds up a block. Any
+        thread but the audio thread. */
+    juce::CriticalSection& GetModuleLock() const noexcept { return moduleLock; }
+
+    /** The audio lock: the processor lock (the core's own when there is no
+        processor), held by the audio thread around the module's process
+        call. Off the audio thread it is only taken after the module lock,
+        and only for what must not overlap a block: the calls into the module
+        made through CallModuleBetweenBlocks, setting or clearing the module,
+        and the processor's own short updates. */
+    juce::CriticalSection& GetAudioLock() const noexcept;
 
     /** Any thread but the audio thread: calls function (OxModule&) with the
-        module under the module lock, so the call never overlaps the module's
-        process call, nor a call from another thread. Without a module
-        (looked at under the lock) nothing is called and the answer is false. */
+        module under the module lock, so the call never overlaps another call
+        into the module from another thread; it may run while the audio
+        thread is inside the module's process call. Without a module (looked
+        at under the lock) nothing is called and the answer is false. */
     template <typename Function>
     bool CallModule (Function&& function)
     {
-        const juce::ScopedLock sl (GetModuleLock());
+        // The module's process call takes no lock but the audio lock.
+        jassert (! IsInModuleProcess());
+        const juce::ScopedLock sl (moduleLock);
 
         if (module == nullptr)
             return false;
@@ -159,13 +174,67 @@ public:
         return true;
     }
 
+    /** The same for the calls that must not overlap the module's process
+        call (SetSampleRate, the prepare-to-play message, ShutDown when the
+        instance goes): the module lock, then the audio lock, so the call
+        runs between two blocks. The audio thread waits for it: use it only
+        where the host runs no blocks anyway or for calls that return at once. */
+    template <typename Function>
+    bool CallModuleBetweenBlocks (Function&& function)
+    {
+        const ScopedBetweenBlocks betweenBlocks (*this);
+
+        if (module == nullptr)
+            return false;
+
+        function (*module);
+        return true;
+    }
+
+    /** Holds the module lock, then the audio lock, while it lives: no call
+        into the module and no block is under way meanwhile. Not on the audio
+        thread inside the module's process call (IsInModuleProcess), which
+        holds the audio lock already. */
+    class ScopedBetweenBlocks
+    {
+    public:
+        explicit ScopedBetweenBlocks (const OxCore& core) noexcept
+            : moduleCalls (core.GetModuleLock()), blocks (core.GetAudioLock()) {}
+
+    private:
+        const juce::ScopedLock moduleCalls;
+        const juce::ScopedLock blocks;
+        JUCE_DECLARE_NON_COPYABLE (ScopedBetweenBlocks)
+    };
+
+    /** Marks, while it lives, the calling thread as the one inside this
+        core's module process call (the processor makes it around the call,
+        with the audio lock held). */
+    class ScopedProcessCall
+    {
+    public:
+        explicit ScopedProcessCall (const OxCore& core) noexcept;
+        ~ScopedProcessCall();
+
+    private:
+        const OxCore* previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedProcessCall)
+    };
+
+    /** Any thread, lock-free: whether the calling thread is inside this
+        core's module process call (a host entry the module calls from
+        there: it holds the audio lock and must take no other). */
+    bool IsInModuleProcess() const noexcept;
+
     /** Message thread (the module loader): sets or clears the module object
-        under the module lock, so no call into the module is under way meanwhile. */
+        under the module lock and the audio lock, so no call into the module
+        and no block is under way meanwhile. */
     void SetModule (OxModule* newModule) noexcept;
 
     // The module and its API level, set and cleared by the module loader
-    // (SetModule). Calls into the module go through CallModule, except the
-    // process call, which the processor makes under the same lock.
+    // (SetModule) under both locks. Calls into the module go through
+    // CallModule or CallModuleBetweenBlocks, except the process call, which
+    // the processor makes under the audio lock.
     OxModule* module = nullptr;
     int moduleApiLevel = 0;
 
@@ -209,7 +278,8 @@ private:
     std::unique_ptr<OxHost> host;
     std::unique_ptr<OxResources> resources;
     ModuleTimer moduleTimer { this };
-    mutable juce::CriticalSection ownModuleLock; // only without a processor
+    mutable juce::CriticalSection moduleLock;
+    mutable juce::CriticalSection ownAudioLock; // only without a processor
     int modalLoops = 0;                          // message thread (ModalLoopScope)
 
     JUCE_DECLARE_NON_COPYABLE (OxCore)

@@ -21,6 +21,8 @@
 #include "presets/PresetManager.h"
 #include "presets/SavePresetWindow.h"
 
+#include <optional>
+
 namespace
 {
 // The product's configuration.
@@ -97,8 +99,9 @@ OxpluginAudioProcessor::~OxpluginAudioProcessor()
 
     OxPrefs::getInstance()->Save();
 
+    // The host runs no blocks while it deletes the instance.
     if (core != nullptr)
-        core->CallModule ([] (OxModule& module) { module.ShutDown(); });
+        core->CallModuleBetweenBlocks ([] (OxModule& module) { module.ShutDown(); });
 
     if (OxPrefs::getInstance()->features.localModule && core != nullptr && core->module != nullptr)
         FreeModule();
@@ -298,7 +301,16 @@ void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     juce::Logger::writeToLog ("Reset: Samples per block = " + juce::String (samplesPerBlock));
 
     {
-        const juce::ScopedLock sl (*this);
+        // No call into the module and no block is under way meanwhile: the
+        // module lock first, then the audio lock (the processor lock).
+        std::optional<OxCore::ScopedBetweenBlocks> betweenBlocks;
+        std::optional<juce::ScopedLock> blocks;
+
+        if (core != nullptr)
+            betweenBlocks.emplace (*core);
+        else
+            blocks.emplace (*this);
+
         auto* host = core != nullptr ? core->GetHost() : nullptr;
 
         if (core != nullptr && core->module != nullptr && host != nullptr
@@ -307,7 +319,7 @@ void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
             host->sampleRate = sampleRate * effectiveFactor;
 
             if (core->moduleApiLevel > 0)
-                core->CallModule ([rate = sampleRate * effectiveFactor] (OxModule& module) { module.SetSampleRate (rate); });
+                core->module->SetSampleRate (sampleRate * effectiveFactor);
 
             appliedIntegerFactor = VarConversion::TruncateToInt (effectiveFactor);
         }
@@ -326,11 +338,8 @@ void OxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
         deviceSampleRate = sampleRate;
 
-        if (core != nullptr)
-            core->CallModule ([] (OxModule& module)
-            {
-                module.Message (nullptr, ModuleMessage::prepareToPlay, 0.0, 0, 0, 0, nullptr);
-            });
+        if (core != nullptr && core->module != nullptr)
+            core->module->Message (nullptr, ModuleMessage::prepareToPlay, 0.0, 0, 0, 0, nullptr);
 
         for (int port = 0; port < numPorts; ++port)
         {
@@ -460,7 +469,9 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
 
     // Without a module nothing writes the output: silence. Notes the user
     // interface queued for a module that has gone are not kept for the next.
-    if (host == nullptr || core->module == nullptr)
+    // A first look without a lock (the loader stores the module atomically);
+    // the process call looks again under the audio lock.
+    if (host == nullptr || __atomic_load_n (&core->module, __ATOMIC_ACQUIRE) == nullptr)
     {
         buffer.clear();
 
@@ -501,7 +512,11 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
     FilterIncomingMidi (midi);
 
     {
-        const juce::ScopedLock sl (*this);
+        // The audio lock: only the loader (setting or clearing the module)
+        // and the calls that must fall between two blocks take it elsewhere,
+        // each for a moment. Calls into the module from other threads hold
+        // the module lock instead and may run while the module processes.
+        const juce::ScopedLock sl (core->GetAudioLock());
         core->channelCount = channels;
 
         if (core->module != nullptr)
@@ -516,7 +531,12 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
             // Oversampled writes are filtered in one pass per port when the
             // call returns, rather than one host call at a time.
             outputStage->Open (core->ports, buffer);
-            core->module->Process (buffer.getNumSamples(), &midi, getModuleOversamplingArgument());
+
+            {
+                const OxCore::ScopedProcessCall processCall (*core);
+                core->module->Process (buffer.getNumSamples(), &midi, getModuleOversamplingArgument());
+            }
+
             outputStage->Close();
 
             core->currentFloatBuffer = nullptr;
@@ -604,7 +624,19 @@ void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
         return;
 
     effectiveFactor = newFactor;
-    const juce::ScopedLock sl (*this);
+
+    // The module's rate changes between two blocks: off the audio thread the
+    // module lock first, then the audio lock. Inside the module's process
+    // call (host entry 231) this thread holds the audio lock already and
+    // takes no other, so the block never waits for another thread's call
+    // into the module.
+    std::optional<OxCore::ScopedBetweenBlocks> betweenBlocks;
+    std::optional<juce::ScopedLock> blocks;
+
+    if (core == nullptr)
+        blocks.emplace (*this);
+    else if (! core->IsInModuleProcess())
+        betweenBlocks.emplace (*core);
 
     if (core != nullptr)
     {
@@ -615,7 +647,7 @@ void OxpluginAudioProcessor::applyEffectiveFactor (double newFactor)
             host->sampleRate = effectiveFactor * deviceSampleRate;
 
             if (core->moduleApiLevel > 0)
-                core->CallModule ([rate = deviceSampleRate * effectiveFactor] (OxModule& module) { module.SetSampleRate (rate); });
+                core->module->SetSampleRate (deviceSampleRate * effectiveFactor);
 
             appliedIntegerFactor = VarConversion::TruncateToInt (effectiveFactor);
         }

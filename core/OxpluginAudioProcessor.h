@@ -13,8 +13,11 @@ class OutputStage;
     Created by createPluginFilter, which runs the second construction step
     Init. Owns the instance core, which owns everything else of the instance.
     Runs the module once per audio block. The processor lock (the
-    CriticalSection base) guards the module's process call, prepareToPlay and
-    the oversampling setters.
+    CriticalSection base; the core's audio lock) guards the module's process
+    call; other threads take it only after the core's module lock and only
+    between two blocks (prepareToPlay, the oversampling setters, setting or
+    clearing the module), never around a call into the module that may take
+    long.
 */
 class OxpluginAudioProcessor : public juce::AudioProcessor,
                                public OxMidiMessageListener,
@@ -73,8 +76,8 @@ public:
 
     /** The oversampling chosen by the user (toolbar, state, last standalone
         value), kept between minQualityFactor and maxQualityFactor. Message
-        thread (or the host's state thread); takes the processor lock when the
-        effective factor changes. */
+        thread (or the host's state thread); takes the module lock, then the
+        processor lock, when the effective factor changes. */
     void SetQualityFactor (int factor);
 
     static constexpr int minQualityFactor = 1;

@@ -171,7 +171,7 @@ public:
 
     /** Fills or replaces the host state tree (type "savedState").
         Message thread or the host's state thread: off the message thread it
-        only reads values (the module's state is read under the processor lock). */
+        only reads values (the module's state is read under the module lock). */
     void SavePluginStateToValueTree (juce::ValueTree& state);
 
     /** Applies a host state tree, or holds it while no module is loaded.

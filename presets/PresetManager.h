@@ -195,7 +195,7 @@ public:
         just-loaded and dirty flags are cleared; allMappings includes the
         global mappings. Returns true.
         Message thread, or the host's state thread for the plug-in state (it
-        then only reads values; the module's state under the processor lock). */
+        then only reads values; the module's state under the module lock). */
     bool WritePresetTree (juce::ValueTree& tree, const PresetInfo& info, bool clearModified, bool allMappings);
 
     /** Applies a preset tree (of any type). A tree that is not valid or has

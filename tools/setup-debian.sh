@@ -10,7 +10,7 @@ packages=(
     juce-modules-source juce-tools
     libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev
-    libx11-dev libxdamage-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
+    libx11-dev libxdamage-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxtst-dev
     libxrandr-dev libxrender-dev libgl-dev libglu1-mesa-dev mesa-common-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev

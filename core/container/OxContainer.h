@@ -247,7 +247,8 @@ public:
     /** The one place where modules are made: creates the module from the
         loaded library ("GetModule"; "FreeModule" must exist too), stores its
         API level, gives it entry 19 when above 2, stores it and initialises
-        it under the module lock, applies the per-control themes and clears
+        it under the module lock and the audio lock (no block runs it
+        meanwhile), applies the per-control themes and clears
         the host object's reloading flag. On failure error holds the reason
         and nothing of the module is left: an initialisation that throws is
         followed by FreeModuleInstance. */
@@ -265,7 +266,7 @@ public:
     /** The one place where modules are freed: stops the module's timers,
         deletes every control (they point into the module's memory), releases
         the module's resources, clears the module under the module lock and
-        calls the library's "FreeModule" with it. The library stays loaded
+        the audio lock and calls the library's "FreeModule" with it. The library stays loaded
         until the next load or the container's end. Nothing without a module. */
     void FreeModuleInstance();
 
@@ -284,7 +285,7 @@ public:
         then the module's state blob as the binary property "ModuleStateData"
         (a blob of size 0 leaves the tree untouched). Runs on its caller's
         thread: the registry lock is held while the controls write (changes
-        to the registry wait; host calls do not), the processor lock around
+        to the registry wait; host calls do not), the module lock around
         the module call. */
     void SaveState (juce::ValueTree& tree) override;
 

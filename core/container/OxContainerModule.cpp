@@ -171,7 +171,7 @@ void OxContainer::finishLoad (bool result, bool hasBuildNumber)
         host->sampleRate = core.deviceSampleRate * factor;
 
         if (core.moduleApiLevel > 0)
-            core.CallModule ([rate = factor * core.deviceSampleRate] (OxModule& module) { module.SetSampleRate (rate); });
+            core.CallModuleBetweenBlocks ([rate = factor * core.deviceSampleRate] (OxModule& module) { module.SetSampleRate (rate); });
     }
 
     // The module's panel replaces the loading scene.
@@ -305,13 +305,13 @@ bool OxContainer::StartModule (juce::String& error)
         core.moduleApiLevel = getApiVersion != nullptr ? getApiVersion() : 0;
 
         {
-            // No other call into the module overlaps these.
-            const juce::ScopedLock sl (core.GetModuleLock());
+            // No other call into the module and no block overlaps these.
+            const OxCore::ScopedBetweenBlocks betweenBlocks (core);
 
             if (core.moduleApiLevel > 2)
                 module->SetHostFeatureLevel (2);
 
-            core.module = module;
+            core.SetModule (module);
             module->Initialise();
         }
 
@@ -388,7 +388,8 @@ void OxContainer::FreeModuleInstance()
     DeleteAllControls();
     ReleaseResources();
 
-    // Calls from other threads look at the module under the module lock.
+    // Calls from other threads look at the module under the module lock,
+    // the audio thread under the audio lock: SetModule takes both.
     auto* module = core.module;
     core.SetModule (nullptr);
 

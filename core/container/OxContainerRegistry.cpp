@@ -252,7 +252,8 @@ void OxContainer::ApplyKnobStyle()
 
 void OxContainer::SetMPEMode (bool on)
 {
-    // The module hears nothing while the audio thread is inside its process call.
+    // Under the module lock: no other call into the module overlaps the two
+    // messages (the audio thread's blocks run on).
     core.CallModule ([on] (OxModule& module)
     {
         module.Message (nullptr, messageMpeMode, on ? 1.0 : 0.0, 0, 0, 0, nullptr);

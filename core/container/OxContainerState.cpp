@@ -23,8 +23,10 @@ constexpr int messageRestoreEnds = 24;
 
 const juce::Identifier moduleStateData ("ModuleStateData");
 
-// The module's state calls go through the core's module lock: none runs while
-// the audio thread is inside the module's process call.
+// The module's state calls go through the core's module lock: none overlaps
+// another call into the module from another thread. The audio thread's
+// blocks run on meanwhile: the module hands a restored sound to its process
+// call itself.
 void sendMessage (OxCore& core, int code)
 {
     core.CallModule ([code] (OxModule& module) { module.Message (nullptr, code, 0.0, 0, 0, 0, nullptr); });

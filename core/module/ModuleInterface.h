@@ -16,7 +16,33 @@
 
 class ModuleControl;
 
-/** The module object returned by the engine library's "GetModule". */
+/** The module object returned by the engine library's "GetModule".
+
+    Threads, and which calls may overlap:
+    - Process (11) runs on the audio thread, once per block, never two at a
+      time.
+    - Every other entry is called from the message thread, or, for the state
+      calls (5, 6 and messages 23 and 24 around a restore), from the thread
+      on which the host saves or restores the instance's state. No two of
+      these calls ever overlap: the framework makes each one under the
+      instance's module lock.
+    - They may run while Process runs on the audio thread, except Initialise
+      (1), SetHostFeatureLevel (19), SetSampleRate (15), message 43 when it
+      comes from the host's prepare-to-play, and ShutDown (2) when the
+      instance goes or its module is replaced: none of these ever overlaps
+      Process. Everything else a module shares between them (its sound's
+      values, notes played on screen, what its displays show) is handed over
+      by the module itself without making Process wait: atomics, lock-free
+      queues. The MIDI panic (message 43 from the toolbar or Ctrl+M) may come
+      while Process runs.
+    - One exception to the above: when Process asks for another oversampling
+      factor (host entry 231), SetSampleRate is called back at once on the
+      audio thread, inside that Process call; it may then overlap a call on
+      the message thread.
+    - The entries of the module's control objects (ModuleControl and its
+      kinds: mouse events, values, painting) are called without the module
+      lock; they too may overlap Process.
+*/
 class OxModule
 {
 public:

@@ -1,9 +1,13 @@
 #include "AudioThreadProbe.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <dlfcn.h>
+#include <sched.h>
 #include <execinfo.h>
 #include <pthread.h>
 
@@ -26,6 +30,7 @@ constexpr int maxSites = 4096;
 Site sites[maxSites];
 std::atomic<int> numSites { 0 };
 std::atomic<long> numUnrecorded { 0 };
+std::atomic<long> numYields { 0 };
 std::atomic_flag tableLock = ATOMIC_FLAG_INIT;
 
 bool sameSite (const Site& site, Kind kind, const void* object, void* const* frames, int numFrames)
@@ -34,8 +39,9 @@ bool sameSite (const Site& site, Kind kind, const void* object, void* const* fra
            && std::memcmp (site.frames, frames, sizeof (void*) * (size_t) numFrames) == 0;
 }
 
-// Called by every interposed function before it forwards.
-__attribute__ ((noinline)) void record (Kind kind, const void* object)
+// Called by every interposed function. waitNs < 0: the call did not wait
+// (or is no lock); otherwise it found the lock held and waited that long.
+__attribute__ ((noinline)) void record (Kind kind, const void* object, juce::int64 waitNs = -1)
 {
     if (armed == 0 || recording)
         return;
@@ -54,23 +60,36 @@ __attribute__ ((noinline)) void record (Kind kind, const void* object)
     while (index < n && ! sameSite (sites[index], kind, object, frames, numFrames))
         ++index;
 
+    Site* site = nullptr;
+
     if (index < n)
     {
-        ++sites[index].count;
+        site = &sites[index];
+        ++site->count;
     }
     else if (n < maxSites)
     {
-        auto& site = sites[n];
-        site.kind = kind;
-        site.object = object;
-        site.numFrames = numFrames;
-        std::memcpy (site.frames, frames, sizeof (void*) * (size_t) numFrames);
-        site.count = 1;
+        site = &sites[n];
+        site->kind = kind;
+        site->object = object;
+        site->numFrames = numFrames;
+        std::memcpy (site->frames, frames, sizeof (void*) * (size_t) numFrames);
+        site->count = 1;
+        site->numWaits = 0;
+        site->longestWaitNs = 0;
+        site->totalWaitNs = 0;
         numSites.store (n + 1, std::memory_order_relaxed);
     }
     else
     {
         ++numUnrecorded;
+    }
+
+    if (site != nullptr && waitNs >= 0)
+    {
+        ++site->numWaits;
+        site->totalWaitNs += waitNs;
+        site->longestWaitNs = std::max (site->longestWaitNs, waitNs);
     }
 
     tableLock.clear (std::memory_order_release);
@@ -91,6 +110,53 @@ Function real (std::atomic<Function>& cache, const char* name)
 
     return function;
 }
+#if HALDEN_PROBE_AVAILABLE
+juce::int64 nowNs() noexcept
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_MONOTONIC, &t);
+    return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+bool isCounting() noexcept
+{
+    return armed != 0 && ! recording;
+}
+
+using MutexFunction = int (*) (pthread_mutex_t*);
+using RwLockFunction = int (*) (pthread_rwlock_t*);
+using YieldFunction = int (*)();
+std::atomic<MutexFunction> realMutexLock { nullptr }, realMutexTryLock { nullptr };
+std::atomic<RwLockFunction> realReadLock { nullptr }, realWriteLock { nullptr },
+                            realTryReadLock { nullptr }, realTryWriteLock { nullptr };
+std::atomic<YieldFunction> realYield { nullptr };
+
+// On an armed thread: the try first; a lock held by another thread is then
+// waited for, timed.
+template <typename Lock, typename Function>
+int lockTimed (Lock* lock, std::atomic<Function>& blocking, const char* blockingName,
+               std::atomic<Function>& trying, const char* tryingName)
+{
+    if (! isCounting())
+        return real (blocking, blockingName) (lock);
+
+    // Taken, or an answer the blocking call would give as well (a recursive
+    // lock's count exhausted, say); only a lock another thread holds waits.
+    // One call records both, so that both count at one calling place.
+    juce::int64 waitedNs = -1;
+    int result = real (trying, tryingName) (lock);
+
+    if (result == EBUSY)
+    {
+        const auto start = nowNs();
+        result = real (blocking, blockingName) (lock);
+        waitedNs = nowNs() - start;
+    }
+
+    record (Kind::lock, lock, waitedNs);
+    return result;
+}
+#endif
 } // namespace
 
 #if HALDEN_PROBE_AVAILABLE
@@ -147,16 +213,9 @@ void free (void* p)
     __libc_free (p);
 }
 
-using MutexFunction = int (*) (pthread_mutex_t*);
-using RwLockFunction = int (*) (pthread_rwlock_t*);
-std::atomic<MutexFunction> realMutexLock { nullptr }, realMutexTryLock { nullptr };
-std::atomic<RwLockFunction> realReadLock { nullptr }, realWriteLock { nullptr },
-                            realTryReadLock { nullptr }, realTryWriteLock { nullptr };
-
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    record (Kind::lock, mutex);
-    return real (realMutexLock, "pthread_mutex_lock") (mutex);
+    return lockTimed (mutex, realMutexLock, "pthread_mutex_lock", realMutexTryLock, "pthread_mutex_trylock");
 }
 
 int pthread_mutex_trylock (pthread_mutex_t* mutex)
@@ -167,14 +226,12 @@ int pthread_mutex_trylock (pthread_mutex_t* mutex)
 
 int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
 {
-    record (Kind::lock, lock);
-    return real (realReadLock, "pthread_rwlock_rdlock") (lock);
+    return lockTimed (lock, realReadLock, "pthread_rwlock_rdlock", realTryReadLock, "pthread_rwlock_tryrdlock");
 }
 
 int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
 {
-    record (Kind::lock, lock);
-    return real (realWriteLock, "pthread_rwlock_wrlock") (lock);
+    return lockTimed (lock, realWriteLock, "pthread_rwlock_wrlock", realTryWriteLock, "pthread_rwlock_trywrlock");
 }
 
 int pthread_rwlock_tryrdlock (pthread_rwlock_t* lock)
@@ -187,6 +244,14 @@ int pthread_rwlock_trywrlock (pthread_rwlock_t* lock)
 {
     record (Kind::lock, lock);
     return real (realTryWriteLock, "pthread_rwlock_trywrlock") (lock);
+}
+
+int sched_yield()
+{
+    if (isCounting())
+        ++numYields;
+
+    return real (realYield, "sched_yield")();
 }
 }
 #endif
@@ -211,6 +276,7 @@ void reset()
 
     numSites.store (0, std::memory_order_relaxed);
     numUnrecorded = 0;
+    numYields = 0;
     tableLock.clear (std::memory_order_release);
 }
 
@@ -230,6 +296,11 @@ std::vector<Site> getSites()
 long getNumUnrecorded() noexcept
 {
     return numUnrecorded.load();
+}
+
+long getNumYields() noexcept
+{
+    return numYields.load();
 }
 
 std::vector<std::vector<Frame>> describe (const std::vector<Site>& toDescribe)

@@ -13,7 +13,13 @@
     loads resolve these names to the program's copies, so their calls are
     seen too. On an armed thread every call is recorded with the calling
     stack and, for locks, the lock's address; unarmed threads only pay for
-    one thread-local test. Spin locks (juce::SpinLock, atomics) are not seen.
+    one thread-local test. Spin locks (juce::SpinLock, atomics) are not seen,
+    but the yields (sched_yield) an armed thread makes while it spins are
+    counted.
+
+    On an armed thread a lock first tries to take the lock; only when another
+    thread holds it does it block, and the time it waited (from the failed
+    try to the acquisition, on the monotonic clock) is added to the site.
 
     Not available in sanitizer builds, where the sanitizer owns malloc and the
     lock calls: isAvailable() says so.
@@ -38,6 +44,12 @@ struct Site
     void* frames[maxFrames] {};
     int numFrames = 0;
     long count = 0;
+
+    // Locks only: the acquisitions that found the lock held by another
+    // thread, and how long they waited for it.
+    long numWaits = 0;
+    juce::int64 longestWaitNs = 0;
+    juce::int64 totalWaitNs = 0;
 };
 
 /** One frame of a site's stack, made readable. */
@@ -71,6 +83,10 @@ public:
 /** The sites recorded since the last reset, and calls that found the table full. */
 std::vector<Site> getSites();
 long getNumUnrecorded() noexcept;
+
+/** Yields (sched_yield) made by armed threads since the last reset: a
+    juce::SpinLock that finds its lock held spins, then yields. */
+long getNumYields() noexcept;
 
 /** Makes the stacks of sites readable (addr2line on the libraries' debug
     information), one list per site, innermost call first; an inlined call

@@ -225,6 +225,18 @@ int HostCheck::run()
         return numFailures;
     }
 
+    if (lockWaitsOnly)
+    {
+        if (checkDescription() && (takeSnapshotBeforeInstances(), checkInstance()))
+        {
+            checkLockWaits();
+            checkRelease();
+        }
+
+        setCrashContext ("shutdown");
+        return numFailures;
+    }
+
     if (checkDescription())
     {
         takeSnapshotBeforeInstances();
@@ -253,6 +265,7 @@ int HostCheck::run()
             checkEngineSound();
             checkRealtime();
             checkRealtimeSysEx();
+            checkLockWaits();
             checkThreads();
             checkEditor();
             checkEditorLifecycle();

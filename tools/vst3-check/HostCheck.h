@@ -31,6 +31,11 @@ public:
         checks of the engine's parameters as a host sees them: their names,
         and the cutoff parameter changing the sound. */
     HostCheck (const juce::File& bundle, bool withLyingTrailers, bool withEngine, bool engineParametersOnly = false);
+
+    /** Only the check of the audio thread's lock waits (with an engine),
+        over that many seconds of paced blocks (60 by default). */
+    void setLockWaitsOnly (bool only) noexcept { lockWaitsOnly = only; }
+    void setLockWaitSeconds (double seconds) noexcept { lockWaitSeconds = seconds; }
     ~HostCheck();
 
     /** Runs every check in order and returns the number of failed checks.
@@ -139,6 +144,11 @@ private:
         event; the plug-in must make none. */
     void checkRealtimeSysEx();
 
+    /** The longest time the audio thread waits for a lock, and how often it
+        waits, in paced blocks while the editor shows the panel animating,
+        notes play and the panel's keyboard is clicked; goal under 50 us. */
+    void checkLockWaits();
+
     // HostCheckThreads.cpp: parameters and state from several threads.
     void checkThreads();
 
@@ -199,6 +209,8 @@ private:
     bool withLyingTrailers = false;
     bool withEngine = false;
     bool engineParametersOnly = false;
+    bool lockWaitsOnly = false;
+    double lockWaitSeconds = 60.0;
     juce::AudioPluginFormatManager formatManager;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;

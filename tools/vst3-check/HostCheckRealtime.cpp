@@ -17,12 +17,16 @@
 
 #include "AudioThreadProbe.h"
 #include "EngineSound.h"
+#include "KeyClicker.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <thread>
+#include <pthread.h>
+#include <sched.h>
 
 namespace
 {
@@ -579,6 +583,322 @@ void HostCheck::checkRealtimeSysEx()
 
     for (const auto& line : heapSites)
         std::printf ("INFO realtime sysex heap in the plug-in: %s\n", line.toRawUTF8());
+
+    std::fflush (stdout);
+}
+
+//==============================================================================
+void HostCheck::checkLockWaits()
+{
+    checkStart = juce::Time::getMillisecondCounterHiRes();
+    setCrashContext ("timing the audio thread's lock waits with the editor open");
+
+    if (! AudioThreadProbe::isAvailable())
+    {
+        std::printf ("SKIP realtime lock waits: timing lock waits needs the program's own lock calls, which sanitizer builds replace\n");
+        return;
+    }
+
+    if (! withEngine)
+    {
+        std::printf ("SKIP realtime lock waits: needs the engine's panel (its keyboard, scope and meters)\n");
+        return;
+    }
+
+    AudioThreadProbe::warmUp();
+
+    // A host's usual block: 256 samples at 48 kHz, each block started on
+    // time, as an audio device asks for them.
+    constexpr double rate = 48000.0;
+    constexpr int size = 256;
+    constexpr double budgetMs = 1000.0 * size / rate;
+    constexpr int numWarmUp = (int) (rate / size); // one second, not counted
+    const int numCounted = (int) (lockWaitSeconds * rate / size);
+    constexpr juce::int64 goalNs = 50000;
+
+    // A held key is heard in the warm-up: the clicks reach the keyboard.
+    constexpr int keyDownBlock = 10, keyHeardFrom = 60, keyUpBlock = 120;
+    constexpr int heldKey = 14; // C4
+
+    // The engine's default sound, whatever earlier checks left (their
+    // automation may have turned the volume down); the state comes back after.
+    const auto saved = getHostState();
+    const auto defaultSound = withEngineSound (saved, EngineSound::toBlob (SoundParameters()));
+
+    if (! defaultSound.isEmpty())
+    {
+        instance->setStateInformation (defaultSound.getData(), (int) defaultSound.getSize());
+        pumpMessages (50);
+    }
+
+    instance->releaseResources();
+    instance->prepareToPlay (rate, size);
+
+    // The editor on the screen, as a user watches it while playing: the
+    // engine's timers animate the scope, meters, light and counter.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    std::unique_ptr<juce::DocumentWindow> window;
+
+    if (editor != nullptr)
+    {
+        window = std::make_unique<juce::DocumentWindow> ("Halden", juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (10, 10);
+        window->setVisible (true);
+        pumpMessages (1000);
+    }
+
+    std::unique_ptr<KeyClicker> clicker;
+
+    if (editor != nullptr)
+        clicker = std::make_unique<KeyClicker> (*editor);
+
+    const int numChannels = juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> finished { false };
+    AudioResult result, keyResult;
+    double longestBlockMs = 0.0, totalBlockMs = 0.0;
+    int numOverBudget = 0, numLate = 0;
+
+    std::atomic<bool> realtimePriority { false };
+
+    std::thread audioThread ([&]
+    {
+        // A host's audio thread runs at a realtime priority where the system
+        // allows it; so does this one, so that only what the plug-in makes it
+        // wait for delays it, not the other work of a busy machine.
+        sched_param priority {};
+        priority.sched_priority = juce::jmin (70, sched_get_priority_max (SCHED_FIFO));
+        realtimePriority = pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0;
+
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (size / rate));
+        juce::AudioBuffer<float> buffer (numChannels, size);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        int root = -1, numChords = 0;
+        auto next = Clock::now();
+
+        for (int block = 0; block < numWarmUp + numCounted; ++block)
+        {
+            const bool counted = block >= numWarmUp;
+
+            // Only this thread is ever armed, and not between blocks.
+            if (block == numWarmUp)
+                AudioThreadProbe::reset();
+
+            // Counted: a chord of three notes every 96 blocks (about half a
+            // second), held for half of that.
+            midi.clear();
+
+            if (counted && (block - numWarmUp) % 96 == 0)
+            {
+                root = 48 + (numChords++ * 5) % 24;
+
+                for (const int offset : { 0, 4, 7 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, root + offset, (juce::uint8) 100), 0);
+            }
+            else if (counted && (block - numWarmUp) % 96 == 48)
+            {
+                for (const int offset : { 0, 4, 7 })
+                    midi.addEvent (juce::MidiMessage::noteOff (1, root + offset), 0);
+            }
+
+            buffer.clear();
+            const auto start = Clock::now();
+
+            if (counted)
+            {
+                const AudioThreadProbe::ScopedArm arm;
+                instance->processBlock (buffer, midi);
+            }
+            else
+            {
+                instance->processBlock (buffer, midi);
+            }
+
+            const double took = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+
+            if (counted)
+            {
+                longestBlockMs = juce::jmax (longestBlockMs, took);
+                totalBlockMs += took;
+                numOverBudget += took > budgetMs ? 1 : 0;
+                result.add (buffer, instance->getTotalNumOutputChannels(), size);
+            }
+            else if (block >= keyHeardFrom && block < keyUpBlock)
+            {
+                keyResult.add (buffer, instance->getTotalNumOutputChannels(), size);
+            }
+
+            blocksDone = block + 1;
+            next += period;
+
+            if (const auto now = Clock::now(); now < next)
+            {
+                std::this_thread::sleep_until (next);
+            }
+            else
+            {
+                // Woken late (the machine is busy): the next block starts at
+                // once, as a device's next period would; a long stall starts
+                // the clock again.
+                ++numLate;
+
+                if (now - next > 10 * period)
+                    next = now;
+            }
+        }
+
+        midi.clear();
+
+        for (int channel = 1; channel <= 16; ++channel)
+            midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        finished = true;
+    });
+
+    // The message thread meanwhile: its loop (timers, repaints) and a key of
+    // the panel's keyboard clicked every quarter of a second, each a
+    // different key, held for 150 ms.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) (lockWaitSeconds * 1000.0) + 60000;
+    int numClicks = 0, nextKey = 0;
+    bool pressed = false, heldKeyDone = false;
+    double nextClickAt = 0.0;
+
+    while (! finished.load() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        pumpMessages (5);
+
+        if (clicker == nullptr || ! clicker->isAvailable())
+            continue;
+
+        const int done = blocksDone.load();
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        if (done < numWarmUp)
+        {
+            if (! pressed && ! heldKeyDone && done >= keyDownBlock)
+                pressed = clicker->press (heldKey);
+            else if (pressed && done >= keyUpBlock)
+            {
+                clicker->release();
+                pressed = false;
+                heldKeyDone = true;
+            }
+
+            continue;
+        }
+
+        if (now < nextClickAt)
+            continue;
+
+        if (pressed)
+        {
+            clicker->release();
+            pressed = false;
+            nextClickAt = now + 100.0;
+        }
+        else
+        {
+            pressed = clicker->press (nextKey);
+            nextKey = (nextKey + 5) % KeyClicker::numWhiteKeys;
+            numClicks += pressed ? 1 : 0;
+            nextClickAt = now + 150.0;
+        }
+    }
+
+    if (! finished.load())
+    {
+        std::printf ("FAIL hang: the paced blocks did not finish in time\n");
+        std::fflush (stdout);
+        std::_Exit (4);
+    }
+
+    audioThread.join();
+
+    const bool clicked = clicker != nullptr && clicker->isAvailable();
+    const bool hadEditor = editor != nullptr;
+
+    if (clicker != nullptr)
+    {
+        if (pressed)
+            clicker->release();
+
+        clicker->moveAway();
+    }
+
+    pumpMessages (50);
+    clicker.reset();
+
+    if (window != nullptr)
+        window->clearContentComponent();
+
+    window.reset();
+    editor.reset();
+
+    instance->releaseResources();
+    instance->prepareToPlay (sampleRate, blockSize);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (50);
+    processBlocks (200, false);
+
+    // Every lock the audio thread found held, by the place that took it.
+    const auto sites = AudioThreadProbe::getSites();
+    const auto stacks = AudioThreadProbe::describe (sites);
+    long numWaits = 0;
+    juce::int64 longestNs = 0;
+
+    struct WaitRecord
+    {
+        long count = 0;
+        juce::int64 longestNs = 0, totalNs = 0;
+    };
+
+    std::map<juce::String, WaitRecord> waits;
+
+    for (size_t i = 0; i < sites.size(); ++i)
+    {
+        const auto& site = sites[i];
+
+        if (site.kind != AudioThreadProbe::Kind::lock || site.numWaits == 0)
+            continue;
+
+        numWaits += site.numWaits;
+        longestNs = juce::jmax (longestNs, site.longestWaitNs);
+        auto& record = waits[describeSite (stacks[i])];
+        record.count += site.numWaits;
+        record.longestNs = juce::jmax (record.longestNs, site.longestWaitNs);
+        record.totalNs += site.totalWaitNs;
+    }
+
+    const auto microseconds = [] (juce::int64 ns) { return juce::String ((double) ns / 1000.0, 1) + " us"; };
+    const bool keyHeard = keyResult.peak > 0.01f;
+    const bool passed = hadEditor && clicked && keyHeard && longestNs < goalNs && result.isClean() && ! result.isSilent()
+                        && AudioThreadProbe::getNumUnrecorded() == 0;
+
+    report (passed, "realtime lock waits",
+            juce::String (numCounted) + " blocks of " + juce::String (size) + " at " + juce::String (rate, 0)
+                + " Hz, each started on time (" + juce::String (lockWaitSeconds, 0) + " s, audio thread at "
+                + (realtimePriority.load() ? "realtime" : "normal (realtime refused)") + " priority), with the editor " + (hadEditor ? "open" : "NOT open") + ", a chord every half second and " + juce::String (numClicks)
+                + " clicks on the panel's keyboard" + (clicked ? juce::String() : juce::String (" (no pointer events: no XTEST)"))
+                + " (a key held by the mouse " + (keyHeard ? "sounded" : "was NOT heard") + "): " + juce::String (numWaits)
+                + " waits for a lock on the audio thread, longest " + microseconds (longestNs) + " (goal under "
+                + microseconds (goalNs) + "); " + juce::String (AudioThreadProbe::getNumYields())
+                + " spin-lock yields; block time mean " + juce::String (totalBlockMs / juce::jmax (1, numCounted), 3)
+                + " ms, longest " + juce::String (longestBlockMs, 3) + " ms, " + juce::String (numOverBudget)
+                + " over the " + juce::String (budgetMs, 2) + " ms a block lasts, " + juce::String (numLate)
+                + " late wake-ups of the audio thread; output " + result.describe()
+                + (AudioThreadProbe::getNumUnrecorded() == 0 ? juce::String()
+                                                             : "; " + juce::String (AudioThreadProbe::getNumUnrecorded())
+                                                                   + " calls not recorded (the table of calling places is full)"));
+
+    for (const auto& [name, record] : waits)
+        std::printf ("INFO realtime lock wait: %ld x, longest %s, in all %s: %s\n", record.count,
+                     microseconds (record.longestNs).toRawUTF8(), microseconds (record.totalNs).toRawUTF8(), name.toRawUTF8());
 
     std::fflush (stdout);
 }

@@ -9,6 +9,9 @@
 // --engine-parameters (with --with-engine: the demo engine) runs only the
 // checks of the engine's own parameters: their names, and the cutoff
 // parameter audibly changing a held note.
+// --lock-waits (with --with-engine) runs only the check of the audio
+// thread's lock waits with the editor open; --lock-wait-seconds=<n> sets how
+// long that check plays (60 s by default).
 #include "HostCheck.h"
 #include "XErrorLog.h"
 
@@ -16,7 +19,8 @@
 
 int main (int argc, char* argv[])
 {
-    bool lyingTrailers = false, withEngine = false, engineParameters = false, badArgument = argc < 2;
+    bool lyingTrailers = false, withEngine = false, engineParameters = false, lockWaits = false, badArgument = argc < 2;
+    double lockWaitSeconds = 60.0;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -24,13 +28,24 @@ int main (int argc, char* argv[])
         lyingTrailers |= option == "--lying-trailers";
         withEngine |= option == "--with-engine";
         engineParameters |= option == "--engine-parameters";
-        badArgument |= option != "--lying-trailers" && option != "--with-engine" && option != "--engine-parameters";
+        lockWaits |= option == "--lock-waits";
+
+        if (option.startsWith ("--lock-wait-seconds="))
+        {
+            lockWaitSeconds = option.fromFirstOccurrenceOf ("=", false, false).getDoubleValue();
+            badArgument |= ! (lockWaitSeconds >= 1.0 && lockWaitSeconds <= 3600.0);
+            continue;
+        }
+
+        badArgument |= option != "--lying-trailers" && option != "--with-engine" && option != "--engine-parameters"
+                       && option != "--lock-waits";
     }
 
-    if (badArgument || (engineParameters && ! withEngine))
+    if (badArgument || ((engineParameters || lockWaits) && ! withEngine) || (engineParameters && lockWaits))
     {
         std::fprintf (stderr, "usage: halden_vst3_check <path to Halden.vst3> [--lying-trailers] [--with-engine] [--engine-parameters]\n"
-                              "--engine-parameters needs --with-engine\n");
+                              "                         [--lock-waits] [--lock-wait-seconds=<1..3600>]\n"
+                              "--engine-parameters and --lock-waits need --with-engine\n");
         return 2;
     }
 
@@ -43,6 +58,8 @@ int main (int argc, char* argv[])
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
         HostCheck check (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])),
                          lyingTrailers, withEngine, engineParameters);
+        check.setLockWaitsOnly (lockWaits);
+        check.setLockWaitSeconds (lockWaitSeconds);
         numFailures = check.run();
     }
 
