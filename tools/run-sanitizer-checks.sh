@@ -8,7 +8,8 @@
 # The tests run with the options and suppressions of tools/sanitizers/ (set
 # by the build as CTest properties); a sanitizer's report fails the test.
 #   tools/run-sanitizer-checks.sh [-j jobs] [address|thread|both] [build folder prefix] [-- ctest options]
-# The folders are <prefix>-asan and <prefix>-tsan (default prefix: build).
+# The folders are <prefix>-asan and <prefix>-tsan (default prefix, also for an
+# empty one: build).
 # jobs: parallel compile jobs and parallel tests (default: the number of cores).
 # Options after "--" go to ctest, e.g. "-- -R Preset" runs only those tests.
 set -uo pipefail
@@ -31,7 +32,8 @@ if [ $# -gt 0 ] && [ "$1" != "--" ]; then
     shift
 fi
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then
-    prefix="$1"
+    # An empty prefix means the default one, not folders named "-asan".
+    [ -z "$1" ] || prefix="$1"
     shift
 fi
 ctest_options=()

@@ -149,11 +149,15 @@ protected:
         return *editor;
     }
 
+    // Nothing is open once the instance is closed (closeAndReadLog, or a
+    // test that never made one).
     void closeEditor()
     {
         juce::AudioProcessorEditor* open = editor;
-        halden::test::closeEditor (*processor, open);
         editor = nullptr;
+
+        if (processor != nullptr)
+            halden::test::closeEditor (*processor, open);
     }
 
     // Closes the instance so that its log and settings are complete.

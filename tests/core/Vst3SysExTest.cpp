@@ -71,7 +71,10 @@ TEST (Vst3SysEx, GivesTheEventsJucesConversionGives)
         juces.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 7);
         raw.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 7);
 
-        juces.addEvent (juce::MidiMessage::createSysExMessage (bytes.data(), (int) bytes.size()), 7);
+        // JUCE copies the payload from the pointer even when there is none:
+        // an empty payload gets a real address.
+        const juce::uint8 none = 0;
+        juces.addEvent (juce::MidiMessage::createSysExMessage (bytes.empty() ? &none : bytes.data(), (int) bytes.size()), 7);
         const bool added = Vst3SysEx::AddToBuffer (raw, bytes.data(), bytes.size(), 7, *scratch);
 
         EXPECT_EQ (added, c.added);

@@ -60,11 +60,14 @@ protected:
         return *editor;
     }
 
+    // Nothing is open once a test has closed the instance itself.
     void closeEditor()
     {
         juce::AudioProcessorEditor* open = editor;
-        halden::test::closeEditor (*processor, open);
         editor = nullptr;
+
+        if (processor != nullptr)
+            halden::test::closeEditor (*processor, open);
     }
 
     bool pressKey (const juce::KeyPress& key)

@@ -348,6 +348,7 @@ TEST_F (ValueTipTest, AHoverBubbleNeedsTheMouseToRestWithinTwoPixels)
             continue;
 
         auto* tip = shownTip (attack);
+        ASSERT_NE (tip, nullptr);
         EXPECT_EQ (tip->GetMode(), 1);
         EXPECT_FALSE (tip->IsFromMouse());
 

@@ -779,11 +779,14 @@ TEST_F (ToolbarTest, TheTransparencyPopupOpensOnReleaseAndClosesOnAPressOutside)
     ASSERT_EQ (popup.getParentComponent(), &window);
     EXPECT_EQ (popup.getPosition(), window.getLocalPoint (&button, juce::Point<int> (0, button.getHeight())));
 
-    // Moving the slider reports to the toolbar through the button.
-    ChangeCounter counter (button);
-    popup.GetSlider().setValue (0.7, juce::sendNotificationSync);
-    popup.dispatchPendingMessages();
-    EXPECT_EQ (counter.Count(), 1);
+    // Moving the slider reports to the toolbar through the button. (The
+    // counter goes before the toolbar and its button do, below.)
+    {
+        ChangeCounter counter (button);
+        popup.GetSlider().setValue (0.7, juce::sendNotificationSync);
+        popup.dispatchPendingMessages();
+        EXPECT_EQ (counter.Count(), 1);
+    }
     EXPECT_EQ (toolbar->GetItemClicks().getLast(), 17);
     EXPECT_EQ (button.getTooltip(), "Transparency (70%)");
 
@@ -1029,14 +1032,17 @@ TEST_F (ToolbarTest, TheCableColourItemOpensItsSwatchPickerAndReportsAChoice)
     EXPECT_EQ (picker.getPosition(), window.getLocalPoint (&colour, juce::Point<int> (0, colour.getHeight())));
     EXPECT_EQ (picker.GetColour(), 0xff0000ffu);
 
-    // A choice made there is the item's change, heard by the toolbar.
-    ChangeCounter counter (colour);
-    picker.SetColour (0xff00ff00u);
-    picker.SetRandom (true);
-    picker.sendChangeMessage();
-    picker.dispatchPendingMessages();
-    colour.GetSwatch().dispatchPendingMessages();
-    EXPECT_EQ (counter.Count(), 1);
+    // A choice made there is the item's change, heard by the toolbar. (The
+    // counter goes before the toolbar and its item do, below.)
+    {
+        ChangeCounter counter (colour);
+        picker.SetColour (0xff00ff00u);
+        picker.SetRandom (true);
+        picker.sendChangeMessage();
+        picker.dispatchPendingMessages();
+        colour.GetSwatch().dispatchPendingMessages();
+        EXPECT_EQ (counter.Count(), 1);
+    }
     EXPECT_EQ (colour.GetColour(), 0xff00ff00u);
     EXPECT_TRUE (colour.IsRandom());
     EXPECT_EQ (toolbar->GetItemClicks().getLast(), 18);

@@ -70,7 +70,14 @@ TEST_F (PresetDBInstance, TheLastEditorClosingDuringAScanStopsTheScannerThenSave
     halden::test::scanner::ScannerLog log;
     auto db = PresetDB::Acquire (nullptr);
     db->Start();
-    juce::Thread::sleep (5);
+
+    // Into the collection's folder: its record exists, its 2,000 files are
+    // being read. (How long the scanner needs to get there depends on the
+    // machine and the build, so wait for it rather than for a time.)
+    for (int waited = 0; waited < 20000 && db->FindCollection ("Many") < 0 && db->isThreadRunning(); ++waited)
+        juce::Thread::sleep (1);
+
+    ASSERT_GE (db->FindCollection ("Many"), 0) << "the scanner never reached the collection";
     ASSERT_TRUE (db->isThreadRunning()) << "the pass ended too early for this check";
 
     PresetDB::Release (nullptr);

@@ -753,23 +753,47 @@ TEST_F (PresetFileTest, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFileNeverA
     ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (PresetManager::ReplacePresetFile (target, trees[0]).wasOk());
 
+    // The kills land within the time of about four saves of this build on
+    // this machine (at least 40 ms), counted from when the child starts
+    // saving: a sanitizer build saves many times slower.
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (PresetManager::ReplacePresetFile (target, trees[(size_t) (i + 1) % 2]).wasOk());
+
+    const auto windowUs = juce::jmax (40000, (int) ((juce::Time::getMillisecondCounterHiRes() - before) * 1000.0));
+
     std::mt19937 random (20261217);
-    std::uniform_int_distribution<int> delayUs (0, 40000);
+    std::uniform_int_distribution<int> delayUs (0, windowUs);
     int seen[2] = { 0, 0 };
     constexpr int kills = 220;
 
     for (int round = 0; round < kills; ++round)
     {
+        int ready[2];
+        ASSERT_EQ (::pipe (ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE (child, 0);
 
         if (child == 0)
         {
-            // The child saves the two presets in turn until it is killed.
+            // The child says it is running, then saves the two presets in
+            // turn until it is killed.
+            ::close (ready[0]);
+            const char byte = 1;
+            if (::write (ready[1], &byte, 1) != 1)
+                ::_exit (4);
+
             for (int i = 0;; ++i)
                 if (PresetManager::ReplacePresetFile (target, trees[(size_t) ((i + round) % 2)]).failed())
                     ::_exit (3);
         }
+
+        ::close (ready[1]);
+        char byte = 0;
+        const auto started = ::read (ready[0], &byte, 1);
+        ::close (ready[0]);
+        ASSERT_EQ (started, 1) << "round " << round;
 
         ::usleep ((useconds_t) delayUs (random));
         ::kill (child, SIGKILL);

@@ -34,6 +34,14 @@ inline juce::MemoryBlock bytesOf (const juce::String& text)
     return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
+/** Writes the block's bytes; an empty block has no data pointer, and JUCE's
+    streams take none. */
+inline void writeBlock (juce::OutputStream& out, const juce::MemoryBlock& block)
+{
+    if (! block.isEmpty())
+        out.write (block.getData(), block.getSize());
+}
+
 /** Writes a zip archive of the entries to the stream (no data descriptors,
     CRC fields zero: the reader under test does not look at them). */
 inline void writeRawZip (juce::OutputStream& out, const std::vector<RawEntry>& entries)
@@ -65,7 +73,7 @@ inline void writeRawZip (juce::OutputStream& out, const std::vector<RawEntry>& e
         out.writeInt (0);
         out.writeShort ((short) nameBytes.getSize());
         out.writeShort (0);
-        out.write (nameBytes.getData(), nameBytes.getSize());
+        writeBlock (out, nameBytes);
 
         const auto dataStart = out.getPosition();
 
@@ -76,13 +84,13 @@ inline void writeRawZip (juce::OutputStream& out, const std::vector<RawEntry>& e
         else if (entry.deflate)
         {
             juce::GZIPCompressorOutputStream gz (out, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
-            gz.write (entry.data.getData(), entry.data.getSize());
+            writeBlock (gz, entry.data);
             gz.flush();
             w.uncompressed = (juce::int64) entry.data.getSize();
         }
         else
         {
-            out.write (entry.data.getData(), entry.data.getSize());
+            writeBlock (out, entry.data);
             w.uncompressed = (juce::int64) entry.data.getSize();
         }
 
@@ -128,7 +136,7 @@ inline void writeRawZip (juce::OutputStream& out, const std::vector<RawEntry>& e
         out.writeShort (0);
         out.writeInt ((int) entry.externalAttributes);
         out.writeInt ((int) (juce::uint32) w.offset);
-        out.write (nameBytes.getData(), nameBytes.getSize());
+        writeBlock (out, nameBytes);
     }
 
     const auto directorySize = out.getPosition() - directoryStart;
