@@ -121,8 +121,14 @@ bool OxpluginAudioProcessor::Init()
     prefs->SetIdentity (productName, productName, productVersion, {}, {}, {},
                         moduleProductId, windowsInstallerProductId, macInstallerProductId);
     prefs->SetServiceIdentifiers (serviceIdentifier1, serviceIdentifier2);
-    prefs->presetFileExtension = presetFileExtension;
-    prefs->appProductId = appProductId;
+    // The same texts and flags for every instance: other threads of the
+    // earlier instances read them meanwhile (the flags are atomic).
+    if (prefs->presetFileExtension != presetFileExtension)
+        prefs->presetFileExtension = presetFileExtension;
+
+    if (prefs->appProductId != appProductId)
+        prefs->appProductId = appProductId;
+
     const bool localModule = prefs->features.localModule;
     prefs->features = productFeatures();
     prefs->features.localModule = localModule;
@@ -460,7 +466,7 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
 
     // Without a module nothing writes the output: silence. Notes the user
     // interface queued for a module that has gone are not kept for the next.
-    if (host == nullptr || core->module == nullptr)
+    if (host == nullptr || core->PeekModule() == nullptr)
     {
         buffer.clear();
 
