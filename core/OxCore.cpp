@@ -127,7 +127,10 @@ juce::CriticalSection& OxCore::GetModuleLock() const noexcept
 void OxCore::SetModule (OxModule* newModule) noexcept
 {
     const juce::ScopedLock sl (GetModuleLock());
-    module = newModule;
+
+    // Stored atomically: the audio thread looks at it before it takes the
+    // lock (PeekModule).
+    __atomic_store_n (&module, newModule, __ATOMIC_RELEASE);
 }
 
 void OxCore::SetStandaloneTempo (double tempo)

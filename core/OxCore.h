@@ -163,6 +163,11 @@ public:
         under the module lock, so no call into the module is under way meanwhile. */
     void SetModule (OxModule* newModule) noexcept;
 
+    /** The module as SetModule last stored it, read without the module lock
+        (the audio thread's look before it takes the lock). Any thread; a
+        call into the module still needs the lock. */
+    OxModule* PeekModule() const noexcept { return __atomic_load_n (&module, __ATOMIC_ACQUIRE); }
+
     // The module and its API level, set and cleared by the module loader
     // (SetModule). Calls into the module go through CallModule, except the
     // process call, which the processor makes under the same lock.

@@ -311,7 +311,7 @@ bool OxContainer::StartModule (juce::String& error)
             if (core.moduleApiLevel > 2)
                 module->SetHostFeatureLevel (2);
 
-            core.module = module;
+            core.SetModule (module);
             module->Initialise();
         }
 
