@@ -70,7 +70,10 @@ TEST_F (PresetDBInstance, TheLastEditorClosingDuringAScanStopsTheScannerThenSave
     halden::test::scanner::ScannerLog log;
     auto db = PresetDB::Acquire (nullptr);
     db->Start();
-    juce::Thread::sleep (5);
+
+    // The scanner adds the collection when it reaches its folder, then reads
+    // its 2000 presets: it closes while that goes on.
+    ASSERT_TRUE (halden::test::pumpMessagesUntil ([&db] { return db->FindCollection ("Many") >= 0; }, 60000));
     ASSERT_TRUE (db->isThreadRunning()) << "the pass ended too early for this check";
 
     PresetDB::Release (nullptr);

@@ -20,6 +20,7 @@
 #include "support/DemoEngine.h"
 #include "support/LogCapture.h"
 #include "support/ProcessorFactory.h"
+#include "support/SanitizerSlowdown.h"
 #include "support/StandaloneProgram.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
@@ -291,14 +292,14 @@ TEST_F (PresetFileTest, UnusableMpeEntriesAndMappingsInAFileAreLoggedAndSkipped)
     EXPECT_EQ (core->GetMPEManager()->GetPitchBendRange(), MPEManager::maxPitchBendRange);
     EXPECT_EQ (core->GetMPEManager()->GetNumAssignments(), 1);
     EXPECT_NE (core->GetContainer()->FindControlByName ("cutoff")->GetMPEAssignment(), nullptr);
-    EXPECT_TRUE (log.contains ("MPE assignment skipped: 'no such control'")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("MPE assignment skipped: 'no such control'")) << log.snapshot().joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("MPE assignment skipped: 'resonance'"));
     EXPECT_TRUE (log.contains ("MPE assignment skipped: 'drive'"));
 
     const auto kept = core->GetControlMappingManager()->GetMappings();
     ASSERT_EQ (kept.size(), 1);
     EXPECT_EQ (kept[0].channel, 16);
-    EXPECT_TRUE (log.contains ("ReadMappings: skipped 7 unusable mapping(s)")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("ReadMappings: skipped 7 unusable mapping(s)")) << log.snapshot().joinIntoString ("\n");
 }
 
 //==============================================================================
@@ -551,7 +552,7 @@ TEST_F (PresetFileTest, NamesThatLeaveTheirFolderAreRefusedAndNothingIsWritten)
             EXPECT_EQ (presets->GetPresetPath (info.collection, info.category, info.name, false), juce::String())
                 << "\"" << bad << "\" in part " << part;
             EXPECT_FALSE (presets->SavePreset (info, true, true)) << "\"" << bad << "\" in part " << part;
-            EXPECT_TRUE (log.contains ("SavePreset: refused")) << log.lines.joinIntoString ("\n");
+            EXPECT_TRUE (log.contains ("SavePreset: refused")) << log.snapshot().joinIntoString ("\n");
         }
     }
 
@@ -709,7 +710,7 @@ TEST_F (PresetFileTest, HostileFilesAreLoggedAndRefusedWithThePatchUnchanged)
         halden::test::LogCapture log;
 
         EXPECT_FALSE (presets->LoadPresetFile (file.getFullPathName(), true)) << c.what;
-        EXPECT_TRUE (log.contains (c.logged)) << c.what << "\n" << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains (c.logged)) << c.what << "\n" << log.snapshot().joinIntoString ("\n");
         EXPECT_FALSE (presets->IsLoading()) << c.what;
 
         EXPECT_EQ (halden::test::moduleSound (*processor), soundBefore) << c.what;
@@ -754,7 +755,9 @@ TEST_F (PresetFileTest, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFileNeverA
     ASSERT_TRUE (PresetManager::ReplacePresetFile (target, trees[0]).wasOk());
 
     std::mt19937 random (20261217);
-    std::uniform_int_distribution<int> delayUs (0, 40000);
+    // Kills land anywhere within a few writes; writes take longer in a
+    // sanitizer build.
+    std::uniform_int_distribution<int> delayUs (0, 40000 * halden::test::sanitizerSlowdown);
     int seen[2] = { 0, 0 };
     constexpr int kills = 220;
 
