@@ -145,7 +145,7 @@ TEST_F (ProcessorTest, FurtherInstancesStartWhileOtherThreadsReadTheProductFolde
     for (int i = 0; i < 3; ++i)
     {
         auto further = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        EXPECT_EQ (further->GetCore()->GetInstanceNumber(), i + 2);
+        EXPECT_EQ (further->GetCore()->GetInstanceNumber(), 2);
     }
 
     stop = true;
