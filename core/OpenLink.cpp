@@ -2,6 +2,9 @@
 
 #include "core/OxUtils.h"
 
+#include <system_error>
+#include <thread>
+
 namespace
 {
 // How long the background waiter gives "xdg-open" before it lets go of it.
@@ -15,8 +18,20 @@ bool launchDetached (const juce::StringArray& arguments)
     if (! process->start (arguments, 0))
         return false;
 
-    // Waited for away from the caller's thread, so the finished child is reaped.
-    juce::Thread::launch ([process] { process->waitForProcessToFinish (launcherWaitMs); });
+    // Waited for away from the caller's thread, so the finished child is
+    // reaped. A detached std::thread rather than juce::Thread::launch: JUCE
+    // 7.0.5's self-deleting thread can finish and delete itself (and its
+    // lock) while startThread still holds that lock on this thread.
+    try
+    {
+        std::thread ([process] { process->waitForProcessToFinish (launcherWaitMs); }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to wait on it: the child becomes a zombie until this
+        // process ends; the link was opened all the same.
+    }
+
     return true;
 }
 

@@ -132,7 +132,7 @@ void OxCore::SetModule (OxModule* newModule) noexcept
     const ScopedBetweenBlocks betweenBlocks (*this);
 
     // Stored atomically as well: the audio thread first looks at it without
-    // a lock (a block that finds no module plays silence).
+    // a lock (PeekModule; a block that finds no module plays silence).
     __atomic_store_n (&module, newModule, __ATOMIC_RELEASE);
 }
 

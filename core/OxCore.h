@@ -231,6 +231,11 @@ public:
         and no block is under way meanwhile. */
     void SetModule (OxModule* newModule) noexcept;
 
+    /** The module as SetModule last stored it, read without the module lock
+        (the audio thread's look before it takes the lock). Any thread; a
+        call into the module still needs the lock. */
+    OxModule* PeekModule() const noexcept { return __atomic_load_n (&module, __ATOMIC_ACQUIRE); }
+
     // The module and its API level, set and cleared by the module loader
     // (SetModule) under both locks. Calls into the module go through
     // CallModule or CallModuleBetweenBlocks, except the process call, which

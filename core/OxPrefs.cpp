@@ -256,9 +256,12 @@ void OxPrefs::SetIdentity (const juce::String& newProductName, const juce::Strin
                            const juce::String& clientId, const juce::String& clientSecret, const juce::String& clientBase64,
                            const juce::String& newModuleProductId, const juce::String& windowsInstallerId, const juce::String& macInstallerId)
 {
-    productName = newProductName;
-    productFolderName = newProductFolderName;
-    version = newVersion;
+    // Every instance stores the same identity, while other threads (the
+    // preset scanner, the online client) read it: a text is only replaced
+    // when it differs, so a reader never sees it change under it.
+    assignIfDifferent (productName, newProductName);
+    assignIfDifferent (productFolderName, newProductFolderName);
+    assignIfDifferent (version, newVersion);
 
     // The credentials normally come from the settings file; the build passes none.
     if (clientId.isNotEmpty())
@@ -272,15 +275,21 @@ void OxPrefs::SetIdentity (const juce::String& newProductName, const juce::Strin
     else if (clientId.isNotEmpty() || clientSecret.isNotEmpty())
         updateClientBase64();
 
-    moduleProductId = newModuleProductId;
-    windowsInstallerProductId = windowsInstallerId;
-    macInstallerProductId = macInstallerId;
+    assignIfDifferent (moduleProductId, newModuleProductId);
+    assignIfDifferent (windowsInstallerProductId, windowsInstallerId);
+    assignIfDifferent (macInstallerProductId, macInstallerId);
 }
 
 void OxPrefs::SetServiceIdentifiers (const juce::String& first, const juce::String& second)
 {
-    serviceIdentifier1 = first;
-    serviceIdentifier2 = second;
+    assignIfDifferent (serviceIdentifier1, first);
+    assignIfDifferent (serviceIdentifier2, second);
+}
+
+void OxPrefs::assignIfDifferent (juce::String& stored, const juce::String& value)
+{
+    if (stored != value)
+        stored = value;
 }
 
 void OxPrefs::updateClientBase64()

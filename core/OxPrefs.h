@@ -135,12 +135,36 @@ public:
     static juce::Slider::SliderStyle KnobStyleToSliderStyle (int style) noexcept;
 
     //==============================================================================
+    /** One product feature flag. Other threads read the flags (the preset
+        scanner and the online client whether the machine is shared, a host's
+        state thread the oversampling) while the start-up of a further
+        instance stores them again on the message thread, so each is an
+        atomic that copies and converts like a bool. */
+    class FeatureFlag
+    {
+    public:
+        FeatureFlag (bool on = false) noexcept : value (on) {}
+        FeatureFlag (const FeatureFlag& other) noexcept : value (other.load()) {}
+
+        FeatureFlag& operator= (const FeatureFlag& other) noexcept
+        {
+            value.store (other.load(), std::memory_order_relaxed);
+            return *this;
+        }
+
+        operator bool() const noexcept { return load(); }
+
+    private:
+        bool load() const noexcept { return value.load (std::memory_order_relaxed); }
+
+        std::atomic<bool> value;
+    };
+
     /** Product feature flags, fixed once per process by the processor's start-up. */
     struct ProductFeatures
     {
-        bool cables = false, mpe = false, midiPanic = false, openGL = false, qwertyKeyboard = false,
-             presets = false, undo = false, zoom = false, tempo = false, midiLearn = false,
-             oversampling = false, sharedMachine = false, afterLoad = false, localModule = false;
+        FeatureFlag cables, mpe, midiPanic, openGL, qwertyKeyboard, presets, undo, zoom, tempo, midiLearn,
+                    oversampling, sharedMachine, afterLoad, localModule;
     };
 
     ProductFeatures features;
@@ -224,6 +248,10 @@ private:
     void logSettingsLine (const juce::String& line);
     void readServiceSettings();
     void updateClientBase64();
+
+    /** Replaces the stored text only when the value differs. */
+    static void assignIfDifferent (juce::String& stored, const juce::String& value);
+
     void startLog();
     void writeMachineReport();
 

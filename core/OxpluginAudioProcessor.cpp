@@ -124,8 +124,14 @@ bool OxpluginAudioProcessor::Init()
     prefs->SetIdentity (productName, productName, productVersion, {}, {}, {},
                         moduleProductId, windowsInstallerProductId, macInstallerProductId);
     prefs->SetServiceIdentifiers (serviceIdentifier1, serviceIdentifier2);
-    prefs->presetFileExtension = presetFileExtension;
-    prefs->appProductId = appProductId;
+    // The same texts and flags for every instance: other threads of the
+    // earlier instances read them meanwhile (the flags are atomic).
+    if (prefs->presetFileExtension != presetFileExtension)
+        prefs->presetFileExtension = presetFileExtension;
+
+    if (prefs->appProductId != appProductId)
+        prefs->appProductId = appProductId;
+
     const bool localModule = prefs->features.localModule;
     prefs->features = productFeatures();
     prefs->features.localModule = localModule;
@@ -471,7 +477,7 @@ void OxpluginAudioProcessor::processSamples (juce::AudioBuffer<Sample>& buffer, 
     // interface queued for a module that has gone are not kept for the next.
     // A first look without a lock (the loader stores the module atomically);
     // the process call looks again under the audio lock.
-    if (host == nullptr || __atomic_load_n (&core->module, __ATOMIC_ACQUIRE) == nullptr)
+    if (host == nullptr || core->PeekModule() == nullptr)
     {
         buffer.clear();
 

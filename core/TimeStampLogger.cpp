@@ -202,10 +202,16 @@ void TimeStampLogger::DeleteOldLogs (const juce::File& folder, int numberToKeep)
 //==============================================================================
 void TimeStampLogger::InstallRouter()
 {
-    auto& router = getRouter();
+    // JUCE's logger pointer is a plain pointer that every thread reads
+    // without a lock when it logs, so it is written once per process, by the
+    // first call, and never again.
+    static const bool installed = []
+    {
+        juce::Logger::setCurrentLogger (&getRouter());
+        return true;
+    }();
 
-    if (juce::Logger::getCurrentLogger() != &router)
-        juce::Logger::setCurrentLogger (&router);
+    juce::ignoreUnused (installed);
 }
 
 void TimeStampLogger::SetActiveWriter (std::unique_ptr<TimeStampLogger> writer)

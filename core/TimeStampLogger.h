@@ -61,8 +61,11 @@ public:
     static void DeleteOldLogs (const juce::File& folder, int numberToKeep);
 
     //==============================================================================
-    /** Makes the process-wide router JUCE's current logger (again, when
-        something else replaced it). Message thread. */
+    /** Makes the process-wide router JUCE's current logger, once per
+        process: later calls change nothing, so JUCE's logger pointer is never
+        written while another thread may be reading it to log, and a logger
+        put in front of the router afterwards (one that passes every line on
+        to it) stays. Message thread, before any worker thread logs. */
     static void InstallRouter();
 
     /** Makes the writer the active one (nullptr: none) and deletes the one it

@@ -11,6 +11,7 @@
 #include "X11Windows.h"
 
 #include "demo-engine/PanelLayout.h"
+#include "support/SanitizerSlowdown.h"
 #include "support/TempHome.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -72,10 +73,11 @@ juce::Point<int> AwayFrom (const X11WindowInfo& window, int screenWidth, int scr
 class DemoPanelProgram
 {
 public:
-    // Generous: the tests must hold on a loaded two-core machine.
+    // Generous: the tests must hold on a loaded two-core machine. A
+    // sanitizer build's program draws and ends several times slower.
     static constexpr int startTimeoutMs = 60000;
-    static constexpr int pictureTimeoutMs = 20000;
-    static constexpr int exitTimeoutMs = 20000;
+    static constexpr int pictureTimeoutMs = 20000 * sanitizerSlowdown;
+    static constexpr int exitTimeoutMs = 20000 * sanitizerSlowdown;
 
     /** The program's files (its settings, log, output) go under the home.
         It runs the given module file (the pulsing-note engine when none) in

@@ -1184,9 +1184,9 @@ TEST_F (DemoEngineTest, WithoutWidgetsTheEngineRunsAndSaysSo)
         const halden::test::LogCapture log;
         module->Initialise();
         EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 21 controls"))
-            << log.lines.joinIntoString ("\n");
+            << log.snapshot().joinIntoString ("\n");
         EXPECT_TRUE (log.contains ("Demo engine: the host made 0 of the panel's 19 displays"))
-            << log.lines.joinIntoString ("\n");
+            << log.snapshot().joinIntoString ("\n");
     }
 
     const auto blob = halden::test::soundBlob (DemoSound {});

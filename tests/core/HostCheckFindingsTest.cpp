@@ -12,6 +12,7 @@
 #include "editor/GuiManager.h"
 #include "support/AllocationCounter.h"
 #include "support/DemoEngine.h"
+#include "support/LogCapture.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <functional>
@@ -276,27 +278,6 @@ TEST_F (HostCheckFindingsTest, AStateReadWhileTheMessageThreadAppliesOneIsTheOne
     const auto real = chunkOf (stateWithSound ("savedState", wanted));
     const juce::MemoryBlock unreadable ("\x01\x02\x03\x04", 4);
 
-    // A host thread reads the state back at the moment the message thread
-    // starts restoring the patch, before the module has the new sound.
-    struct ReadWhileApplying : public juce::Logger
-    {
-        explicit ReadWhileApplying (OxpluginAudioProcessor& p) : processor (p) {}
-
-        void logMessage (const juce::String& message) override
-        {
-            if (! message.contains ("LoadPreset() ENTER") || read)
-                return;
-
-            read = true;
-            std::thread host ([this] { processor.getStateInformation (handedBack); });
-            host.join();
-        }
-
-        OxpluginAudioProcessor& processor;
-        bool read = false;
-        juce::MemoryBlock handedBack;
-    };
-
     std::thread host ([&]
     {
         setState (*processor, real);
@@ -304,15 +285,28 @@ TEST_F (HostCheckFindingsTest, AStateReadWhileTheMessageThreadAppliesOneIsTheOne
     });
     host.join();
 
-    ReadWhileApplying reader (*processor);
-    auto* previous = juce::Logger::getCurrentLogger();
-    juce::Logger::setCurrentLogger (&reader);
-    const bool applied = pumpMessagesUntil ([&] { return moduleSound (*processor) == wanted; });
-    juce::Logger::setCurrentLogger (previous);
+    // A host thread reads the state back at the moment the message thread
+    // starts restoring the patch, before the module has the new sound.
+    std::atomic<bool> read { false };
+    juce::MemoryBlock handedBack;
+    bool applied = false;
+
+    {
+        LogCapture reader ([&] (const juce::String& line)
+        {
+            if (! line.contains ("LoadPreset() ENTER") || read.exchange (true))
+                return;
+
+            std::thread stateReader ([&] { processor->getStateInformation (handedBack); });
+            stateReader.join();
+        });
+
+        applied = pumpMessagesUntil ([&] { return moduleSound (*processor) == wanted; });
+    }
 
     ASSERT_TRUE (applied);
-    ASSERT_TRUE (reader.read);
-    EXPECT_EQ (soundInChunk (reader.handedBack), wanted) << "read back while the message thread applied it";
+    ASSERT_TRUE (read.load());
+    EXPECT_EQ (soundInChunk (handedBack), wanted) << "read back while the message thread applied it";
 }
 
 // The waveform switch (parameter 0) is changed on the audio thread by the

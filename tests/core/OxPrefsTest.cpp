@@ -775,7 +775,7 @@ TEST_F (OxPrefsTest, AFileJuceWouldHangOrCrashOnIsSetAsideAndTheDefaultsApply)
 
         EXPECT_TRUE (prefs.IsOpen());
         EXPECT_EQ (prefs.tooltipDelayMils, 700);
-        EXPECT_TRUE (log.contains ("was not read")) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains ("was not read")) << log.snapshot().joinIntoString ("\n");
         EXPECT_TRUE (log.contains ("kept as Halden.settings.bad"));
 
         juce::MemoryBlock kept;

@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -106,6 +108,50 @@ TEST_F (ProcessorTest, FirstAndSecondInstanceLogTheirStartAndEnd)
     EXPECT_LT (enter1, down1);
     EXPECT_EQ (texts[texts.size() - 2], "~OxpluginAudioProcessor EXIT");
     EXPECT_EQ (texts[texts.size() - 1], "~OxPrefs() Final exit");
+}
+
+TEST_F (ProcessorTest, FurtherInstancesStartWhileOtherThreadsReadTheProductFolders)
+{
+    // The preset scanner and the online client of the first instance read
+    // the product's identity and features on their threads while further
+    // instances start on the message thread and store them again.
+    auto first = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    auto db = PresetDB::GetInstance();
+    ASSERT_NE (db, nullptr);
+    auto* prefs = OxPrefs::getInstance();
+    const auto factoryFolder = db->GetFactoryPresetFolder();
+    const auto userFolder = prefs->GetProductDataFolder ("Presets", false);
+    const bool shared = prefs->IsSharedMachineMode();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 }, differing { 0 };
+
+    std::thread reader ([&]
+    {
+        while (! stop.load())
+        {
+            if (db->GetFactoryPresetFolder() != factoryFolder
+                || prefs->GetProductDataFolder ("Presets", false) != userFolder
+                || prefs->IsSharedMachineMode() != shared)
+                ++differing;
+
+            ++reads;
+        }
+    });
+
+    while (reads.load() == 0)
+        std::this_thread::yield();
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto further = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        EXPECT_EQ (further->GetCore()->GetInstanceNumber(), 2);
+    }
+
+    stop = true;
+    reader.join();
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (differing.load(), 0);
 }
 
 TEST_F (ProcessorTest, AfterTheOnlyInstanceEndsTheNextIsAFirstInstanceAgain)

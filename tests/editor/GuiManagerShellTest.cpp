@@ -133,7 +133,7 @@ TEST_F (ShellTest, AShellWhoseModuleNeverLoadsKeepsTheToolbarHiddenAndStillShuts
 
     LogCapture log;
     processor.reset();
-    const auto order = linesAmong (log.lines, { "GuiManager::OnShutDown() ENTER", "GuiManager::OnShutDown() EXIT" });
+    const auto order = linesAmong (log.snapshot(), { "GuiManager::OnShutDown() ENTER", "GuiManager::OnShutDown() EXIT" });
     EXPECT_EQ (order, juce::StringArray ({ "GuiManager::OnShutDown() ENTER", "GuiManager::OnShutDown() EXIT" }));
 }
 
@@ -165,7 +165,7 @@ TEST_F (ShellTest, UnloadTakesTheModuleOutAndTheNextLoadBringsEverythingBack)
         LogCapture log;
         gui()->Unload();
 
-        const auto order = linesAmong (log.lines, { "GuiManager::Unload Plugin enter", "Hiding Tab Window",
+        const auto order = linesAmong (log.snapshot(), { "GuiManager::Unload Plugin enter", "Hiding Tab Window",
                                                      "GuiManager::Unload Plugin exit" });
         EXPECT_EQ (order, juce::StringArray ({ "GuiManager::Unload Plugin enter", "Hiding Tab Window",
                                                "GuiManager::Unload Plugin exit" }));

@@ -354,8 +354,8 @@ TEST_F (SafeMsgDialogTest, ASecondRequestReplacesTheFirstWithoutAnAnswerToIt)
     EXPECT_TRUE (owner.closed.isEmpty());
     EXPECT_EQ (manager->GetNumModalDialogs(), 0);
 
-    EXPECT_TRUE (log.lines.contains ("MsgDlg: First. Body => One?"));
-    EXPECT_TRUE (log.lines.contains ("MsgDlg: Second. Body => Two?"));
+    EXPECT_TRUE (log.snapshot().contains ("MsgDlg: First. Body => One?"));
+    EXPECT_TRUE (log.snapshot().contains ("MsgDlg: Second. Body => Two?"));
 }
 
 TEST_F (SafeMsgDialogTest, TheOwnerDecidesWhetherTheBoxCloses)
@@ -455,7 +455,7 @@ TEST_F (SafeMsgDialogTest, TheShellsDialogEntryPicksTheBoxForQuestionAndTickBox)
         EXPECT_EQ (box->GetFrame()->GetTitle(), "Title");
         EXPECT_EQ (box->GetUserData().toString(), "the payload");
         EXPECT_EQ (box->GetIconComponent().getWidth(), 46);
-        EXPECT_TRUE (log.lines.contains ("MsgDlg: Title. Body => Body"));
+        EXPECT_TRUE (log.snapshot().contains ("MsgDlg: Title. Body => Body"));
         EXPECT_EQ (visibleButtons (*box), c.texts.size());
 
         for (int i = 0; i < c.texts.size(); ++i)

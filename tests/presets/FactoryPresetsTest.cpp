@@ -351,7 +351,7 @@ TEST_F (FactoryPresetsTest, EachPresetRestoresOnARealInstanceWithTheValuesOfItsR
         auto lacking = readPreset (presetFileOf (FactoryPresets::GetRows().front())).getChild (0).createCopy();
         lacking.removeProperty ("cutoff", nullptr);
         container->RestoreState (lacking);
-        EXPECT_TRUE (log.contains (defaultStateLine + " 'cutoff'")) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains (defaultStateLine + " 'cutoff'")) << log.snapshot().joinIntoString ("\n");
     }
 
     const char* const filterToggles[] = { "filterLowPass", "filterBandPass", "filterHighPass" };
@@ -366,7 +366,7 @@ TEST_F (FactoryPresetsTest, EachPresetRestoresOnARealInstanceWithTheValuesOfItsR
         halden::test::LogCapture log;
         restore (pd, row.name);
 
-        for (const auto& line : log.lines)
+        for (const auto& line : log.snapshot())
             EXPECT_FALSE (line.contains (defaultStateLine)) << line;
 
         // The engine's own state: its defaults with the row's settings.

@@ -184,7 +184,7 @@ TEST_F (PresetDBPaths, SetUserPresetFolderAcceptsOnlyFoldersOutsideTheFactoryFol
 
         if (c.logged != nullptr)
         {
-            EXPECT_TRUE (log.contains (c.logged)) << log.lines.joinIntoString ("\n");
+            EXPECT_TRUE (log.contains (c.logged)) << log.snapshot().joinIntoString ("\n");
         }
     }
 

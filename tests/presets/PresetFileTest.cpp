@@ -291,14 +291,14 @@ TEST_F (PresetFileTest, UnusableMpeEntriesAndMappingsInAFileAreLoggedAndSkipped)
     EXPECT_EQ (core->GetMPEManager()->GetPitchBendRange(), MPEManager::maxPitchBendRange);
     EXPECT_EQ (core->GetMPEManager()->GetNumAssignments(), 1);
     EXPECT_NE (core->GetContainer()->FindControlByName ("cutoff")->GetMPEAssignment(), nullptr);
-    EXPECT_TRUE (log.contains ("MPE assignment skipped: 'no such control'")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("MPE assignment skipped: 'no such control'")) << log.snapshot().joinIntoString ("\n");
     EXPECT_TRUE (log.contains ("MPE assignment skipped: 'resonance'"));
     EXPECT_TRUE (log.contains ("MPE assignment skipped: 'drive'"));
 
     const auto kept = core->GetControlMappingManager()->GetMappings();
     ASSERT_EQ (kept.size(), 1);
     EXPECT_EQ (kept[0].channel, 16);
-    EXPECT_TRUE (log.contains ("ReadMappings: skipped 7 unusable mapping(s)")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("ReadMappings: skipped 7 unusable mapping(s)")) << log.snapshot().joinIntoString ("\n");
 }
 
 //==============================================================================
@@ -551,7 +551,7 @@ TEST_F (PresetFileTest, NamesThatLeaveTheirFolderAreRefusedAndNothingIsWritten)
             EXPECT_EQ (presets->GetPresetPath (info.collection, info.category, info.name, false), juce::String())
                 << "\"" << bad << "\" in part " << part;
             EXPECT_FALSE (presets->SavePreset (info, true, true)) << "\"" << bad << "\" in part " << part;
-            EXPECT_TRUE (log.contains ("SavePreset: refused")) << log.lines.joinIntoString ("\n");
+            EXPECT_TRUE (log.contains ("SavePreset: refused")) << log.snapshot().joinIntoString ("\n");
         }
     }
 
@@ -709,7 +709,7 @@ TEST_F (PresetFileTest, HostileFilesAreLoggedAndRefusedWithThePatchUnchanged)
         halden::test::LogCapture log;
 
         EXPECT_FALSE (presets->LoadPresetFile (file.getFullPathName(), true)) << c.what;
-        EXPECT_TRUE (log.contains (c.logged)) << c.what << "\n" << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains (c.logged)) << c.what << "\n" << log.snapshot().joinIntoString ("\n");
         EXPECT_FALSE (presets->IsLoading()) << c.what;
 
         EXPECT_EQ (halden::test::moduleSound (*processor), soundBefore) << c.what;

@@ -6,6 +6,7 @@
 #include "core/OxPrefs.h"
 #include "core/OxpluginAudioProcessor.h"
 #include "skin/BrenmarkGLManager.h"
+#include "support/LogCapture.h"
 #include "support/ProcessorFactory.h"
 #include "support/Singletons.h"
 #include "support/TempHome.h"
@@ -24,6 +25,7 @@
 namespace
 {
 using halden::test::ActionRecorder;
+using halden::test::LogCapture;
 using halden::test::pumpMessagesFor;
 using halden::test::pumpMessagesUntil;
 using halden::test::TempHome;
@@ -407,19 +409,12 @@ TEST_F (GLManagerTest, CapabilityTestReportsOnceWhenBufferObjectsAreMissing)
 
 TEST_F (GLManagerTest, CapabilityTestLogsAndSurvivesTheManagersDeletion)
 {
-    struct Capture : juce::Logger
     {
-        void logMessage (const juce::String& m) override { lines.add (m); }
-        juce::StringArray lines;
-    } capture;
-
-    auto* previous = juce::Logger::getCurrentLogger();
-    juce::Logger::setCurrentLogger (&capture);
-    gl->bufferObjects = false;
-    manager->TestOpenGL();
-    juce::Logger::setCurrentLogger (previous);
-
-    EXPECT_TRUE (capture.lines.contains ("Testing Open GL"));
+        LogCapture capture;
+        gl->bufferObjects = false;
+        manager->TestOpenGL();
+        EXPECT_TRUE (capture.snapshot().contains ("Testing Open GL"));
+    }
 
     ActionRecorder recorder;
     manager->addActionListener (&recorder);

@@ -528,7 +528,7 @@ TEST_F (ResourceManagerTest, AFontResourceLeavesOnlyItsTypefaceFoundByExactFileN
 
     halden::test::LogCapture log;
     store().ImportResources (resources);
-    EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.snapshot().isEmpty()) << log.snapshot().joinIntoString ("\n");
 
     EXPECT_EQ (store().FindResource (juce::Uuid (fontF), false), nullptr);
     EXPECT_EQ (store().GetNumResources(), 0);
@@ -630,7 +630,7 @@ TEST_F (ResourceManagerTest, BrokenResourcesAreRefusedWithALogLine)
 
         store().ImportResources (resources);
 
-        EXPECT_TRUE (log.contains (c.logText)) << c.what << "\n" << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains (c.logText)) << c.what << "\n" << log.snapshot().joinIntoString ("\n");
         EXPECT_EQ (store().GetNumTypefaces(), 0) << c.what;
 
         // Whatever was stored holds nothing of the refused content.

@@ -309,7 +309,7 @@ TEST_F (SkinDescriptionTest, ASkinThatFailsToLoadLeavesTheCurrentOneInPlace)
     {
         halden::test::LogCapture log;
         EXPECT_FALSE (skin.LoadById (brokenSkinId));
-        EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (log.snapshot().size(), 1) << log.snapshot().joinIntoString ("\n");
     }
 
     EXPECT_FALSE (skin.LoadTree (juce::ValueTree()));

@@ -894,7 +894,7 @@ TEST_F (StateImageSetTest, BrokenPicturesAreRefusedWithALogLine)
 
         EXPECT_FALSE (set.SetStateImage (c.data, c.size, 0));
         EXPECT_FALSE (set.HasPicture (0, true));
-        EXPECT_TRUE (log.contains (c.logged)) << log.lines.joinIntoString (" | ");
+        EXPECT_TRUE (log.contains (c.logged)) << log.snapshot().joinIntoString (" | ");
         EXPECT_TRUE (colourNear (render (set, 20, 20).getPixelAt (10, 10), clear));
     }
 }
@@ -1002,12 +1002,12 @@ TEST (DrawableCacheParse, HostileSvgIsRefusedOrDefused)
 
         if (c.logged == nullptr)
         {
-            EXPECT_NE (drawable, nullptr) << log.lines.joinIntoString (" | ");
+            EXPECT_NE (drawable, nullptr) << log.snapshot().joinIntoString (" | ");
         }
         else
         {
             EXPECT_EQ (drawable, nullptr);
-            EXPECT_TRUE (log.contains (c.logged)) << log.lines.joinIntoString (" | ");
+            EXPECT_TRUE (log.contains (c.logged)) << log.snapshot().joinIntoString (" | ");
         }
     }
 }

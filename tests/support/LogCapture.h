@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/TimeStampLogger.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace halden::test
 {
@@ -10,12 +13,14 @@ class LogCapture;
 
 namespace detail
 {
-/** The logger every capture installs, and which is never deleted. Other
-    threads (the preset scanner, the online client) read the current logger
-    and call it without a lock, so a capture must never be that logger
-    itself: a thread that has just read it would call into a capture the test
-    has already destroyed. The router hands each line to the newest capture
-    under its lock, and a capture leaves the router under the same lock. */
+/** JUCE's logger for the whole test program. The test main installs it once,
+    before JUCE starts and before any other thread runs, and it is never
+    replaced or deleted: JUCE's logger pointer is a plain pointer that every
+    thread reads without a lock when it logs (the preset scanner, the online
+    client, timers), so it must not change while tests run. A capture joins
+    and leaves the router under its write lock; each line goes to the newest
+    capture under the read lock, then on to the product's log router, which
+    was JUCE's logger before (the log file keeps getting every line). */
 class CaptureRouter final : public juce::Logger
 {
 public:
@@ -25,28 +30,33 @@ public:
         return *router;
     }
 
+    /** Puts the router in front of the product's log router. The test main,
+        once, while it is the only thread. */
+    static void InstallForProcess()
+    {
+        auto& router = Get();
+        jassert (juce::Logger::getCurrentLogger() != &router);
+
+        // The product installs its router once per process; installed now,
+        // the settings store that comes later leaves this one in place.
+        TimeStampLogger::InstallRouter();
+        router.next = juce::Logger::getCurrentLogger();
+        juce::Logger::setCurrentLogger (&router);
+    }
+
     void Add (LogCapture* capture)
     {
-        const juce::ScopedLock sl (lock);
-
-        if (captures.isEmpty())
-        {
-            outer = juce::Logger::getCurrentLogger();
-            juce::Logger::setCurrentLogger (this);
-        }
-
+        // A capture records nothing unless the test main installed the router.
+        jassert (juce::Logger::getCurrentLogger() == this);
+        const juce::ScopedWriteLock wl (lock);
         captures.add (capture);
     }
 
+    /** Once it returns, no thread is handing the capture a line. */
     void Remove (LogCapture* capture)
     {
-        const juce::ScopedLock sl (lock);
+        const juce::ScopedWriteLock wl (lock);
         captures.removeFirstMatchingValue (capture);
-
-        // The logger from before the first capture comes back, unless
-        // something installed its own meanwhile.
-        if (captures.isEmpty() && juce::Logger::getCurrentLogger() == this)
-            juce::Logger::setCurrentLogger (outer);
     }
 
     void logMessage (const juce::String& message) override;
@@ -54,35 +64,58 @@ public:
 private:
     CaptureRouter() = default;
 
-    juce::CriticalSection lock;
+    /** Logger::logMessage is protected: reached through a member pointer
+        named from a derived class. */
+    struct PassOn : juce::Logger
+    {
+        static void to (juce::Logger& logger, const juce::String& message)
+        {
+            auto call = &PassOn::logMessage;
+            (logger.*call) (message);
+        }
+    };
+
+    juce::ReadWriteLock lock;
     juce::Array<LogCapture*> captures;
-    juce::Logger* outer = nullptr;
+    juce::Logger* next = nullptr;   // set once, before any other thread runs
 };
 } // namespace detail
 
-/** Records every log line while it exists, then puts the previous logger
-    back. For tests that check what a refusal logs; other threads may log
-    meanwhile, so a test that runs beside them reads snapshot(). When two
-    captures exist, the newer one gets the lines. */
+/** Records every log line while it exists. For tests that check what a
+    refusal logs; other threads may log meanwhile, so a test reads what was
+    recorded through snapshot(), contains() or count(). When two captures
+    exist, the newer one gets the lines. onLine, when given, is called with
+    every recorded line on the thread that logged it, after it was recorded
+    (a test uses it to act at the moment something is logged). */
 class LogCapture
 {
 public:
-    LogCapture() { detail::CaptureRouter::Get().Add (this); }
-    virtual ~LogCapture() { detail::CaptureRouter::Get().Remove (this); }
+    explicit LogCapture (std::function<void (const juce::String&)> onLine = {})
+        : lineHandler (std::move (onLine))
+    {
+        detail::CaptureRouter::Get().Add (this);
+    }
+
+    ~LogCapture() { detail::CaptureRouter::Get().Remove (this); }
 
     LogCapture (const LogCapture&) = delete;
     LogCapture& operator= (const LogCapture&) = delete;
 
     void Record (const juce::String& message)
     {
-        const juce::ScopedLock sl (lock);
-        lines.add (message);
+        {
+            const juce::ScopedLock sl (lock);
+            recorded.add (message);
+        }
+
+        if (lineHandler)
+            lineHandler (message);
     }
 
     juce::StringArray snapshot() const
     {
         const juce::ScopedLock sl (lock);
-        return lines;
+        return recorded;
     }
 
     bool contains (const juce::String& text) const
@@ -101,19 +134,24 @@ public:
         return (int) std::count (all.begin(), all.end(), line);
     }
 
-    juce::StringArray lines;
-
 private:
+    const std::function<void (const juce::String&)> lineHandler;
     juce::CriticalSection lock;
+    juce::StringArray recorded;
 };
 
 inline void detail::CaptureRouter::logMessage (const juce::String& message)
 {
-    const juce::ScopedLock sl (lock);
+    {
+        // Read lock: a capture's line handler may wait for another thread
+        // that logs too.
+        const juce::ScopedReadLock rl (lock);
 
-    // A line from a thread that read this router just before the last
-    // capture left has nowhere to go.
-    if (auto* newest = captures.getLast())
-        newest->Record (message);
+        if (auto* newest = captures.getLast())
+            newest->Record (message);
+    }
+
+    if (next != nullptr)
+        PassOn::to (*next, message);
 }
 } // namespace halden::test

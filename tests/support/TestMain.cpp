@@ -1,6 +1,7 @@
-// Test entry point: a private HOME for the process, the window-manager atoms a
-// bare X server lacks, then JUCE's GUI initialisation on this (the message)
-// thread, then GoogleTest.
+// Test entry point: a private HOME for the process, the logger that log
+// captures read from, the window-manager atoms a bare X server lacks, then
+// JUCE's GUI initialisation on this (the message) thread, then GoogleTest.
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 #include "support/WindowManagerAtoms.h"
 
@@ -16,6 +17,10 @@
 int main (int argc, char** argv)
 {
     halden::test::TempHome::installProcessHome();
+
+    // While this is the only thread: JUCE's logger is not changed again.
+    halden::test::detail::CaptureRouter::InstallForProcess();
+
     testing::InitGoogleTest (&argc, argv);
 
     for (int i = 1; i < argc; ++i)

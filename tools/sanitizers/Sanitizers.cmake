@@ -59,8 +59,16 @@ if(HALDEN_SANITIZE STREQUAL "address")
 elseif(HALDEN_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread)
     add_link_options(-fsanitize=thread)
+    # LP_NUM_THREADS=0: Mesa's software renderer (llvmpipe), which the OpenGL
+    # tests get under Xvfb, draws on the calling thread instead of worker
+    # threads of its own. Those workers synchronise inside the uninstrumented
+    # driver in ways ThreadSanitizer only partly sees (a fence's mutex
+    # destroyed on JUCE's render thread after a worker last used it) and it
+    # reported races inside the driver; without them the OpenGL tests run
+    # with every check on and no suppression for the driver.
     set(HALDEN_SANITIZER_ENVIRONMENT
-        "TSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1:print_suppressions=0")
+        "TSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1:print_suppressions=0"
+        "LP_NUM_THREADS=0")
 endif()
 
 # halden_sanitizer_juce_sources(): in an address build, JUCE's module units

@@ -245,7 +245,7 @@ TEST (GifFramesTest, HostileFramesAreRefusedAndTheFramesBeforeThemKept)
         const auto frames = decode (writeGif (spec), &ok);
         EXPECT_TRUE (ok) << c.name;
         EXPECT_EQ (frames.size(), c.framesKept) << c.name;
-        EXPECT_TRUE (log.contains (c.logged)) << c.name << ": " << log.lines.joinIntoString (" | ");
+        EXPECT_TRUE (log.contains (c.logged)) << c.name << ": " << log.snapshot().joinIntoString (" | ");
     }
 
     // Without any colour table every index is outside it.

@@ -95,8 +95,8 @@ TEST (PixelBudget, DecodingBeyondTheBudgetIsRefusedUntilImagesGo)
         {
             halden::test::LogCapture log;
             EXPECT_FALSE (SafeImageReader::Decode (source.data.getData(), source.data.getSize()).isValid());
-            EXPECT_TRUE (log.contains ("Image refused: ")) << log.lines.joinIntoString (" | ");
-            EXPECT_TRUE (log.contains ("budget")) << log.lines.joinIntoString (" | ");
+            EXPECT_TRUE (log.contains ("Image refused: ")) << log.snapshot().joinIntoString (" | ");
+            EXPECT_TRUE (log.contains ("budget")) << log.snapshot().joinIntoString (" | ");
         }
 
         // A copy of an image shares its pixels; they go with the last one.

@@ -32,13 +32,13 @@ void expectCases (const std::vector<Case>& cases)
 
         if (c.logged == nullptr)
         {
-            EXPECT_NE (drawable, nullptr) << log.lines.joinIntoString (" | ");
+            EXPECT_NE (drawable, nullptr) << log.snapshot().joinIntoString (" | ");
         }
         else
         {
             EXPECT_EQ (drawable, nullptr);
-            EXPECT_TRUE (log.contains ("SVG refused: ")) << log.lines.joinIntoString (" | ");
-            EXPECT_TRUE (log.contains (c.logged)) << log.lines.joinIntoString (" | ");
+            EXPECT_TRUE (log.contains ("SVG refused: ")) << log.snapshot().joinIntoString (" | ");
+            EXPECT_TRUE (log.contains (c.logged)) << log.snapshot().joinIntoString (" | ");
         }
     }
 }
@@ -292,7 +292,7 @@ TEST (SafeSvgReader, EmbeddedPicturesOfUnreasonableSizeAreDropped)
             for (auto* child : drawable->getChildren())
                 hasPicture = hasPicture || dynamic_cast<juce::DrawableImage*> (child) != nullptr;
 
-        EXPECT_EQ (hasPicture, c.keepsPicture) << log.lines.joinIntoString (" | ");
+        EXPECT_EQ (hasPicture, c.keepsPicture) << log.snapshot().joinIntoString (" | ");
     }
 }
 } // namespace

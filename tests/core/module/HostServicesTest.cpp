@@ -758,7 +758,7 @@ TEST_F (HostServicesTest, MessagesAndQuestionsAreShownOnlyFromTheMessageThread)
 
     juce::StringArray shown;
 
-    for (const auto& line : log.lines)
+    for (const auto& line : log.snapshot())
         if (line.startsWith ("MsgDlg: "))
             shown.add (line);
 
@@ -800,7 +800,7 @@ TEST_F (HostServicesTest, WhileTheFolderChooserIsOpenOnlyQuestionsAreHeldBack)
 
         gui->modalChooserOpen = false;
         EXPECT_EQ (box->IsShowing(), c.shown);
-        EXPECT_EQ (log.lines.joinIntoString ("\n").contains ("MsgDlg: "), c.shown);
+        EXPECT_EQ (log.snapshot().joinIntoString ("\n").contains ("MsgDlg: "), c.shown);
 
         if (box->IsShowing())
             box->GetFrame()->GetCloseButton()->triggerClick();

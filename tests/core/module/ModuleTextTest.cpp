@@ -148,17 +148,18 @@ TEST_F (ModuleTextTest, LogLinesDialogsMenusAndUndoNamesFromTheModuleAreWellForm
         // Other threads (the preset scanner) may log meanwhile: the two
         // lines are looked for, in their order.
         int textLine = -1, overlongLine = -1;
+        const auto lines = log.snapshot();
 
-        for (int i = 0; i < log.lines.size(); ++i)
+        for (int i = 0; i < lines.size(); ++i)
         {
-            if (bytesOf (log.lines[i]) == expectedText && textLine < 0)
+            if (bytesOf (lines[i]) == expectedText && textLine < 0)
                 textLine = i;
-            else if (bytesOf (log.lines[i]) == expectedOverlong && overlongLine < 0)
+            else if (bytesOf (lines[i]) == expectedOverlong && overlongLine < 0)
                 overlongLine = i;
         }
 
-        EXPECT_GE (textLine, 0) << log.lines.joinIntoString ("\n");
-        EXPECT_GT (overlongLine, textLine) << log.lines.joinIntoString ("\n");
+        EXPECT_GE (textLine, 0) << lines.joinIntoString ("\n");
+        EXPECT_GT (overlongLine, textLine) << lines.joinIntoString ("\n");
     }
 
     {
@@ -168,8 +169,8 @@ TEST_F (ModuleTextTest, LogLinesDialogsMenusAndUndoNamesFromTheModuleAreWellForm
 
         const auto title = juce::String (juce::CharPointer_UTF8 (expectedText.c_str()));
         const auto overlong = juce::String (juce::CharPointer_UTF8 (expectedOverlong.c_str()));
-        EXPECT_TRUE (log.lines.contains ("MsgDlg: " + title + ". Body => " + overlong)) << log.lines.joinIntoString ("\n");
-        EXPECT_TRUE (log.lines.contains ("MsgDlg: " + title + ". Body => " + title)) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.snapshot().contains ("MsgDlg: " + title + ". Body => " + overlong)) << log.snapshot().joinIntoString ("\n");
+        EXPECT_TRUE (log.snapshot().contains ("MsgDlg: " + title + ". Body => " + title)) << log.snapshot().joinIntoString ("\n");
     }
 
     {

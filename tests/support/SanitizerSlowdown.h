@@ -1,0 +1,14 @@
+#pragma once
+
+namespace halden::test
+{
+/** Roughly how many times slower the code of this build runs than that of
+    an ordinary build: ThreadSanitizer instruments every memory access. For
+    the time windows and waits of tests that depend on how much real work
+    fits into them; never to lengthen a sleep. */
+#if defined(__SANITIZE_THREAD__)
+constexpr int sanitizerSlowdown = 10;
+#else
+constexpr int sanitizerSlowdown = 1;
+#endif
+} // namespace halden::test
