@@ -182,28 +182,37 @@ bool pngChunksComplete (const juce::uint8* data, size_t size)
     return false;
 }
 
+// libpng's read and info structures, freed together.
+struct PngReadStruct
+{
+    png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback);
+    png_infop info = png != nullptr ? png_create_info_struct (png) : nullptr;
+    ~PngReadStruct() { png_destroy_read_struct (&png, &info, nullptr); }
+
+    bool isValid() const noexcept { return png != nullptr && info != nullptr; }
+};
+
+// Reads the header and checks that its size is acceptable and that the data
+// can hold the rows it promises.
+bool pngReadAcceptableHeader (PngReadStruct& readStruct, PngSource& source, const juce::uint8* data, size_t size,
+                              png_uint_32& width, png_uint_32& height, bool& hasAlpha)
+{
+    return readStruct.isValid()
+        && pngReadHeader (readStruct.png, readStruct.info, &source, width, height, hasAlpha)
+        && isAcceptableSize (width, height)
+        && png_get_rowbytes (readStruct.png, readStruct.info) == (size_t) width * (hasAlpha ? 4 : 3)
+        && pngDataCanFill (data, size, width, height);
+}
+
 juce::Rectangle<int> pngSize (const juce::uint8* data, size_t size)
 {
     PngSource source { data, size, 0 };
-
-    struct ReadStruct
-    {
-        png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback);
-        png_infop info = png != nullptr ? png_create_info_struct (png) : nullptr;
-        ~ReadStruct() { png_destroy_read_struct (&png, &info, nullptr); }
-    } readStruct;
-
-    if (readStruct.png == nullptr || readStruct.info == nullptr)
-        return {};
-
+    PngReadStruct readStruct;
     png_uint_32 width = 0, height = 0;
     bool hasAlpha = false;
 
     // The same header checks as decodePng.
-    if (! pngReadHeader (readStruct.png, readStruct.info, &source, width, height, hasAlpha)
-         || ! isAcceptableSize (width, height)
-         || png_get_rowbytes (readStruct.png, readStruct.info) != (size_t) width * (hasAlpha ? 4 : 3)
-         || ! pngDataCanFill (data, size, width, height)
+    if (! pngReadAcceptableHeader (readStruct, source, data, size, width, height, hasAlpha)
          || ! pngChunksComplete (data, size))
         return {};
 
@@ -213,24 +222,11 @@ juce::Rectangle<int> pngSize (const juce::uint8* data, size_t size)
 juce::Image decodePng (const juce::uint8* data, size_t size)
 {
     PngSource source { data, size, 0 };
-
-    struct ReadStruct
-    {
-        png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback);
-        png_infop info = png != nullptr ? png_create_info_struct (png) : nullptr;
-        ~ReadStruct() { png_destroy_read_struct (&png, &info, nullptr); }
-    } readStruct;
-
-    if (readStruct.png == nullptr || readStruct.info == nullptr)
-        return {};
-
+    PngReadStruct readStruct;
     png_uint_32 width = 0, height = 0;
     bool hasAlpha = false;
 
-    if (! pngReadHeader (readStruct.png, readStruct.info, &source, width, height, hasAlpha)
-         || ! isAcceptableSize (width, height)
-         || png_get_rowbytes (readStruct.png, readStruct.info) != (size_t) width * (hasAlpha ? 4 : 3)
-         || ! pngDataCanFill (data, size, width, height))
+    if (! pngReadAcceptableHeader (readStruct, source, data, size, width, height, hasAlpha))
         return {};
 
     auto image = makeImage (hasAlpha, (int) width, (int) height, false);
