@@ -322,35 +322,45 @@ juce::int64 jpegCoefficientBytes (const jpeg_decompress_struct& info)
     return bytes;
 }
 
-juce::Image decodeJpeg (const juce::uint8* data, size_t size)
+// libjpeg's decompressor with the project's error handling, and the pixel
+// budget it has reserved, freed together.
+struct JpegDecompressor
 {
-    struct Decompressor
+    jpeg_decompress_struct info {};
+    JpegErrorManager errors {};
+    juce::int64 reserved = 0;
+
+    JpegDecompressor()
     {
-        jpeg_decompress_struct info {};
-        JpegErrorManager errors {};
-        juce::int64 reserved = 0;
-        ~Decompressor() { jpeg_destroy_decompress (&info); PixelBudget::Release (reserved); }
-    } jpeg;
+        info.err = jpeg_std_error (&errors.manager);
+        errors.manager.error_exit = jpegErrorExit;
+        errors.manager.output_message = jpegOutputMessage;
+    }
 
-    jpeg.info.err = jpeg_std_error (&jpeg.errors.manager);
-    jpeg.errors.manager.error_exit = jpegErrorExit;
-    jpeg.errors.manager.output_message = jpegOutputMessage;
+    ~JpegDecompressor() { jpeg_destroy_decompress (&info); PixelBudget::Release (reserved); }
+};
 
-    if (! jpegReadHeader (jpeg.info, jpeg.errors, data, size))
-        return {};
+// Reads the header and checks that the size is acceptable and that the file
+// is long enough for it: Huffman-coded data holds at least one bit per block
+// of the first component (its DC value), so a short file cannot make a large
+// picture.
+bool jpegReadAcceptableHeader (JpegDecompressor& jpeg, const juce::uint8* data, size_t size)
+{
+    if (! jpegReadHeader (jpeg.info, jpeg.errors, data, size)
+         || ! isAcceptableSize ((int) jpeg.info.output_width, (int) jpeg.info.output_height))
+        return false;
 
-    const auto width = (int) jpeg.info.output_width;
-    const auto height = (int) jpeg.info.output_height;
-
-    if (! isAcceptableSize (width, height))
-        return {};
-
-    // Huffman-coded data holds at least one bit per block of the first
-    // component (its DC value), so a short file cannot make a large picture.
     const auto& first = jpeg.info.comp_info[0];
 
-    if (! jpeg.info.arith_code
-         && (juce::uint64) size * 8 < (juce::uint64) first.width_in_blocks * (juce::uint64) first.height_in_blocks)
+    return jpeg.info.arith_code
+        || (juce::uint64) size * 8 >= (juce::uint64) first.width_in_blocks * (juce::uint64) first.height_in_blocks;
+}
+
+juce::Image decodeJpeg (const juce::uint8* data, size_t size)
+{
+    JpegDecompressor jpeg;
+
+    if (! jpegReadAcceptableHeader (jpeg, data, size))
         return {};
 
     // Progressive files need all their coefficients in memory: charged to the
@@ -368,7 +378,7 @@ juce::Image decodeJpeg (const juce::uint8* data, size_t size)
 
     jpeg.info.mem->max_memory_to_use = (long) (coefficients + workingMemory);
 
-    auto image = makeImage (false, width, height, false);
+    auto image = makeImage (false, (int) jpeg.info.output_width, (int) jpeg.info.output_height, false);
 
     if (! image.isValid())
         return {};
@@ -383,31 +393,13 @@ juce::Image decodeJpeg (const juce::uint8* data, size_t size)
 
 juce::Rectangle<int> jpegSize (const juce::uint8* data, size_t size)
 {
-    struct Decompressor
-    {
-        jpeg_decompress_struct info {};
-        JpegErrorManager errors {};
-        ~Decompressor() { jpeg_destroy_decompress (&info); }
-    } jpeg;
-
-    jpeg.info.err = jpeg_std_error (&jpeg.errors.manager);
-    jpeg.errors.manager.error_exit = jpegErrorExit;
-    jpeg.errors.manager.output_message = jpegOutputMessage;
+    JpegDecompressor jpeg;
 
     // The same header checks as decodeJpeg.
-    if (! jpegReadHeader (jpeg.info, jpeg.errors, data, size))
+    if (! jpegReadAcceptableHeader (jpeg, data, size))
         return {};
 
-    const auto width = (int) jpeg.info.output_width;
-    const auto height = (int) jpeg.info.output_height;
-    const auto& first = jpeg.info.comp_info[0];
-
-    if (! isAcceptableSize (width, height)
-         || (! jpeg.info.arith_code
-             && (juce::uint64) size * 8 < (juce::uint64) first.width_in_blocks * (juce::uint64) first.height_in_blocks))
-        return {};
-
-    return { width, height };
+    return { (int) jpeg.info.output_width, (int) jpeg.info.output_height };
 }
 
 //==============================================================================
