@@ -40,7 +40,15 @@ if [ -n "$module" ]; then
     options+=(--with-engine)
 fi
 
-HOME="$home" "$check" "$bundle" "${options[@]}"
+# With the engine the check clicks the panel's keyboard with real pointer
+# events: it gets an X server of its own, so the tests that run beside it
+# neither take its clicks nor get them.
+run=("$check")
+if [ -n "$module" ] && command -v xvfb-run > /dev/null; then
+    run=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$check")
+fi
+
+HOME="$home" "${run[@]}" "$bundle" "${options[@]}"
 status=$?
 
 echo "INFO files the plug-in left in HOME:"
