@@ -48,6 +48,22 @@ protected:
         ASSERT_NE (gui->getPeer(), nullptr);
     }
 
+    /** Gives the editor's window the display's keyboard focus again: the tests
+        beside this one open windows on the same display and may take it. JUCE
+        moves focus between components only inside a focused window. */
+    bool windowHasFocus()
+    {
+        auto* peer = gui->getPeer();
+
+        if (peer == nullptr)
+            return false;
+
+        if (! peer->isFocused())
+            peer->grabFocus();
+
+        return pumpMessagesUntil ([peer] { return peer->isFocused(); }, 3000);
+    }
+
     /** A press and release of a mouse button at a point of the editor,
         through its window (so global mouse listeners hear it too). */
     void clickAt (juce::Point<int> inEditor, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
@@ -332,7 +348,12 @@ TEST_F (DropList, TheKeyboardReachesThePresetsFromTheSearchBoxAndLoadsOne)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return search.hasKeyboardFocus (false); }, 3000)) << "the search box has no focus";
 
     auto* peer = gui->getPeer();
-    const auto type = [&] (const juce::KeyPress& key) { peer->handleKeyPress (key); pumpMessagesFor (30); };
+    const auto type = [&] (const juce::KeyPress& key)
+    {
+        EXPECT_TRUE (windowHasFocus()) << "the window never got the keyboard focus back";
+        peer->handleKeyPress (key);
+        pumpMessagesFor (30);
+    };
 
     for (auto c : juce::String ("Step"))
         type (juce::KeyPress ((int) c, {}, c));

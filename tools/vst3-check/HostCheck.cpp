@@ -902,7 +902,10 @@ void HostCheck::pumpMessages (int ms)
 void HostCheck::report (bool passed, const juce::String& name, const juce::String& detail)
 {
     if (! passed)
+    {
         ++numFailures;
+        failedChecks.add (name);
+    }
 
     const auto took = juce::Time::getMillisecondCounterHiRes() - checkStart;
     std::printf ("%s %s: %s [%s]\n", passed ? "PASS" : "FAIL", name.toRawUTF8(), detail.toRawUTF8(),

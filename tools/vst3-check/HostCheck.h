@@ -42,6 +42,9 @@ public:
         Message thread only. */
     int run();
 
+    /** The names of the checks that failed, in order. */
+    const juce::StringArray& getFailedChecks() const noexcept { return failedChecks; }
+
 private:
     struct AudioResult
     {
@@ -228,6 +231,7 @@ private:
 
     double checkStart = 0.0;
     int numFailures = 0;
+    juce::StringArray failedChecks;
     int numXErrorsReported = 0;
 };
 

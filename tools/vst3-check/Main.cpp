@@ -52,6 +52,7 @@ int main (int argc, char* argv[])
     XErrorLog::install();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     int numFailures = 0;
+    juce::StringArray failedChecks;
 
     {
         // This thread becomes the message thread; HostCheck pumps its loop.
@@ -61,11 +62,14 @@ int main (int argc, char* argv[])
         check.setLockWaitsOnly (lockWaits);
         check.setLockWaitSeconds (lockWaitSeconds);
         numFailures = check.run();
+        failedChecks = check.getFailedChecks();
     }
 
     // Reaching this line means JUCE shut down (unloading the plug-in) without a crash.
     std::printf ("PASS shutdown: JUCE shut down cleanly [%.1f ms in all]\n",
                  juce::Time::getMillisecondCounterHiRes() - start);
-    std::printf ("%s: %d check(s) failed\n", numFailures == 0 ? "OK" : "FAILED", numFailures);
+    // Repeated here, as a long log is often shown only in part.
+    std::printf ("%s: %d check(s) failed%s%s\n", numFailures == 0 ? "OK" : "FAILED", numFailures,
+                 failedChecks.isEmpty() ? "" : ": ", failedChecks.joinIntoString (", ").toRawUTF8());
     return numFailures == 0 ? 0 : 1;
 }
