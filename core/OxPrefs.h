@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "cables/CableSettings.h"
-#include "presets/PresetInfo.h"
+#include "core/CableSettings.h"
+#include "core/PresetInfo.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>

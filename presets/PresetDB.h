@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetInfo.h"
+#include "core/PresetInfo.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetInfo.h"
+#include "core/PresetInfo.h"
 #include "skin/StateImageSet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/PresetInfo.h"
 #include "editor/SafeDialogListener.h"
-#include "presets/PresetInfo.h"
 
 #include <functional>
 #include <unordered_map>

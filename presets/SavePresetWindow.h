@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/PresetInfo.h"
 #include "editor/SafeDialog.h"
 #include "editor/SafeDialogListener.h"
-#include "presets/PresetInfo.h"
 
 #include <memory>
 

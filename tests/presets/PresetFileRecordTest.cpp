@@ -1,7 +1,7 @@
 // The preset record in a property set: the ten "last-preset-" keys in their
 // order, a set without them, and records written and read back.
 
-#include "presets/PresetInfo.h"
+#include "core/PresetInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "presets/PresetInfo.h"
+#include "core/PresetInfo.h"
 
 #include "core/formats/VarConversion.h"
 
