@@ -15,6 +15,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     xvfb xauth fonts-liberation
+    # The include layering check (tools/include-check/).
+    python3
     # A real JACK server and its tools (jackd, jack_lsp, jack_connect,
     # jack_rec, jack_wait) for the standalone program's audio tests.
     jackd2
