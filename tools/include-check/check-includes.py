@@ -44,6 +44,7 @@ import os
 import re
 import sys
 
+# Lowest first; the folders of one entry form one layer.
 LAYERS = [
     ["core"],
     ["skin"],
