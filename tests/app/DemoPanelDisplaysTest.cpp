@@ -18,6 +18,7 @@
 
 using halden::test::Capture;
 using halden::test::DemoPanelProgram;
+using halden::test::PanelDisplay;
 using halden::test::PrivateJackServer;
 using halden::test::TempHome;
 using halden::test::WaitForSteadyPicture;
@@ -33,16 +34,6 @@ constexpr int watchStepMs = 60;
 // Each recording holds two notes.
 constexpr int recordSeconds = 3;
 
-const PanelLayout::Display& panelDisplay (const char* name)
-{
-    for (const auto& display : PanelLayout::displays)
-        if (std::strcmp (display.name, name) == 0)
-            return display;
-
-    ADD_FAILURE() << "no display " << name << " on the panel";
-    return PanelLayout::displays[0];
-}
-
 } // namespace
 
 //==============================================================================
@@ -56,7 +47,7 @@ TEST (DemoPanelDisplays, TheDisplaysMoveWhileNotesPlayAndAWaveTableShapePickedBy
     auto& x11 = program.x11;
     auto& pointer = program.pointer;
     const auto describe = [&program] { return program.Describe(); };
-    const auto onScreen = [&program] (const char* name) { return program.panel.ToScreen (panelDisplay (name).box); };
+    const auto onScreen = [&program] (const char* name) { return program.panel.ToScreen (PanelDisplay (name).box); };
 
     ASSERT_FALSE (program.WaitForWholePanel().IsEmpty()) << "the panel never showed its art" << describe();
 
@@ -104,8 +95,8 @@ TEST (DemoPanelDisplays, TheDisplaysMoveWhileNotesPlayAndAWaveTableShapePickedBy
     }
 
     // The wave table's list: its rows, and its scrollbar dragged to the end.
-    const auto firstRow = panelDisplay ("waveTableRow1").box;
-    const auto lastRow = panelDisplay ("waveTableRow5").box;
+    const auto firstRow = PanelDisplay ("waveTableRow1").box;
+    const auto lastRow = PanelDisplay ("waveTableRow5").box;
     const auto rows = program.panel.ToScreen (firstRow.x, firstRow.y, firstRow.width, lastRow.GetBottom() - firstRow.y);
     const auto scrollbar = onScreen ("waveTableScroll");
     const auto rowsAtStart = Capture (x11, rows);

@@ -63,6 +63,16 @@ const PanelLayout::Control& PanelControl (const char* name)
     return PanelLayout::controls[0];
 }
 
+const PanelLayout::Display& PanelDisplay (const char* name)
+{
+    for (const auto& display : PanelLayout::displays)
+        if (std::strcmp (display.name, name) == 0)
+            return display;
+
+    ADD_FAILURE() << "no display " << name << " on the panel";
+    return PanelLayout::displays[0];
+}
+
 juce::Rectangle<int> PanelOnScreen::ToScreen (int x, int y, int width, int height) const
 {
     return juce::Rectangle<double> (x, y + OxToolbar::height, width, height)
@@ -88,18 +98,36 @@ X11Capture Capture (X11Windows& x11, juce::Rectangle<int> area)
 
 X11Capture WaitForSteadyPicture (X11Windows& x11, juce::Rectangle<int> area,
                                  const std::function<bool (const X11Capture&)>& accept,
-                                 int timeoutMs)
+                                 int timeoutMs, juce::Rectangle<int> moving)
 {
+    // The capture with the moving part blanked, for the comparison only.
+    const auto withoutMoving = [&] (X11Capture picture)
+    {
+        const auto inside = moving.translated (-picture.x, -picture.y)
+                                .getIntersection ({ 0, 0, picture.width, picture.height });
+
+        for (int row = inside.getY(); row < inside.getBottom(); ++row)
+            for (int column = inside.getX(); column < inside.getRight(); ++column)
+                picture.pixels[(size_t) (row * picture.width + column)] = 0;
+
+        return picture;
+    };
+
     X11Capture previous, steady;
 
     WaitUntil ([&]
     {
         auto current = Capture (x11, area);
 
-        if (! current.IsEmpty() && current == previous && accept (current))
-            steady = current;
+        if (current.IsEmpty())
+            return false;
 
-        previous = std::move (current);
+        auto compared = withoutMoving (current);
+
+        if (compared == previous && accept (current))
+            steady = std::move (current);
+
+        previous = std::move (compared);
         return ! steady.IsEmpty();
     }, timeoutMs);
 
@@ -237,8 +265,10 @@ X11Capture DemoPanelProgram::WaitForWholePanel()
     if (! pointer.MoveTo (away))
         return {};
 
+    // The logo animates all the time; a capture that takes longer than one
+    // of its frames (a slow build, a busy machine) would never match the last.
     return WaitForSteadyPicture (x11, panel.Whole(), [] (const X11Capture& c) { return c.CountColours (100) >= 100; },
-                                 pictureTimeoutMs);
+                                 pictureTimeoutMs, panel.ToScreen (PanelDisplay ("logo").box));
 }
 
 juce::AudioBuffer<float> DemoPanelProgram::Record (int seconds, const juce::String& name) const

@@ -38,6 +38,9 @@ juce::StringArray LoadedPresetFiles (const TempHome& home);
 /** The panel's control of that name (a test failure when there is none). */
 const PanelLayout::Control& PanelControl (const char* name);
 
+/** The panel's display of that name (a test failure when there is none). */
+const PanelLayout::Display& PanelDisplay (const char* name);
+
 /** Where the editor shows the panel on the screen: under the toolbar, the
     whole editor scaled by its zoom. */
 struct PanelOnScreen
@@ -54,10 +57,12 @@ struct PanelOnScreen
 X11Capture Capture (X11Windows& x11, juce::Rectangle<int> area);
 
 /** The area's picture once it has stopped changing (the same in two polls
-    in a row) and the predicate accepts it; empty after the time-out. */
+    in a row) and the predicate accepts it; empty after the time-out. Pixels
+    inside `moving` (screen coordinates: a display that animates on its own)
+    are left out of the comparison, not out of the picture. */
 X11Capture WaitForSteadyPicture (X11Windows& x11, juce::Rectangle<int> area,
                                  const std::function<bool (const X11Capture&)>& accept,
-                                 int timeoutMs);
+                                 int timeoutMs, juce::Rectangle<int> moving = {});
 
 /** Writes the capture as a PNG file (through a temporary file). */
 bool WritePng (const X11Capture& picture, const juce::File& file);

@@ -66,8 +66,11 @@ elseif(HALDEN_SANITIZE STREQUAL "thread")
     # destroyed on JUCE's render thread after a worker last used it) and it
     # reported races inside the driver; without them the OpenGL tests run
     # with every check on and no suppression for the driver.
+    # history_size=7: the longest history of earlier accesses, so that the
+    # earlier side of a race keeps its stack in long tests; a suppression
+    # that names the writer (JUCE's JACK device) matches only when it does.
     set(HALDEN_SANITIZER_ENVIRONMENT
-        "TSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1:print_suppressions=0"
+        "TSAN_OPTIONS=suppressions=${HALDEN_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1:print_suppressions=0:history_size=7"
         "LP_NUM_THREADS=0")
 endif()
 
