@@ -61,7 +61,7 @@ juce::ActionBroadcaster* getApplicationBroadcaster()
 
 GuiManager::GuiManager (OxCore& c)
     : core (c),
-      tooltipManager (*this)
+      tooltipManager (*this, *c.GetServices().pointer)
 {
     setName ("GuiManager");
     toolbar = std::make_unique<OxToolbar> (&core);
@@ -552,8 +552,6 @@ void GuiManager::SaveLastSessionPreset()
 }
 
 
-std::function<bool (const juce::String&, const juce::String&)> GuiManager::askOkCancel;
-
 bool GuiManager::ConfirmQuitWithDownloads()
 {
     auto* internet = OxInternet::GetInstance();
@@ -561,21 +559,10 @@ bool GuiManager::ConfirmQuitWithDownloads()
     if (! IsStandaloneProgram() || ! internet->HasDownloadsInProgress())
         return true;
 
-    const juce::String title ("Downloads In Progress");
-    const juce::String message ("One or more downloads are in progress. If you exit now, the downloads will be incomplete. "
-                                "Are you sure you want to exit?");
-
-    if (askOkCancel != nullptr)
-        return askOkCancel (title, message);
-
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    return juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, nullptr, nullptr);
-   #else
-    return true;
-   #endif
+    return core.GetServices().prompts->AskOkCancel ("Downloads In Progress",
+                                                    "One or more downloads are in progress. If you exit now, the downloads "
+                                                    "will be incomplete. Are you sure you want to exit?");
 }
-
-
 
 void GuiManager::RequestProgramChange (int program)
 {
@@ -1177,6 +1164,9 @@ void GuiManager::ShowAboutBox()
         aboutBox = std::make_unique<AboutBox> (&core);
 
     aboutBox->Show();
+
+    if (onAboutBoxShown != nullptr)
+        onAboutBoxShown();
 }
 
 //==============================================================================

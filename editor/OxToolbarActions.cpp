@@ -80,15 +80,15 @@ juce::PopupMenu::Options menuOptionsAt (juce::ToolbarItemComponent* item)
 }
 } // namespace
 
-OxToolbar::OpenFileChooser OxToolbar::openFileChooser;
-
 void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
 {
     if (item == nullptr)
         return;
 
     const int id = item->getItemId();
-    itemClicks.add (id);
+
+    if (onItemClick != nullptr)
+        onItemClick (id);
 
     auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
     auto* presets = owner != nullptr ? owner->GetPresetManager() : nullptr;
@@ -120,16 +120,8 @@ void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
                     manager->LoadPresetFile (file.getFullPathName(), true);
             };
 
-            if (openFileChooser != nullptr)
-            {
-                openFileChooser (TRANS ("Choose a file to open..."), pattern, juce::File::getCurrentWorkingDirectory(), done);
-                break;
-            }
-
-            fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Choose a file to open..."),
-                                                               juce::File::getCurrentWorkingDirectory(), pattern, true);
-            fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                      [done] (const juce::FileChooser& chooser) { done (chooser.getResult()); });
+            owner->GetServices().files->ChooseFileToOpen (TRANS ("Choose a file to open..."), pattern,
+                                                          juce::File::getCurrentWorkingDirectory(), done);
             break;
         }
 
@@ -321,7 +313,8 @@ void OxToolbar::ShowQualityMenu (juce::ToolbarItemComponent* item)
 
 void OxToolbar::UpdateItemStates()
 {
-    ++itemStateUpdates;
+    if (onItemStatesUpdated != nullptr)
+        onItemStatesUpdated();
 
     auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
 

@@ -15,6 +15,7 @@
 #include "online/OxInternet.h"
 #include "presets/PresetDropList.h"
 #include "presets/SavePresetWindow.h"
+#include "support/TestServices.h"
 
 #if defined(HALDEN_DEMO_MODULE_FILE)
 
@@ -100,6 +101,8 @@ class ToolbarActions : public PresetManagerLoad
 protected:
     void SetUp() override
     {
+        files = std::make_shared<TestFileChoosers>();
+        services.files = files;
         PresetManagerLoad::SetUp();
         toolbar = gui->GetToolbar();
         ASSERT_NE (toolbar, nullptr);
@@ -109,7 +112,6 @@ protected:
 
     void TearDown() override
     {
-        OxToolbar::openFileChooser = nullptr;
         prefs()->bAskToSave = savedPrefs.first;
         prefs()->UpdateMode = savedPrefs.second;
         gui->isNewerSoftwareAvailable = nullptr;
@@ -166,6 +168,7 @@ protected:
         pumpMessagesFor (20);
     }
 
+    std::shared_ptr<TestFileChoosers> files;
     OxToolbar* toolbar = nullptr;
     OxpluginAudioProcessorEditor* editor = nullptr;
     std::pair<bool, int> savedPrefs;
@@ -216,8 +219,8 @@ TEST_F (ToolbarActions, OpenLoadsTheChosenPresetFileAndACancelledChooserChangesN
 
     juce::String askedTitle, askedPattern;
     juce::File answer;
-    OxToolbar::openFileChooser = [&] (const juce::String& title, const juce::String& pattern, const juce::File&,
-                                      std::function<void (const juce::File&)> done)
+    files->openFile = [&] (const juce::String& title, const juce::String& pattern, const juce::File&,
+                           std::function<void (const juce::File&)> done)
     {
         askedTitle = title;
         askedPattern = pattern;
@@ -238,18 +241,20 @@ TEST_F (ToolbarActions, OpenLoadsTheChosenPresetFileAndACancelledChooserChangesN
 TEST_F (ToolbarActions, SaveWithCtrlWritesThePresetsFileAndWithoutItOpensTheSaveWindow)
 {
     loadRow (2);
-    const int windowsBefore = presets->GetSaveWindow().GetShowRequestCount();
+    const auto windows = std::make_shared<int> (0);
+    presets->GetSaveWindow().onShowRequest = [windows] { ++*windows; };
+    const int windowsBefore = *windows;
 
     setSound (4321.0f);
     click (5);
-    EXPECT_EQ (presets->GetSaveWindow().GetShowRequestCount(), windowsBefore + 1);
+    EXPECT_EQ (*windows, windowsBefore + 1);
 
     {
         CtrlHeld ctrl;
         click (5);
     }
 
-    EXPECT_EQ (presets->GetSaveWindow().GetShowRequestCount(), windowsBefore + 1) << "no window with Ctrl";
+    EXPECT_EQ (*windows, windowsBefore + 1) << "no window with Ctrl";
     loadRow (0);
     loadRow (2);
     EXPECT_FLOAT_EQ (soundCutoff(), 4321.0f) << "the file of row 2 holds the changed sound";
@@ -262,7 +267,7 @@ TEST_F (ToolbarActions, SaveWithCtrlWritesThePresetsFileAndWithoutItOpensTheSave
         click (5);
     }
 
-    EXPECT_EQ (presets->GetSaveWindow().GetShowRequestCount(), windowsBefore + 2);
+    EXPECT_EQ (*windows, windowsBefore + 2);
 }
 
 TEST_F (ToolbarActions, ThePresetDisplayOpensTheListUnderItselfOnceAndSteppingMoves)
