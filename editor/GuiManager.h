@@ -174,7 +174,7 @@ public:
 
     //==============================================================================
     // The plug-in state chunk ("savedState"; its fields are listed where it is
-    // written and read, in GuiManager.cpp). While no module is loaded an
+    // written and read, in GuiManagerState.cpp). While no module is loaded an
     // incoming tree is held as a "failedState" copy, handed back as the saved
     // state, and applied once after a module has loaded.
 
