@@ -1,6 +1,5 @@
 #include "editor/OxToolbar.h"
 
-#include "core/OpenLink.h"
 #include "core/OxUtils.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
@@ -217,7 +216,7 @@ void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
             if (link.isEmpty())
                 link = OxPrefs::getInstance()->documentationURL;
 
-            OpenLink::Open (link);
+            owner->GetServices().links->OpenLink (link);
             break;
         }
 

@@ -62,14 +62,16 @@ private:
     MenuPresenter* previous;
 };
 
-/** Records the links handed to the browser instead of opening them. */
+/** Records the links that would be handed to the browser instead of opening
+    them (after OpenLink's checks, as the product opens them). */
 struct LinkRecorder
 {
-    LinkRecorder() : previous (OpenLink::SetLauncher ([this] (const juce::StringArray& a) { opened.add (a[1]); return true; })) {}
-    ~LinkRecorder() { OpenLink::SetLauncher (previous); }
+    std::shared_ptr<LinkOpener> opener()
+    {
+        return std::make_shared<LauncherLinkOpener> ([this] (const juce::StringArray& a) { opened.add (a[1]); return true; });
+    }
 
     juce::StringArray opened;
-    OpenLink::Launcher previous;
 };
 
 /** A step on the shell's undo manager that sets a number. */
@@ -103,6 +105,7 @@ protected:
     {
         files = std::make_shared<TestFileChoosers>();
         services.files = files;
+        services.links = links.opener();
         PresetManagerLoad::SetUp();
         toolbar = gui->GetToolbar();
         ASSERT_NE (toolbar, nullptr);
@@ -169,6 +172,7 @@ protected:
     }
 
     std::shared_ptr<TestFileChoosers> files;
+    LinkRecorder links;
     OxToolbar* toolbar = nullptr;
     OxpluginAudioProcessorEditor* editor = nullptr;
     std::pair<bool, int> savedPrefs;
@@ -447,7 +451,6 @@ TEST_F (ToolbarActions, SidePanelTempoPanicHelpAndUpdateItemsAct)
 
     // Help: the catalogue's help page, else the documentation site; a
     // link that is not http or https is not opened.
-    LinkRecorder links;
     auto& catalog = OxInternet::GetInstance()->GetCatalog();
     prefs()->appProductId = "77";
     click (23);

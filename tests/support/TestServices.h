@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InstanceServices.h"
+#include "core/OpenLink.h"
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,18 @@ public:
 
     juce::StringArray opened;
     bool native = false;
+};
+
+/** Opens links as the product does (OpenLink's checks and argument vector),
+    but hands what would be started to launcher instead of starting it. */
+class LauncherLinkOpener : public LinkOpener
+{
+public:
+    explicit LauncherLinkOpener (OpenLink::Launcher l) : launcher (std::move (l)) {}
+
+    bool OpenLink (const juce::String& link) override { return OpenLink::Open (link, launcher); }
+
+    OpenLink::Launcher launcher;
 };
 
 /** Answers the choosers through the test's functions; without one, a cancel. */
