@@ -249,7 +249,7 @@ void OxToolbar::ShowZoomMenu (juce::ToolbarItemComponent* item)
     for (const int percent : fixedZoomPercents)
         menu.addItem (percent + 1, juce::String (percent) + "%", true, percent == current);
 
-    const int result = MenuPresenter::GetCurrent().ShowModal (menu, menuOptionsAt (item));
+    const int result = owner->GetServices().menus->ShowModal (menu, menuOptionsAt (item));
 
     if (result >= 1)
     {
@@ -288,7 +288,7 @@ void OxToolbar::ShowQualityMenu (juce::ToolbarItemComponent* item)
     menu.addItem (3, "3x", true, current == 3);
     menu.addItem (4, TRANS ("4x (Highest Quality)"), true, current == 4);
 
-    const int result = MenuPresenter::GetCurrent().ShowModal (menu, menuOptionsAt (item));
+    const int result = owner->GetServices().menus->ShowModal (menu, menuOptionsAt (item));
 
     if (result > 0 && result != current && result <= OxpluginAudioProcessor::maxQualityFactor)
     {

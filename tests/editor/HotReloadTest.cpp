@@ -22,6 +22,7 @@
 #include "support/ProcessorFactory.h"
 #include "support/Singletons.h"
 #include "support/TempHome.h"
+#include "support/TestServices.h"
 #include "support/TestHelpers.h"
 #include "widgets/OxComponent.h"
 
@@ -62,7 +63,7 @@ protected:
     void SetUp() override
     {
         installed = installModuleFile (home, demoModuleFile());
-        processor = makeProcessor();
+        processor = makeProcessor (withMenus (menus));
         ASSERT_NE (processor, nullptr);
         gui()->onReloadStarted = [count = reloads] { ++*count; };
         ASSERT_TRUE (core()->HasModule()) << "build 1 did not load";
@@ -120,6 +121,7 @@ protected:
     TempHome home;
     juce::File installed;
     std::shared_ptr<int> reloads = std::make_shared<int> (0);
+    std::shared_ptr<TestMenus> menus = std::make_shared<TestMenus>();
     std::unique_ptr<OxpluginAudioProcessor> processor;
 };
 
@@ -387,8 +389,7 @@ TEST_F (HotReloadTest, AReloadDueWhileAMenuTheModuleOpenedIsUpWaitsUntilTheMenuH
     class TimerInsideMenu : public MenuPresenter
     {
     public:
-        explicit TimerInsideMenu (std::function<void()> up) : whileUp (std::move (up)), previous (MenuPresenter::SetCurrent (this)) {}
-        ~TimerInsideMenu() override { MenuPresenter::SetCurrent (previous); }
+        TimerInsideMenu (TestMenus& menus, std::function<void()> up) : whileUp (std::move (up)), answering (menus, *this) {}
 
         int ShowModal (const juce::PopupMenu&, const juce::PopupMenu::Options&) override
         {
@@ -398,13 +399,13 @@ TEST_F (HotReloadTest, AReloadDueWhileAMenuTheModuleOpenedIsUpWaitsUntilTheMenuH
 
     private:
         std::function<void()> whileUp;
-        MenuPresenter* previous;
+        ScopedMenuAnswers answering;
     };
 
     bool answeredDeferred = false;
     int reloadsWhileUp = -1, buildWhileUp = -1;
 
-    TimerInsideMenu presenter ([&]
+    TimerInsideMenu presenter (*menus, [&]
     {
         answeredDeferred = gui()->ReloadUpdatedPlugin (false);
         pumpMessagesFor (GuiManager::reloadDelayMs + 500);

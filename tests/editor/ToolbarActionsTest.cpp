@@ -23,12 +23,12 @@ namespace
 {
 using namespace halden::test;
 
-/** Answers every menu with a chosen id (0: dismissed) and keeps what it was shown. */
+/** Answers every menu of the instance with a chosen id (0: dismissed) while
+    it lives, and keeps what it was shown. */
 class AnsweringPresenter : public MenuPresenter
 {
 public:
-    AnsweringPresenter() : previous (MenuPresenter::SetCurrent (this)) {}
-    ~AnsweringPresenter() override { MenuPresenter::SetCurrent (previous); }
+    explicit AnsweringPresenter (TestMenus& menus) : answering (menus, *this) {}
 
     int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
@@ -59,7 +59,7 @@ public:
     juce::Component* target = nullptr;
 
 private:
-    MenuPresenter* previous;
+    ScopedMenuAnswers answering;
 };
 
 /** Records the links that would be handed to the browser instead of opening
@@ -106,6 +106,7 @@ protected:
         files = std::make_shared<TestFileChoosers>();
         services.files = files;
         services.links = links.opener();
+        services.menus = menus;
         PresetManagerLoad::SetUp();
         toolbar = gui->GetToolbar();
         ASSERT_NE (toolbar, nullptr);
@@ -173,6 +174,7 @@ protected:
 
     std::shared_ptr<TestFileChoosers> files;
     LinkRecorder links;
+    std::shared_ptr<TestMenus> menus = std::make_shared<TestMenus>();
     OxToolbar* toolbar = nullptr;
     OxpluginAudioProcessorEditor* editor = nullptr;
     std::pair<bool, int> savedPrefs;
@@ -341,7 +343,7 @@ TEST_F (ToolbarActions, UndoAndRedoFollowTheHistoryAndTheirItemsShowIt)
 TEST_F (ToolbarActions, TheZoomMenuShowsTheCurrentZoomAndEachChoiceSetsTheWindowSize)
 {
     openEditor();
-    AnsweringPresenter menu;
+    AnsweringPresenter menu (*menus);
 
     struct Case
     {
@@ -390,7 +392,7 @@ TEST_F (ToolbarActions, TheZoomMenuShowsTheCurrentZoomAndEachChoiceSetsTheWindow
 
 TEST_F (ToolbarActions, TheQualityMenuSetsTheOversamplingOfTheEngine)
 {
-    AnsweringPresenter menu;
+    AnsweringPresenter menu (*menus);
     processor->prepareToPlay (48000.0, 64);
     auto& quality = dynamic_cast<CustomToolbarButton&> (item (13));
     auto* calls = engineCalls (*processor);

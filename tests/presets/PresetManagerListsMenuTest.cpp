@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         PresetListsTest::SetUp();
-        previous = MenuPresenter::SetCurrent (&presenter);
+        menus->target = &presenter;
         presenter.watched = presets;
         presets->GetDropList().onListsRefreshed = [count = listRefreshes] { ++*count; };
     }
@@ -74,7 +74,7 @@ protected:
 
     void TearDown() override
     {
-        MenuPresenter::SetCurrent (previous);
+        menus->target = nullptr;
         PresetListsTest::TearDown();
     }
 
@@ -105,7 +105,6 @@ protected:
     }
 
     AnsweringPresenter presenter;
-    MenuPresenter* previous = nullptr;
     std::shared_ptr<int> listRefreshes = std::make_shared<int> (0);
 };
 

@@ -57,6 +57,41 @@ public:
     OpenLink::Launcher launcher;
 };
 
+/** Services with only the menus given (the rest native). */
+inline InstanceServices withMenus (std::shared_ptr<MenuPresenter> menus)
+{
+    InstanceServices services;
+    services.menus = std::move (menus);
+    return services;
+}
+
+/** An instance's menus for a test that answers them only for a while: shown
+    by target while it is set (a presenter the test owns), natively
+    otherwise. */
+class TestMenus : public MenuPresenter
+{
+public:
+    int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
+    {
+        return target != nullptr ? target->ShowModal (menu, options) : MenuPresenter::ShowModal (menu, options);
+    }
+
+    MenuPresenter* target = nullptr;
+};
+
+/** Points an instance's TestMenus at a presenter while it lives. */
+class ScopedMenuAnswers
+{
+public:
+    ScopedMenuAnswers (TestMenus& m, MenuPresenter& presenter) : menus (m), previous (m.target) { menus.target = &presenter; }
+    ~ScopedMenuAnswers() { menus.target = previous; }
+
+private:
+    TestMenus& menus;
+    MenuPresenter* previous;
+    JUCE_DECLARE_NON_COPYABLE (ScopedMenuAnswers)
+};
+
 /** Answers the choosers through the test's functions; without one, a cancel. */
 class TestFileChoosers : public FileChoosers
 {
