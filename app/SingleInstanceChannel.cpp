@@ -317,12 +317,14 @@ void SingleInstanceChannel::closeListeningSocket()
     }
 }
 
-bool SingleInstanceChannel::StartListening (std::function<bool (const juce::String&)> onCommandLine)
+bool SingleInstanceChannel::StartListening (std::function<bool (const juce::String&)> onCommandLine,
+                                            std::function<void()> onRejected)
 {
     if (lockHandle < 0 || listenHandle < 0)
         return false;
 
     commandLineCallback = std::move (onCommandLine);
+    rejectedCallback = std::move (onRejected);
     accepting = true;
     return startThread();
 }
@@ -382,11 +384,17 @@ bool SingleInstanceChannel::readWithin (int connection, void* destination, size_
     return true;
 }
 
+void SingleInstanceChannel::connectionRejected()
+{
+    if (rejectedCallback != nullptr)
+        rejectedCallback();
+}
+
 void SingleInstanceChannel::serveConnection (int connection)
 {
     if (! peerIsThisUser (connection))
     {
-        ++rejectedConnections;
+        connectionRejected();
         return;
     }
 
@@ -397,7 +405,7 @@ void SingleInstanceChannel::serveConnection (int connection)
 
     if (! readWithin (connection, &size, sizeof (size), deadline) || size > maxCommandLineBytes)
     {
-        ++rejectedConnections;
+        connectionRejected();
         return;
     }
 
@@ -405,7 +413,7 @@ void SingleInstanceChannel::serveConnection (int connection)
 
     if (size > 0 && ! readWithin (connection, text.getData(), size, deadline))
     {
-        ++rejectedConnections;
+        connectionRejected();
         return;
     }
 

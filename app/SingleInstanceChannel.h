@@ -90,8 +90,12 @@ public:
 
     /** Owner only: starts the listener thread. Each command line received is
         passed to the callback on the message thread; the sender is confirmed
-        only when the callback returns true. False when not the owner. */
-    bool StartListening (std::function<bool (const juce::String&)> onCommandLine);
+        only when the callback returns true. onRejected (when given) is called
+        on the listener thread for each connection dropped because the peer
+        ran as another user or did not send a well-formed message in time.
+        False when not the owner. */
+    bool StartListening (std::function<bool (const juce::String&)> onCommandLine,
+                         std::function<void()> onRejected = {});
 
     /** Owner: takes no more command lines from now on and closes the socket;
         the lock stays held until the object goes, so a later start waits for
@@ -111,13 +115,10 @@ public:
     /** What went wrong last, for the log; empty when nothing did. */
     juce::String GetLastError() const { return lastError; }
 
-    /** Connections dropped because the peer ran as another user or sent a
-        malformed or incomplete message in time. Any thread. */
-    int GetRejectedConnectionCount() const noexcept { return rejectedConnections.load(); }
-
 private:
     void run() override;
     void serveConnection (int connection);
+    void connectionRejected();
     bool readWithin (int connection, void* destination, size_t size, juce::uint32 deadline);
     bool handToMessageThread (const juce::String& commandLine);
     bool sendOnce (const std::string& utf8, juce::uint32 deadline);
@@ -131,7 +132,7 @@ private:
     std::function<bool (const juce::String&)> commandLineCallback;
     std::atomic<bool> accepting { false };
     juce::String lastError;
-    std::atomic<int> rejectedConnections { 0 };
+    std::function<void()> rejectedCallback; // set before the listener thread starts
 
     JUCE_DECLARE_NON_COPYABLE (SingleInstanceChannel)
 };

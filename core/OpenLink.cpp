@@ -35,18 +35,6 @@ bool launchDetached (const juce::StringArray& arguments)
     return true;
 }
 
-juce::CriticalSection& launcherLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
-OpenLink::Launcher& installedLauncher()
-{
-    static OpenLink::Launcher launcher;
-    return launcher;
-}
-
 bool isUrlCharacter (juce::juce_wchar c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -86,16 +74,9 @@ bool OpenLink::IsAllowedLink (const juce::String& link)
 
 namespace
 {
-// Hands the target to xdg-open through the installed launcher.
-bool startOpener (const juce::String& target)
+// Hands the target to xdg-open through the launcher (the default when empty).
+bool startOpener (const juce::String& target, const OpenLink::Launcher& launcher)
 {
-    OpenLink::Launcher launcher;
-
-    {
-        const juce::ScopedLock sl (launcherLock());
-        launcher = installedLauncher();
-    }
-
     const juce::StringArray arguments { "xdg-open", target };
     const bool started = launcher != nullptr ? launcher (arguments) : launchDetached (arguments);
 
@@ -106,7 +87,7 @@ bool startOpener (const juce::String& target)
 }
 } // namespace
 
-bool OpenLink::Open (const juce::String& link)
+bool OpenLink::Open (const juce::String& link, const Launcher& launcher)
 {
     if (! IsAllowedLink (link))
     {
@@ -115,19 +96,13 @@ bool OpenLink::Open (const juce::String& link)
         return false;
     }
 
-    return startOpener (link);
+    return startOpener (link, launcher);
 }
 
-bool OpenLink::OpenFolder (const juce::File& folder)
+bool OpenLink::OpenFolder (const juce::File& folder, const Launcher& launcher)
 {
     if (! folder.isDirectory())
         return false;
 
-    return startOpener (folder.getFullPathName());
-}
-
-OpenLink::Launcher OpenLink::SetLauncher (Launcher launcher)
-{
-    const juce::ScopedLock sl (launcherLock());
-    return std::exchange (installedLauncher(), std::move (launcher));
+    return startOpener (folder.getFullPathName(), launcher);
 }

@@ -29,17 +29,13 @@ bool IsAllowedLink (const juce::String& link);
 
 /** Opens the link through the launcher with { "xdg-open", link } and returns
     true when it started; a refused link or a launch that fails is logged and
-    returns false. */
-bool Open (const juce::String& link);
+    returns false. An empty launcher is the default one, which runs the
+    program with juce::ChildProcess and waits for it on a background thread
+    so that no finished child is left behind. */
+bool Open (const juce::String& link, const Launcher& launcher = {});
 
 /** Shows a folder of this machine in the desktop's file manager, through
-    the same launcher with { "xdg-open", path }; false when it is no folder
-    or the launch fails (logged). */
-bool OpenFolder (const juce::File& folder);
-
-/** Replaces the launcher (tests record the arguments instead of starting a
-    browser); an empty function restores the default, which runs the program
-    with juce::ChildProcess and waits for it on a background thread so that
-    no finished child is left behind. Returns the launcher installed before. */
-Launcher SetLauncher (Launcher launcher);
+    the launcher with { "xdg-open", path }; false when it is no folder or the
+    launch fails (logged). */
+bool OpenFolder (const juce::File& folder, const Launcher& launcher = {});
 } // namespace OpenLink

@@ -27,8 +27,9 @@ OxCore* tooltipWindowOwner = nullptr;
 thread_local const OxCore* processCallOf = nullptr;
 } // namespace
 
-OxCore::OxCore (OxpluginAudioProcessor* p)
-    : instanceNumber (OxPrefs::GetReferenceCount())
+OxCore::OxCore (OxpluginAudioProcessor* p, InstanceServices instanceServices)
+    : instanceNumber (OxPrefs::GetReferenceCount()),
+      services (instanceServices.WithNativeDefaults())
 {
     auto* prefs = OxPrefs::getInstance();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ChannelLevelFilter.h"
+#include "core/InstanceServices.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,8 @@ struct PortTable
 class OxCore
 {
 public:
-    explicit OxCore (OxpluginAudioProcessor* processor);
+    /** services: an empty slot gets the native implementation. */
+    explicit OxCore (OxpluginAudioProcessor* processor, InstanceServices services = {});
     ~OxCore();
 
     /** Creates the host object for a module of that API level (kept across reloads). */
@@ -76,6 +78,9 @@ public:
     void DeleteGLManager();
 
     OxpluginAudioProcessor* GetProcessor() const noexcept { return processor; }
+
+    /** The instance's services, every slot filled. */
+    const InstanceServices& GetServices() const noexcept { return services; }
     int GetInstanceNumber() const noexcept { return instanceNumber; }
 
     /** The process's tooltip window, owned by the first instance's core, is
@@ -273,6 +278,7 @@ private:
 
     OxpluginAudioProcessor* processor = nullptr;
     const int instanceNumber;
+    const InstanceServices services;
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<GuiManager> guiManager;

@@ -61,7 +61,12 @@ constexpr int midiScratchBytes = 8192;
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    auto* processor = new OxpluginAudioProcessor();
+    return OxpluginAudioProcessor::Create ({});
+}
+
+OxpluginAudioProcessor* OxpluginAudioProcessor::Create (InstanceServices services)
+{
+    auto* processor = new OxpluginAudioProcessor (std::move (services));
 
     // The start-up builds the instance's components and starts their timers,
     // whose callbacks run on JUCE's message thread. A host may create the
@@ -74,9 +79,10 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 }
 
 //==============================================================================
-OxpluginAudioProcessor::OxpluginAudioProcessor()
+OxpluginAudioProcessor::OxpluginAudioProcessor (InstanceServices instanceServices)
     : AudioProcessor (BusesProperties().withOutput ("Output 1", juce::AudioChannelSet::stereo(), true)),
-      outputStage (std::make_unique<OutputStage> (filterBankL, filterBankR))
+      outputStage (std::make_unique<OutputStage> (filterBankL, filterBankR)),
+      services (instanceServices.WithNativeDefaults())
 {
     pendingGuiMidi.ensureSize (midiScratchBytes);
     filteredMidi.ensureSize (midiScratchBytes);
@@ -155,7 +161,7 @@ bool OxpluginAudioProcessor::Init()
     juce::Logger::writeToLog ("Host Path =" + juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName());
     juce::Logger::writeToLog ("Executable Path = " + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
 
-    core = std::make_unique<OxCore> (this);
+    core = std::make_unique<OxCore> (this, services);
     auto* gui = core->GetGuiManager();
 
     if (firstInstance)

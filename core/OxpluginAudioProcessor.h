@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ChannelLevelFilter.h"
+#include "core/InstanceServices.h"
 #include "core/OxMidiMessageListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,8 +27,15 @@ class OxpluginAudioProcessor : public juce::AudioProcessor,
 public:
     static constexpr int numPorts = 8;
 
-    OxpluginAudioProcessor();
+    /** services: what the instance asks of the desktop and the outside
+        world; an empty slot gets the native implementation. */
+    explicit OxpluginAudioProcessor (InstanceServices services = {});
     ~OxpluginAudioProcessor() override;
+
+    /** A new instance with its start-up run, as the plug-in's factory
+        function makes it (createPluginFilter hands no services: all native).
+        Any thread: the message thread is held during the start-up. */
+    static OxpluginAudioProcessor* Create (InstanceServices services);
 
     /** The instance start-up. Message thread. False only when the local
         development load failed. */
@@ -134,6 +142,7 @@ private:
     // at a time through the banks above.
     std::unique_ptr<OutputStage> outputStage;
 
+    InstanceServices services; // handed to the core by Init
     std::unique_ptr<OxCore> core;
     bool holdsPrefsReference = false;
 

@@ -39,8 +39,6 @@ juce::String sizeText (int width, int height)
 }
 } // namespace
 
-std::function<juce::Rectangle<int>()> OxpluginAudioProcessorEditor::userAreaSource;
-
 //==============================================================================
 OxpluginAudioProcessorEditor::OxpluginAudioProcessorEditor (OxpluginAudioProcessor& p)
     : AudioProcessorEditor (p), pluginProcessor (p)
@@ -244,15 +242,12 @@ juce::Point<int> OxpluginAudioProcessorEditor::FitToScreen (int width, int heigh
     return { fitWidth, (int) heightAtFitWidth };
 }
 
-juce::Rectangle<int> OxpluginAudioProcessorEditor::GetMainUserArea()
+juce::Rectangle<int> OxpluginAudioProcessorEditor::GetMainUserArea() const
 {
-    if (userAreaSource != nullptr)
-        return userAreaSource();
+    if (auto* core = getCore())
+        return core->GetServices().pointer->GetMainUserArea();
 
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return display->userArea;
-
-    return {};
+    return NativePointerAndScreen().GetMainUserArea();
 }
 
 //==============================================================================

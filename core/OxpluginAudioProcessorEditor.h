@@ -79,11 +79,9 @@ public:
         the requested size. Pure arithmetic; any thread. */
     static juce::Point<int> FitToScreen (int width, int height, double aspectRatio, juce::Rectangle<int> userArea);
 
-    /** The user area of the main display (empty when there is none). Tests
-        replace it with a fixed area; null means the real display. */
-    static std::function<juce::Rectangle<int>()> userAreaSource;
-
-    static juce::Rectangle<int> GetMainUserArea();
+    /** The user area of the main display (empty when there is none), as
+        the instance's services report it. */
+    juce::Rectangle<int> GetMainUserArea() const;
 
 private:
     OxCore* getCore() const noexcept;

@@ -65,8 +65,6 @@ void AboutBox::paint (juce::Graphics& g)
 
 void AboutBox::Show()
 {
-    ++showCount;
-
     if (frame == nullptr)
         frame = std::make_unique<SafeDialog> (core, true, false, false);
 

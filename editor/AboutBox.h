@@ -52,9 +52,6 @@ public:
     juce::Label& GetBuildLabel() noexcept { return buildNum; }
     juce::HyperlinkButton& GetWebLink() noexcept { return webLink; }
 
-    /** How often the box was asked to show. */
-    int GetShowCount() const noexcept { return showCount; }
-
 private:
     /** A link that opens only http and https addresses, through OpenLink
         (xdg-open started directly: no shell sees the address). */
@@ -77,7 +74,6 @@ private:
     std::unique_ptr<SafeDialog> frame;
     juce::Label productName, noticeLabel, versionCaption, versionNum, buildCaption, buildNum;
     WebLink webLink;
-    int showCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE (AboutBox)
 };

@@ -113,8 +113,6 @@ juce::File CheckTypedPresetFolder (const juce::String& typed, const juce::File& 
     return resolved;
 }
 
-std::function<juce::File (const juce::File&)> GeneralPrefs::folderChooser;
-
 GeneralPrefs::GeneralPrefs (OxCore& c)
     : core (c)
 {
@@ -274,21 +272,7 @@ juce::String GeneralPrefs::ChoosePresetFolder()
         gui->modalChooserOpen = true;
 
     const juce::File start (presetFolderText());
-    juce::File chosen;
-
-    if (folderChooser != nullptr)
-    {
-        chosen = folderChooser (start);
-    }
-    else
-    {
-       #if JUCE_MODAL_LOOPS_PERMITTED
-        juce::FileChooser chooser ("Choose Preset Folder...", start, "*", true);
-
-        if (chooser.browseForDirectory())
-            chosen = chooser.getResult();
-       #endif
-    }
+    const auto chosen = core.GetServices().files->ChooseFolder ("Choose Preset Folder...", start);
 
     if (gui != nullptr)
         gui->modalChooserOpen = false;

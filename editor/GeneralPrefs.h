@@ -40,17 +40,14 @@ public:
     void labelTextChanged (juce::Label* label) override;
     void editorShown (juce::Label* label, juce::TextEditor& editor) override;
 
-    /** Asks for a folder with the native chooser (modal); the full path of an
-        existing folder, or "" when cancelled. */
+    /** Asks for a folder through the instance's folder chooser (natively
+        the system's, modal); the full path of an existing folder, or "" when
+        cancelled. */
     juce::String ChoosePresetFolder();
 
     /** Clears the log folder, the "Cache" folder (keeping an unsaved
         "LastSession.preset") and restarts the online client, then confirms. */
     void ClearCacheFiles();
-
-    /** Replaces the native folder chooser (tests): gets the start folder,
-        returns the chosen folder or File() for a cancel. */
-    static std::function<juce::File (const juce::File& start)> folderChooser;
 
     juce::ToggleButton undoToggle, logToggle, lastPresetToggle;
     juce::TextButton logFolderButton, browseButton, defaultButton, clearButton;

@@ -131,19 +131,28 @@ public:
     void SaveLastSessionPreset();
 
     /** Whether the standalone program may quit now: true in plug-ins and while
-        no download runs; otherwise the user is asked (OK/Cancel, "Downloads
-        In Progress") and true only for OK. Message thread. */
+        no download runs; otherwise the user is asked through the instance's
+        prompts (OK/Cancel, "Downloads In Progress") and true only for OK.
+        Message thread. */
     bool ConfirmQuitWithDownloads();
 
-    /** Asks an OK/Cancel question and waits for the answer (true for OK).
-        The default shows the operating system's modal box; tests replace it.
-        Message thread. */
-    static std::function<bool (const juce::String& title, const juce::String& message)> askOkCancel;
-
     /** The standalone program's latest command line as it reached this shell
-        ("APP_NEW_COMMAND_LINE"), and how many have. Message thread. */
+        ("APP_NEW_COMMAND_LINE"). Message thread. */
     juce::StringArray GetReceivedCommandLine() const { return receivedCommandLine; }
-    int GetReceivedCommandLineCount() const noexcept { return receivedCommandLines; }
+
+    //==============================================================================
+    // Notices for whoever drives this shell, each called on the message
+    // thread when set: a command line arrived (its tokens); a control
+    // reported a value change (ShowTooltipForControl, before the tooltip
+    // preferences apply); the MIDI lamp flashed for input the audio thread
+    // flagged; a program change the audio thread asked for was served (the
+    // program number); an updated module's reload began (not a deferred
+    // request).
+    std::function<void (const juce::StringArray& tokens)> onCommandLineReceived;
+    std::function<void (OxComponent* control, bool fromMouse)> onValueReport;
+    std::function<void()> onMidiActivityShown;
+    std::function<void (int program)> onProgramChangeServed;
+    std::function<void()> onReloadStarted;
 
     /** Audio thread, lock-free and without heap: raises a flag that the
         message thread's timer turns into the MIDI activity display. */
@@ -165,7 +174,7 @@ public:
 
     //==============================================================================
     // The plug-in state chunk ("savedState"; its fields are listed where it is
-    // written and read, in GuiManager.cpp). While no module is loaded an
+    // written and read, in GuiManagerState.cpp). While no module is loaded an
     // incoming tree is held as a "failedState" copy, handed back as the saved
     // state, and applied once after a module has loaded.
 
@@ -208,7 +217,6 @@ public:
         mode 1: the bubble stays until the mouse moves (after a double-click
         reset); 0: it expires once the value settles. */
     void ShowTooltipForControl (OxComponent* control, bool fromMouse, int mode);
-    int GetTooltipRequestCount() const noexcept { return tooltipRequests; }
 
     /** The mouse rests on a value control: its hover bubble after the delay,
         unless both preferences are off. */
@@ -270,8 +278,10 @@ public:
         zero-terminated UTF-8); "mpeWarning" stores the tick box. Returns true. */
     bool OnDialogResult (const juce::String& dialogId, int buttonNumber, const juce::var& payload) override;
 
-    /** Message thread: creates the About box on first use and shows it. */
+    /** Message thread: creates the About box on first use and shows it;
+        then onAboutBoxShown, when set. */
     void ShowAboutBox();
+    std::function<void()> onAboutBoxShown;
     AboutBox* GetAboutBox() const noexcept { return aboutBox.get(); }
 
     //==============================================================================
@@ -447,9 +457,6 @@ public:
 
     OxPreferencePanel* GetPreferencePanel() const noexcept { return preferencePanel.get(); }
 
-    int GetMidiActivityCount() const noexcept { return midiActivityShown; }
-    int GetServedProgramChangeCount() const noexcept { return servedProgramChanges; }
-
     //==============================================================================
     // Module hot reload after an update (GuiManagerHotReload.cpp).
 
@@ -473,9 +480,6 @@ public:
         update. */
     bool ReloadUpdatedPlugin (bool defer);
 
-    /** How many reloads ran (not deferred requests). Message thread. */
-    int GetReloadCount() const noexcept { return reloadsRun; }
-
     /** The software updater of this editor (created by Init). */
     SoftwareUpdater* GetUpdater() const noexcept { return updater.get(); }
 
@@ -483,7 +487,6 @@ private:
     // Module hot reload: a module update announced through the command line.
     void handleUpdateCommandLine (const juce::StringArray& tokens);
     std::unique_ptr<SoftwareUpdater> updater;
-    int reloadsRun = 0;
 
     void actionListenerCallback (const juce::String& message) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -510,7 +513,6 @@ private:
     ThreadSafeBrenmarkComponentManager updateQueue;
     juce::UndoManager undoManager;
     std::unique_ptr<PresetManager> presetManager;
-    int tooltipRequests = 0;
     OxToolTipManager tooltipManager;
     std::unique_ptr<OxContainer> container;
     std::unique_ptr<SafeMsgDialog> messageBox;
@@ -545,11 +547,8 @@ private:
 
     std::atomic<bool> toolbarRefreshPending { false };
     int seenPatchGeneration = 0; // the preset manager's patch generation at its last change notice
-    int midiActivityShown = 0;
-    int servedProgramChanges = 0;
 
     juce::StringArray receivedCommandLine;
-    int receivedCommandLines = 0;
 
 public:
     //==============================================================================
@@ -583,17 +582,6 @@ public:
         on first use), which shows it once its picture is there. */
     void ShowServerNotifications();
     NotificationDialog* GetNotificationDialog() const noexcept { return notificationDialog.get(); }
-
-    /** The preset database's inspection and import of a collection archive.
-        Tests replace them; the defaults call the database. */
-    struct CollectionArchiveOps
-    {
-        std::function<bool (const juce::String& path, juce::String& problem, int& presetCount)> checkStructure;
-        std::function<juce::String (const juce::String& path)> suggestName;
-        std::function<bool (const juce::String& path, const juce::String& collectionName)> import;
-        std::function<juce::StringArray (const juce::String& path, const juce::String& collectionName)> replaced;
-    };
-    static CollectionArchiveOps& GetCollectionArchiveOps();
 
     /** The archive waiting for the user's "Import" answer. */
     juce::String GetPendingZipPath() const { return pendingZipPath; }

@@ -79,7 +79,9 @@ bool GuiManager::ReloadUpdatedPlugin (bool defer)
     }
 
     stopTimer (reloadTimerId);
-    ++reloadsRun;
+    if (onReloadStarted != nullptr)
+        onReloadStarted();
+
     juce::Logger::writeToLog ("GuiManager::ReloadUpdatedPlugin enter");
 
     auto* processor = core.GetProcessor();

@@ -54,47 +54,6 @@ juce::String extensionOf (const juce::String& path)
 }
 } // namespace
 
-//==============================================================================
-// The preset database's archive inspections and import (tests replace them).
-GuiManager::CollectionArchiveOps& GuiManager::GetCollectionArchiveOps()
-{
-    static CollectionArchiveOps ops {
-        [] (const juce::String& path, juce::String& problem, int& count)
-        {
-            count = 0;
-
-            if (const auto database = PresetDB::GetInstance())
-                return database->CheckZipStructure (path, problem, count);
-
-            problem = "The preset library is not loaded.";
-            return false;
-        },
-        [] (const juce::String& path)
-        {
-            const auto database = PresetDB::GetInstance();
-            return database != nullptr ? database->GetZipCollectionName (path) : juce::String();
-        },
-        [] (const juce::String& path, const juce::String& collectionName)
-        {
-            const auto database = PresetDB::GetInstance();
-
-            if (database == nullptr)
-                return false;
-
-            // The archive is opened again for the import and closed after it.
-            juce::ZipFile archive (juce::File { path });
-            return database->ImportCollection (archive, collectionName, false);
-        },
-        [] (const juce::String& path, const juce::String& collectionName)
-        {
-            const auto database = PresetDB::GetInstance();
-            return database != nullptr ? database->PresetsReplacedByImport (path, collectionName) : juce::StringArray();
-        }
-    };
-
-    return ops;
-}
-
 void GuiManager::listenToOnlineClient (bool on)
 {
     auto* internet = on ? OxInternet::GetInstance() : OxInternet::GetInstanceIfExists();
@@ -142,7 +101,9 @@ void GuiManager::actionListenerCallback (const juce::String& message)
         if (auto* application = dynamic_cast<OxStandaloneFilterApp*> (juce::JUCEApplicationBase::getInstance()))
             receivedCommandLine = application->GetCommandLineTokens();
 
-        ++receivedCommandLines;
+        if (onCommandLineReceived != nullptr)
+            onCommandLineReceived (receivedCommandLine);
+
         handleUpdateCommandLine (receivedCommandLine);
         loadCommandLinePreset = true;
         triggerAsyncUpdate();
@@ -204,17 +165,22 @@ void GuiManager::handleAsyncUpdate()
     // A MIDI program change.
     if (pendingProgramChange.exchange (false))
     {
-        ++servedProgramChanges;
-        AskToSaveBeforeProgramChange (pendingProgram.load(), false);
+        const int program = pendingProgram.load();
+
+        if (onProgramChangeServed != nullptr)
+            onProgramChangeServed (program);
+
+        AskToSaveBeforeProgramChange (program, false);
     }
 
     // MIDI input arrived: the MIDI item's lamp flashes.
     if (midiActivityPending.exchange (false))
     {
-        ++midiActivityShown;
-
         if (toolbar != nullptr)
             toolbar->FlashMidiLight();
+
+        if (onMidiActivityShown != nullptr)
+            onMidiActivityShown();
     }
 
     // A start-up error, shown once.
@@ -363,7 +329,7 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
         if (extension != zipExtension)
             continue;
 
-        auto& archive = GetCollectionArchiveOps();
+        auto& archive = *core.GetServices().archives;
         juce::String problem;
         int presetCount = 0;
 
@@ -375,13 +341,13 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
         if (! regularFile)
             problem = "The dropped zip file could not be read.";
 
-        if (! regularFile || ! archive.checkStructure (path, problem, presetCount))
+        if (! regularFile || ! archive.CheckStructure (path, problem, presetCount))
         {
             ShowDialog ("wrongZipFile", "Unable to import presets!", problem, warningIcon, false, {}, false);
             return;
         }
 
-        const auto suggested = archive.suggestName (path);
+        const auto suggested = archive.SuggestName (path);
         pendingZipPath = path;
 
         if (messageBox != nullptr)
@@ -452,9 +418,8 @@ bool GuiManager::onDropDialogResult (const juce::String& dialogId, int buttonNum
             return true;
 
         const auto name = messageBox->GetInputText().trim();
-        const auto replaced = PresetDB::IsUsableName (name) && GetCollectionArchiveOps().replaced
-                                  ? GetCollectionArchiveOps().replaced (path, name)
-                                  : juce::StringArray();
+        const auto replaced = PresetDB::IsUsableName (name) ? core.GetServices().archives->PresetsReplaced (path, name)
+                                                            : juce::StringArray();
 
         if (replaced.isEmpty())
         {
@@ -494,14 +459,14 @@ bool GuiManager::onDropDialogResult (const juce::String& dialogId, int buttonNum
 
 void GuiManager::importCollectionArchive (const juce::String& path, const juce::String& name)
 {
-    auto& archive = GetCollectionArchiveOps();
+    auto& archive = *core.GetServices().archives;
 
     // The archive is checked again: it may have changed while the user answered.
     juce::String problem;
     int presetCount = 0;
     const bool imported = PresetDB::IsUsableName (name) && juce::File (path).existsAsFile()
-                          && archive.checkStructure (path, problem, presetCount)
-                          && archive.import (path, name);
+                          && archive.CheckStructure (path, problem, presetCount)
+                          && archive.Import (path, name);
 
     if (! imported)
     {

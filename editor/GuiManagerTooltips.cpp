@@ -22,7 +22,8 @@ bool GuiManager::HoverTooltipsAllowed()
 
 void GuiManager::ShowTooltipForControl (OxComponent* control, bool fromMouse, int mode)
 {
-    ++tooltipRequests;
+    if (onValueReport != nullptr)
+        onValueReport (control, fromMouse);
 
     if (TooltipsAllowed (fromMouse))
         tooltipManager.ShowTipFor (control, fromMouse, mode);

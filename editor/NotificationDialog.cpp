@@ -3,12 +3,11 @@
 #include "core/OpenLink.h"
 
 #include "core/ActionMessages.h"
+#include "core/OxCore.h"
 #include "editor/SafeDialog.h"
 
 #include <algorithm>
 #include <utility>
-
-std::function<bool (const juce::String&)> NotificationDialog::launchBrowser;
 
 NotificationDialog::NotificationDialog (OxCore* c)
     : core (c)
@@ -186,8 +185,8 @@ bool NotificationDialog::OpenLink (const juce::String& link)
         return false;
     }
 
-    if (launchBrowser != nullptr)
-        return launchBrowser (link);
+    if (core != nullptr)
+        return core->GetServices().links->OpenLink (link);
 
     return OpenLink::Open (link);
 }

@@ -48,17 +48,14 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override {}
 
-    /** Opens a link in the web browser through xdg-open with an argument
-        vector (never a shell), for http and https links only. False when the
-        link is refused or the browser could not be started. */
+    /** Opens a link in the web browser through the instance's link opener
+        (natively xdg-open with an argument vector, never a shell), for http
+        and https links only. False when the link is refused or the browser
+        could not be started. */
     bool OpenLink (const juce::String& link);
 
     /** Whether a link is a plain http or https address the browser may open. */
     static bool IsWebLink (const juce::String& link);
-
-    /** Replaces the browser launch (tests record the link instead); null
-        restores xdg-open. Only links that pass IsWebLink reach it. */
-    static std::function<bool (const juce::String& link)> launchBrowser;
 
     // The parts, for the owner and for checks.
     const ServerNotification& GetNotification() const noexcept { return notification; }

@@ -1,6 +1,7 @@
 #include "editor/OxToolTip.h"
 
 #include "core/formats/Utf8Text.h"
+#include "core/InstanceServices.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
@@ -15,11 +16,12 @@ constexpr float paddingX = 20.0f;
 constexpr float paddingY = 14.0f;
 } // namespace
 
-OxToolTip::OxToolTip (OxComponent* c, juce::Component* p, bool isFromMouse, int newMode)
+OxToolTip::OxToolTip (OxComponent* c, juce::Component* p, bool isFromMouse, int newMode, PointerAndScreen& mouse)
     : juce::BubbleMessageComponent (bubbleFadeOutMs),
       control (c),
       controlComponent (c != nullptr ? c->GetComponent() : nullptr),
       parent (p),
+      pointer (mouse),
       fromMouse (isFromMouse),
       mode ((juce::uint8) newMode)
 {
@@ -222,7 +224,7 @@ void OxToolTip::timerCallback (int timerId)
     {
         if (mode != 0)
         {
-            const auto mouse = OxToolTipManager::GetMousePosition();
+            const auto mouse = pointer.GetMousePosition();
 
             if (! hoverPosRecorded)
             {
@@ -322,7 +324,7 @@ void OxToolTip::ShowEditor()
     if (editorLabel != nullptr)
         editorLabel->removeListener (this);
 
-    editorLabel = std::make_unique<OxTooltipLabel> (valueText);
+    editorLabel = std::make_unique<OxTooltipLabel> (valueText, pointer);
     editorLabel->setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (editorBackground));
     editorLabel->setColour (juce::Label::textWhenEditingColourId, juce::Colour (editorText));
 

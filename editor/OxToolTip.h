@@ -9,6 +9,7 @@
 
 class OxComponent;
 class OxToolTipManager;
+class PointerAndScreen;
 
 /** The value bubble of one control: the control's display name and value
     text next to the control, following the value while it changes. It can
@@ -44,8 +45,9 @@ public:
     static constexpr juce::uint32 editorText = 0xffffffff;
 
     /** A new bubble is active at once: it is added to parent (when there is
-        one) and listens to the control component's own mouse events. */
-    OxToolTip (OxComponent* control, juce::Component* parent, bool fromMouse, int mode);
+        one) and listens to the control component's own mouse events. It
+        reads the mouse through pointer (the instance's), which outlives it. */
+    OxToolTip (OxComponent* control, juce::Component* parent, bool fromMouse, int mode, PointerAndScreen& pointer);
     ~OxToolTip() override;
 
     /** On: attaches the bubble with the given settings and starts polling
@@ -108,6 +110,7 @@ private:
     juce::WeakReference<OxComponent> control;
     juce::Component::SafePointer<juce::Component> controlComponent;
     juce::Component::SafePointer<juce::Component> parent;
+    PointerAndScreen& pointer;
     double lastValue = -1.0;
     juce::String valueText;
     juce::String shownText;

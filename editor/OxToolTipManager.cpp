@@ -1,14 +1,14 @@
 #include "editor/OxToolTipManager.h"
 
+#include "core/InstanceServices.h"
 #include "core/OxPrefs.h"
 #include "editor/GuiManager.h"
 #include "editor/OxToolTip.h"
 #include "widgets/OxComponent.h"
 
-std::function<juce::Point<int>()> OxToolTipManager::mousePosition;
-
-OxToolTipManager::OxToolTipManager (GuiManager& owner)
+OxToolTipManager::OxToolTipManager (GuiManager& owner, PointerAndScreen& mouse)
     : shell (&owner),
+      pointer (mouse),
       hoverDelayMs (OxPrefs::getInstance()->tooltipDelayMils)
 {
     if (! isTimerRunning (sweepTimerId))
@@ -34,12 +34,9 @@ OxComponent* OxToolTipManager::GetHoverControl() const noexcept
     return hoverControl.get();
 }
 
-juce::Point<int> OxToolTipManager::GetMousePosition()
+juce::Point<int> OxToolTipManager::GetMousePosition() const
 {
-    if (mousePosition)
-        return mousePosition();
-
-    return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    return pointer.GetMousePosition();
 }
 
 bool OxToolTipManager::MovedAway (juce::Point<int> from, juce::Point<int> to) noexcept
@@ -69,7 +66,7 @@ OxToolTip* OxToolTipManager::FindTipFor (const OxComponent* control) const
 
 OxToolTip* OxToolTipManager::addTip (OxComponent& control, bool fromMouse, int mode)
 {
-    auto* tip = new OxToolTip (&control, ParentFor (control), fromMouse, mode);
+    auto* tip = new OxToolTip (&control, ParentFor (control), fromMouse, mode, pointer);
     tips.add (tip);
     return tip;
 }
@@ -77,7 +74,8 @@ OxToolTip* OxToolTipManager::addTip (OxComponent& control, bool fromMouse, int m
 //==============================================================================
 void OxToolTipManager::ShowTipFor (OxComponent* control, bool fromMouse, int mode)
 {
-    ++tipRequests;
+    if (onTipRequest != nullptr)
+        onTipRequest (control, fromMouse);
 
     if (suspended || control == nullptr || ! control->ShowsValueTooltip() || shell == nullptr || editorOpen)
         return;
@@ -117,7 +115,8 @@ void OxToolTipManager::ShowTipFor (OxComponent* control, bool fromMouse, int mod
 
 void OxToolTipManager::EditValue (OxComponent* control)
 {
-    ++editorRequests;
+    if (onEditRequest != nullptr)
+        onEditRequest (control);
 
     if (shell == nullptr || control == nullptr)
         return;

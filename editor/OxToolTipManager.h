@@ -6,6 +6,7 @@
 
 class GuiManager;
 class OxComponent;
+class PointerAndScreen;
 class OxToolTip;
 
 /** The value bubbles of the controls of one editor, held by value inside its
@@ -33,8 +34,9 @@ public:
         cancel a hover request and fade a hover bubble. */
     static constexpr int hoverTolerancePixels = 2;
 
-    /** The hover delay starts as the stored "tooltipDelayMils". */
-    explicit OxToolTipManager (GuiManager& shell);
+    /** The hover delay starts as the stored "tooltipDelayMils"; the mouse
+        is read through pointer (the instance's). */
+    OxToolTipManager (GuiManager& shell, PointerAndScreen& pointer);
 
     /** Deletes every bubble. */
     ~OxToolTipManager() override;
@@ -80,18 +82,18 @@ public:
 
     GuiManager* GetShell() const noexcept;
 
-    /** How often bubbles and the inline editor were asked for. */
-    int GetTipRequestCount() const noexcept { return tipRequests; }
-    int GetEditorRequestCount() const noexcept { return editorRequests; }
+    /** Notices for whoever drives the bubbles, each called when set: a
+        bubble was asked for (ShowTipFor, before its conditions apply); the
+        inline editor was asked for (EditValue). */
+    std::function<void (OxComponent* control, bool fromMouse)> onTipRequest;
+    std::function<void (OxComponent* control)> onEditRequest;
 
     /** Where a bubble goes for a control: the editor shell of the control's
         core, else the top-level ancestor of the control's component. */
     static juce::Component* ParentFor (OxComponent& control);
 
-    /** The mouse position on the screen the bubbles and the hover rule read.
-        By default JUCE's main mouse source; tests replace it. */
-    static std::function<juce::Point<int>()> mousePosition;
-    static juce::Point<int> GetMousePosition();
+    /** The mouse position on the screen the bubbles and the hover rule read. */
+    juce::Point<int> GetMousePosition() const;
 
     /** Whether a mouse position counts as moved away from where it was
         (integer part of the distance 2 or more). */
@@ -103,15 +105,13 @@ private:
     OxToolTip* addTip (OxComponent& control, bool fromMouse, int mode);
 
     juce::Component::SafePointer<GuiManager> shell;
+    PointerAndScreen& pointer;
     juce::Array<juce::WeakReference<OxToolTip>> tips;
     juce::WeakReference<OxComponent> hoverControl;
     juce::Point<int> hoverMousePos;
     int hoverDelayMs = 700;
     bool editorOpen = false;
     bool suspended = false;
-
-    int tipRequests = 0;
-    int editorRequests = 0;
 
     JUCE_DECLARE_NON_COPYABLE (OxToolTipManager)
 };

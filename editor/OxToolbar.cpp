@@ -248,7 +248,9 @@ void OxToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void OxToolbar::ShowPresetDropList (bool show)
 {
-    presetDropListRequests.add (show);
+    if (onPresetDropListRequest != nullptr)
+        onPresetDropListRequest (show);
+
     presetDropListShowing = show;
 
     auto* presets = owner != nullptr ? owner->GetPresetManager() : nullptr;

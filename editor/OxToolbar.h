@@ -60,7 +60,6 @@ public:
 
     /** Refreshes the items' texts, states and tooltips. */
     void UpdateItemStates();
-    int GetItemStateUpdateCount() const noexcept { return itemStateUpdates; }
 
     /** Shows the current preset's name and modified state in the preset display. */
     void RefreshPresetDisplay();
@@ -75,16 +74,6 @@ public:
     void ShowZoomMenu (juce::ToolbarItemComponent* item);
     void ShowQualityMenu (juce::ToolbarItemComponent* item);
 
-    /** Opens the chooser for a preset file to load: (title, pattern, start
-        folder, callback with the chosen file or an invalid one). The default
-        shows the system's native chooser without blocking; tests answer it. */
-    using OpenFileChooser = std::function<void (const juce::String& title, const juce::String& pattern,
-                                                const juce::File& start, std::function<void (const juce::File&)> done)>;
-    static OpenFileChooser openFileChooser;
-
-    /** The ids of the items whose clicks arrived, in order. */
-    const juce::Array<int>& GetItemClicks() const noexcept { return itemClicks; }
-
     /** Lays the items out again. */
     void LayOut() { resized(); }
 
@@ -92,8 +81,13 @@ public:
     void ShowPresetDropList (bool show);
     bool IsPresetDropListShowing() const noexcept { return presetDropListShowing; }
 
-    /** Every request to ShowPresetDropList, in order. */
-    const juce::Array<bool>& GetPresetDropListRequests() const noexcept { return presetDropListRequests; }
+    /** Notices for whoever drives the toolbar, each called on the message
+        thread when set: the items' states were refreshed (UpdateItemStates
+        ran); an item's click arrived (its id, before its action runs); the
+        preset drop-down list was asked to open or close (ShowPresetDropList). */
+    std::function<void()> onItemStatesUpdated;
+    std::function<void (int itemId)> onItemClick;
+    std::function<void (bool show)> onPresetDropListRequest;
 
     OxToolbarItemFactory& GetFactory() noexcept { return *factory; }
 
@@ -116,11 +110,7 @@ private:
     std::unique_ptr<OxToolbarItemFactory> factory;
     std::unique_ptr<juce::DrawableButton> favouriteButton;
     bool listeningToPresets = false;
-    int itemStateUpdates = 0;
-    juce::Array<int> itemClicks;
     bool presetDropListShowing = false;
-    std::unique_ptr<juce::FileChooser> fileChooser;
-    juce::Array<bool> presetDropListRequests;
 
     JUCE_DECLARE_NON_COPYABLE (OxToolbar)
 };

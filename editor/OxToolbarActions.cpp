@@ -1,6 +1,5 @@
 #include "editor/OxToolbar.h"
 
-#include "core/OpenLink.h"
 #include "core/OxUtils.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
@@ -80,15 +79,15 @@ juce::PopupMenu::Options menuOptionsAt (juce::ToolbarItemComponent* item)
 }
 } // namespace
 
-OxToolbar::OpenFileChooser OxToolbar::openFileChooser;
-
 void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
 {
     if (item == nullptr)
         return;
 
     const int id = item->getItemId();
-    itemClicks.add (id);
+
+    if (onItemClick != nullptr)
+        onItemClick (id);
 
     auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
     auto* presets = owner != nullptr ? owner->GetPresetManager() : nullptr;
@@ -120,16 +119,8 @@ void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
                     manager->LoadPresetFile (file.getFullPathName(), true);
             };
 
-            if (openFileChooser != nullptr)
-            {
-                openFileChooser (TRANS ("Choose a file to open..."), pattern, juce::File::getCurrentWorkingDirectory(), done);
-                break;
-            }
-
-            fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Choose a file to open..."),
-                                                               juce::File::getCurrentWorkingDirectory(), pattern, true);
-            fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                      [done] (const juce::FileChooser& chooser) { done (chooser.getResult()); });
+            owner->GetServices().files->ChooseFileToOpen (TRANS ("Choose a file to open..."), pattern,
+                                                          juce::File::getCurrentWorkingDirectory(), done);
             break;
         }
 
@@ -225,7 +216,7 @@ void OxToolbar::OnItemClicked (juce::ToolbarItemComponent* item)
             if (link.isEmpty())
                 link = OxPrefs::getInstance()->documentationURL;
 
-            OpenLink::Open (link);
+            owner->GetServices().links->OpenLink (link);
             break;
         }
 
@@ -258,7 +249,7 @@ void OxToolbar::ShowZoomMenu (juce::ToolbarItemComponent* item)
     for (const int percent : fixedZoomPercents)
         menu.addItem (percent + 1, juce::String (percent) + "%", true, percent == current);
 
-    const int result = MenuPresenter::GetCurrent().ShowModal (menu, menuOptionsAt (item));
+    const int result = owner->GetServices().menus->ShowModal (menu, menuOptionsAt (item));
 
     if (result >= 1)
     {
@@ -297,7 +288,7 @@ void OxToolbar::ShowQualityMenu (juce::ToolbarItemComponent* item)
     menu.addItem (3, "3x", true, current == 3);
     menu.addItem (4, TRANS ("4x (Highest Quality)"), true, current == 4);
 
-    const int result = MenuPresenter::GetCurrent().ShowModal (menu, menuOptionsAt (item));
+    const int result = owner->GetServices().menus->ShowModal (menu, menuOptionsAt (item));
 
     if (result > 0 && result != current && result <= OxpluginAudioProcessor::maxQualityFactor)
     {
@@ -321,7 +312,8 @@ void OxToolbar::ShowQualityMenu (juce::ToolbarItemComponent* item)
 
 void OxToolbar::UpdateItemStates()
 {
-    ++itemStateUpdates;
+    if (onItemStatesUpdated != nullptr)
+        onItemStatesUpdated();
 
     auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
 

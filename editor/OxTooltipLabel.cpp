@@ -1,14 +1,10 @@
 #include "editor/OxTooltipLabel.h"
 
-#include "editor/OxToolTipManager.h"
+#include "core/InstanceServices.h"
 
-std::function<bool()> OxTooltipLabel::isMouseButtonDown = []
-{
-    return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
-};
-
-OxTooltipLabel::OxTooltipLabel (const juce::String& text)
-    : juce::Label ("Edit Value", text)
+OxTooltipLabel::OxTooltipLabel (const juce::String& text, PointerAndScreen& mouse)
+    : juce::Label ("Edit Value", text),
+      pointer (mouse)
 {
 }
 
@@ -16,9 +12,9 @@ void OxTooltipLabel::textEditorReturnKeyPressed (juce::TextEditor& textEditor)
 {
     // A Return while the mouse holds a button over the editor (a selection
     // being made) places the caret there instead of committing.
-    if (isMouseButtonDown())
+    if (pointer.IsMouseButtonDown())
     {
-        const auto position = textEditor.getLocalPoint (nullptr, OxToolTipManager::GetMousePosition());
+        const auto position = textEditor.getLocalPoint (nullptr, pointer.GetMousePosition());
 
         if (textEditor.getLocalBounds().contains (position))
         {

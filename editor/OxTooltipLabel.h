@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
+class PointerAndScreen;
 
 /** The inline value editor of a value bubble: a label named "Edit Value".
     Return commits the typed text as a label does, except while a mouse
@@ -11,14 +11,13 @@
 class OxTooltipLabel : public juce::Label
 {
 public:
-    explicit OxTooltipLabel (const juce::String& text);
+    /** pointer: the instance's mouse, which outlives the label. */
+    OxTooltipLabel (const juce::String& text, PointerAndScreen& pointer);
 
     void textEditorReturnKeyPressed (juce::TextEditor& textEditor) override;
 
-    /** Whether a mouse button is held; JUCE's modifier state by default,
-        replaced by tests. */
-    static std::function<bool()> isMouseButtonDown;
-
 private:
+    PointerAndScreen& pointer;
+
     JUCE_DECLARE_NON_COPYABLE (OxTooltipLabel)
 };

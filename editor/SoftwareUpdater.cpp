@@ -1,6 +1,7 @@
 #include "editor/SoftwareUpdater.h"
 
 #include "core/OpenLink.h"
+#include "core/OxCore.h"
 #include "core/OxPrefs.h"
 #include "editor/SafeMsgDialog.h"
 #include "online/OxInternet.h"
@@ -101,10 +102,10 @@ bool SoftwareUpdater::IsUpdateAvailable()
     return IsNewerVersion (current, record.releaseBuild);
 }
 
-bool SoftwareUpdater::OpenWebLink (const juce::String& address)
+bool SoftwareUpdater::OpenWebLink (const juce::String& address, const OpenLink::Launcher& launcher)
 {
     // Surrounding blanks are no part of the address.
-    return OpenLink::Open (address.trim());
+    return OpenLink::Open (address.trim(), launcher);
 }
 
 bool SoftwareUpdater::OpenDownloadPage()
@@ -127,6 +128,9 @@ bool SoftwareUpdater::OpenDownloadPage()
 
         address = site + "/products/" + prefs->productFolderName.toLowerCase().replaceCharacter (' ', '-') + "/download";
     }
+
+    if (core != nullptr)
+        return core->GetServices().links->OpenLink (address.trim());
 
     return OpenWebLink (address);
 }

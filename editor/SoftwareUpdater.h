@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OpenLink.h"
 #include "editor/SafeDialogListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,10 +29,11 @@ public:
         major.minor.patch than the program's own version. */
     bool IsUpdateAvailable();
 
-    /** Opens the program's download page in the web browser: the app
-        product's "downloadURL", else the maker's web site + "/products/" +
-        the product folder name (lower case, blanks as "-") + "/download".
-        False when no address is known or the browser could not be started. */
+    /** Opens the program's download page in the web browser through the
+        instance's link opener: the app product's "downloadURL", else the
+        maker's web site + "/products/" + the product folder name (lower
+        case, blanks as "-") + "/download". False when no address is known or
+        the browser could not be started. */
     bool OpenDownloadPage();
 
     /** True when an installer for the newer version lies on disk; tidies
@@ -57,10 +59,11 @@ public:
         refused and logged. True when the file is gone afterwards. */
     static bool DeleteInstallerFile (const juce::String& path);
 
-    /** Opens an http or https address in the desktop's browser through
-        OpenLink (xdg-open with the address as its one argument, no shell).
-        Anything else is refused and logged. */
-    static bool OpenWebLink (const juce::String& address);
+    /** Opens an http or https address (surrounding blanks dropped) in the
+        desktop's browser through OpenLink (xdg-open with the address as its
+        one argument, no shell; launcher as OpenLink::Open takes it). Anything
+        else is refused and logged. */
+    static bool OpenWebLink (const juce::String& address, const OpenLink::Launcher& launcher = {});
 
 private:
     OxCore* core = nullptr;

@@ -67,7 +67,6 @@ public:
     const juce::String& GetDisplayText() const noexcept { return displayText; }
     const juce::String& GetItemId() const noexcept { return itemId; }
     const juce::String& GetLastMessage() const noexcept { return lastMessage; }
-    int GetDotCount() const noexcept { return dotCount; }
     int GetProgressPercent() const noexcept { return progressPercent; }
     bool IsShowingNotice() const noexcept { return showingNotice; }
     bool IsTimerActive (int timerId) const;

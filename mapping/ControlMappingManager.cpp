@@ -161,8 +161,8 @@ void ControlMappingManager::PaintLearnOverlay (juce::Graphics&, OxComponent*)
     // The overlay comes with the MIDI-learn subsystem.
 }
 
-void ControlMappingManager::ShowControlMenu (OxComponent& control, juce::Point<int>)
+void ControlMappingManager::ShowControlMenu (OxComponent& control, juce::Point<int> screenPosition)
 {
-    ++controlMenuRequests;
-    lastControlMenuControlId = control.GetId();
+    if (onControlMenuRequest != nullptr)
+        onControlMenuRequest (control, screenPosition);
 }

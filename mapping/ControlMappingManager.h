@@ -97,11 +97,10 @@ public:
     void PaintLearnOverlay (juce::Graphics& g, OxComponent* control);
 
     /** Message thread: a control asked for its control menu at a position in
-        screen coordinates. So far the request is only counted and the control
-        remembered by id; the menu comes with the MIDI-learn subsystem. */
+        screen coordinates. So far the request only reaches onControlMenuRequest
+        (when set); the menu comes with the MIDI-learn subsystem. */
     void ShowControlMenu (OxComponent& control, juce::Point<int> screenPosition);
-    int GetControlMenuRequestCount() const noexcept { return controlMenuRequests; }
-    int GetLastControlMenuControlId() const noexcept { return lastControlMenuControlId; }
+    std::function<void (OxComponent& control, juce::Point<int> screenPosition)> onControlMenuRequest;
 
 private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
@@ -109,8 +108,6 @@ private:
     OxCore& core;
     mutable juce::CriticalSection mappingLock;
     juce::Array<ControlMapping> mappings;   // under mappingLock
-    int controlMenuRequests = 0;
-    int lastControlMenuControlId = -1;
 
     JUCE_DECLARE_NON_COPYABLE (ControlMappingManager)
 };

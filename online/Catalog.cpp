@@ -47,15 +47,18 @@ juce::String Catalog::GetModuleFilePath() const
 
 void Catalog::RedownloadModule (bool deleteFirst)
 {
-    const juce::ScopedLock sl (lock);
-
-    if (deleteFirst)
     {
-        getModuleDataFile().deleteFile();
-        moduleFilePath = {};
+        const juce::ScopedLock sl (lock);
+
+        if (deleteFirst)
+        {
+            getModuleDataFile().deleteFile();
+            moduleFilePath = {};
+        }
     }
 
-    ++redownloadRequests;
+    if (onRedownloadRequested != nullptr)
+        onRedownloadRequested();
 }
 
 CatalogProduct Catalog::GetModuleProduct() const

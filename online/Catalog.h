@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 /** One product's record in the catalogue. Only the fields the core runtime
     reads exist so far; the online subsystem fills in the rest. */
 struct CatalogProduct
@@ -47,8 +49,8 @@ public:
         downloaded again. */
     void RedownloadModule (bool deleteFirst);
 
-    /** How often a redownload of the module was requested in this process. */
-    int GetRedownloadRequestCount() const noexcept { return redownloadRequests.load(); }
+    /** Called (when set) after each redownload request, on the caller's thread. */
+    std::function<void()> onRedownloadRequested;
 
     /** A copy of the module package's record; a default one (revision 0)
         while the catalogue holds none. */
@@ -65,9 +67,10 @@ public:
     int CountNeedingDownload (bool includeAll) const;
 
     /** Asks for every product that needs downloading; the downloads
-        themselves are the online client's. Counts the requests. */
+        themselves are the online client's. Then onDownloadAllNeeded, when
+        set. */
     void DownloadAllNeeded (bool includeAll);
-    int GetDownloadAllNeededRequestCount() const noexcept { return downloadAllRequests.load(); }
+    std::function<void (bool includeAll)> onDownloadAllNeeded;
 
     // What the status strip and the notification box read.
 
@@ -133,15 +136,12 @@ public:
     juce::File GetModuleBackupFile() const;
 
 private:
-    std::atomic<int> downloadAllRequests { 0 };
-
     juce::File getModuleDataFile() const;
     std::atomic<bool> updated { false };
 
     juce::CriticalSection lock;
     juce::String imageFolder, soundFolder, pluginFolder, moduleFilePath;
     juce::Array<CatalogProduct> products;
-    std::atomic<int> redownloadRequests { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (Catalog)
 };

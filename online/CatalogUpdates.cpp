@@ -167,8 +167,10 @@ int Catalog::CountNeedingDownload (bool) const
     return count;
 }
 
-void Catalog::DownloadAllNeeded (bool)
+void Catalog::DownloadAllNeeded (bool includeAll)
 {
-    ++downloadAllRequests;
     juce::Logger::writeToLog ("Catalog::DownloadAllNeeded: " + juce::String (CountNeedingDownload (false)) + " product(s)");
+
+    if (onDownloadAllNeeded != nullptr)
+        onDownloadAllNeeded (includeAll);
 }

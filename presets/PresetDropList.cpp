@@ -136,7 +136,9 @@ void PresetDropList::Hide (bool clearSearch)
 //==============================================================================
 void PresetDropList::RefreshLists()
 {
-    ++refreshes;
+    if (onListsRefreshed != nullptr)
+        onListsRefreshed();
+
     categoryList.updateContent();
     selectCurrentCategoryRow();
     presetColumns.RebuildColumns();

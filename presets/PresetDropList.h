@@ -70,8 +70,8 @@ public:
     /** The preset row the columns have selected (-1: none). */
     int GetSelectedPresetRow() const noexcept { return presetColumns.GetSelectedIndex(); }
 
-    /** How many times the lists were rebuilt from the manager. */
-    int GetRefreshCount() const noexcept { return refreshes; }
+    /** Called (when set) each time the lists are rebuilt from the manager. */
+    std::function<void()> onListsRefreshed;
 
     void actionListenerCallback (const juce::String& message) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -95,7 +95,6 @@ private:
     int preferredWidth = defaultWidth;
     int preferredHeight = defaultHeight;
     juce::Component::SafePointer<juce::Component> anchor;
-    int refreshes = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PresetDropList)
 };

@@ -53,6 +53,11 @@ PresetSearchHeader& PresetManager::GetSearchHeader() noexcept
     return dropList->GetHeader();
 }
 
+bool PresetManager::IsBrowserShowing() const
+{
+    return dropList != nullptr && dropList->isShowing();
+}
+
 juce::String PresetManager::GetPresetDisplayNameAtIndex (int row) const
 {
     const juce::ScopedLock sl (listLock);

@@ -143,7 +143,7 @@ public:
     /** The browser panel is showing (visible on a showing parent). */
     bool IsBrowserShowing() const;
 
-    /** The menus are shown through the installed MenuPresenter (tests answer them). */
+    /** The menus are shown through the instance's MenuPresenter (tests answer them). */
     void ShowCategoryMenu (juce::Point<int> screenPosition, const juce::String& category);
     void ShowPresetMenu (juce::Point<int> screenPosition, const PresetInfo& info);
     bool IsMenuShowing() const noexcept { return menuShowing; }

@@ -531,7 +531,7 @@ void PresetManager::ShowCategoryMenu (juce::Point<int> screenPosition, const juc
     menu.addSeparator();
     menu.addItem (3, "Restore All Factory Presets");
 
-    const int choice = MenuPresenter::GetCurrent().ShowModal (menu, menuOptions (screenPosition));
+    const int choice = core.GetServices().menus->ShowModal (menu, menuOptions (screenPosition));
     menuShowing = false;
 
     if (choice == 1)
@@ -568,7 +568,7 @@ void PresetManager::ShowPresetMenu (juce::Point<int> screenPosition, const Prese
     menu.addItem (8, "Restore All Factory Presets From Collection '" + info.collection + "'");
     menu.addItem (9, "Restore All From Factory");
 
-    const int choice = MenuPresenter::GetCurrent().ShowModal (menu, menuOptions (screenPosition));
+    const int choice = core.GetServices().menus->ShowModal (menu, menuOptions (screenPosition));
     menuShowing = false;
 
     switch (choice)

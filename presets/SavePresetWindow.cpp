@@ -139,7 +139,9 @@ SavePresetWindow::~SavePresetWindow()
 //==============================================================================
 void SavePresetWindow::ShowDialog()
 {
-    ++showRequests;
+    if (onShowRequest != nullptr)
+        onShowRequest();
+
     auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
 
     juce::String name = manager.GetCurrentPreset().displayName;

@@ -69,8 +69,8 @@ public:
     /** Hides the "Type:" label with its "Effect" and "Instrument" toggles. */
     void HideTypeControls();
 
-    /** How many times ShowDialog was asked for. */
-    int GetShowRequestCount() const noexcept { return showRequests; }
+    /** Called (when set) each time ShowDialog is asked for, before it shows. */
+    std::function<void()> onShowRequest;
 
     /** Whether the dialog frame is open with this window inside. */
     bool IsDialogShowing() const;
@@ -108,7 +108,6 @@ private:
     std::unique_ptr<SafeMsgDialog> questionBox;
     PresetInfo record;
     PresetInfo selectedRecord;
-    int showRequests = 0;
     std::function<void()> actionAfterSave;
 
     juce::Label bands[4];

@@ -89,7 +89,6 @@ public:
     float getPhase() const noexcept                          { return state.phase; }
     float getStarsOpacity() const noexcept                   { return state.starsOpacity; }
     float getLineSpacing() const noexcept                    { return state.lineSpacing; }
-    int getTickCount() const noexcept                        { return state.tickCount; }
     juce::AffineTransform getStarsTransform() const noexcept { return starsTransform; }
 
 private:

@@ -5,7 +5,8 @@
 /** Shows a popup menu and waits until it closes.
 
     This class itself shows JUCE's menu window in a modal loop (the module's
-    popup-menu entry must answer synchronously). Tests install a subclass that
+    popup-menu entry must answer synchronously). Each instance has one among
+    its services (InstanceServices::menus); a test hands in a subclass that
     answers without a person. Message thread only.
 */
 class MenuPresenter
@@ -17,14 +18,6 @@ public:
     /** Message thread: shows the menu and returns the chosen item's id, 0 when
         the menu was dismissed. */
     virtual int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options);
-
-    /** Message thread: the installed presenter, or the default one. */
-    static MenuPresenter& GetCurrent();
-
-    /** Message thread: installs a presenter (nullptr: the default again) and
-        returns the one installed before. The caller keeps it alive while it is
-        installed. */
-    static MenuPresenter* SetCurrent (MenuPresenter* presenter) noexcept;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (MenuPresenter)

@@ -50,9 +50,10 @@ int OxHost::ShowPopupMenu (const char* const* texts, int count, int tickedIndex,
 
     // The module and the control whose callback asked are on the stack
     // until the menu closes: nothing that frees them runs meanwhile.
+    // Without an instance core (a host object on its own) the native presenter shows it.
     if (core == nullptr)
-        return builder.IndexForResult (MenuPresenter::GetCurrent().ShowModal (builder.CreateMenu(), options));
+        return builder.IndexForResult (MenuPresenter().ShowModal (builder.CreateMenu(), options));
 
     const OxCore::ModalLoopScope modalLoop (*core);
-    return builder.IndexForResult (MenuPresenter::GetCurrent().ShowModal (builder.CreateMenu(), options));
+    return builder.IndexForResult (core->GetServices().menus->ShowModal (builder.CreateMenu(), options));
 }

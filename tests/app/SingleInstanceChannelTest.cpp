@@ -118,9 +118,10 @@ TEST_F (SingleInstanceChannelTest, SecondCopyFindsTheOwnerAndHandsItsCommandLine
 TEST_F (SingleInstanceChannelTest, MalformedMessagesAreDroppedAndTheOwnerKeepsServing)
 {
     Received received;
+    std::atomic<int> rejected { 0 }; // connections the owner dropped
     SingleInstanceChannel owner (folder, channelName);
     ASSERT_EQ (owner.Claim(), Role::owner);
-    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return received.add (text); }));
+    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return received.add (text); }, [&] { ++rejected; }));
 
     struct Case
     {
@@ -147,7 +148,7 @@ TEST_F (SingleInstanceChannelTest, MalformedMessagesAreDroppedAndTheOwnerKeepsSe
         EXPECT_FALSE (sendRaw (owner.GetSocketFile(), c.bytes.getData(), c.bytes.getSize()));
     }
 
-    EXPECT_EQ (owner.GetRejectedConnectionCount(), 3);
+    EXPECT_EQ (rejected.load(), 3);
     EXPECT_TRUE (received.get().isEmpty());
 
     SingleInstanceChannel second (folder, channelName);
@@ -204,9 +205,10 @@ TEST_F (SingleInstanceChannelTest, TheNextOwnerTakesOverOnceTheFirstHasGoneAndRe
 TEST_F (SingleInstanceChannelTest, ASlowOrIdleClientHoldsTheOwnerOnlyBriefly)
 {
     Received received;
+    std::atomic<int> rejected { 0 }; // connections the owner dropped
     SingleInstanceChannel owner (folder, channelName);
     ASSERT_EQ (owner.Claim(), Role::owner);
-    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return received.add (text); }));
+    ASSERT_TRUE (owner.StartListening ([&] (const juce::String& text) { return received.add (text); }, [&] { ++rejected; }));
 
     struct Case
     {
@@ -222,7 +224,7 @@ TEST_F (SingleInstanceChannelTest, ASlowOrIdleClientHoldsTheOwnerOnlyBriefly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const int rejectedBefore = owner.GetRejectedConnectionCount();
+        const int rejectedBefore = rejected.load();
 
         // Connected first, so the owner serves it first.
         sockaddr_un address {};
@@ -261,7 +263,7 @@ TEST_F (SingleInstanceChannelTest, ASlowOrIdleClientHoldsTheOwnerOnlyBriefly)
         ::close (slow);
 
         EXPECT_TRUE (received.get().contains (text));
-        EXPECT_EQ (owner.GetRejectedConnectionCount(), rejectedBefore + 1);
+        EXPECT_EQ (rejected.load(), rejectedBefore + 1);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -104,10 +105,12 @@ TEST_F (StandaloneShellTest, CommandLineIsSplitAndReachesEveryEditorShell)
 
     ActionRecorder recorder;
     application->addActionListener (&recorder);
+    const auto received = std::make_shared<int> (0);
+    gui->onCommandLineReceived = [received] (const juce::StringArray&) { ++*received; };
 
     application->anotherInstanceStarted ("a \"b c\"\tz\nlast");
     ASSERT_TRUE (recorder.waitFor ("APP_NEW_COMMAND_LINE"));
-    ASSERT_TRUE (halden::test::pumpMessagesUntil ([&] { return gui->GetReceivedCommandLineCount() == 1; }));
+    ASSERT_TRUE (halden::test::pumpMessagesUntil ([&] { return *received == 1; }));
 
     const juce::StringArray expected { "a", "\"b c\"", "z", "last" };
     EXPECT_EQ (application->GetCommandLineTokens(), expected);
@@ -117,7 +120,7 @@ TEST_F (StandaloneShellTest, CommandLineIsSplitAndReachesEveryEditorShell)
     application->anotherInstanceStarted ({});
     halden::test::pumpMessagesFor (100);
     EXPECT_EQ (recorder.messages.size(), 1);
-    EXPECT_EQ (gui->GetReceivedCommandLineCount(), 1);
+    EXPECT_EQ (*received, 1);
     EXPECT_EQ (application->GetCommandLineTokens(), expected);
 
     application->removeActionListener (&recorder);
@@ -151,17 +154,15 @@ TEST_F (StandaloneShellTest, QuittingAsksOnlyWhileDownloadsRunInTheStandalonePro
         if (c.standalone)
             application.emplace();
 
-        auto processor = halden::test::makeProcessor (c.standalone ? juce::AudioProcessor::wrapperType_Standalone
-                                                                    : juce::AudioProcessor::wrapperType_VST3);
-        int questions = 0;
-        juce::String title, message;
-        GuiManager::askOkCancel = [&] (const juce::String& t, const juce::String& m)
-        {
-            ++questions;
-            title = t;
-            message = m;
-            return c.answer;
-        };
+        auto prompts = std::make_shared<halden::test::TestPrompts>();
+        prompts->answer = [&] (const juce::String&, const juce::String&) { return c.answer; };
+        InstanceServices services;
+        services.prompts = prompts;
+        auto processor = halden::test::makeProcessor (services, c.standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                                              : juce::AudioProcessor::wrapperType_VST3);
+        const int& questions = prompts->questions;
+        const juce::String& title = prompts->title;
+        const juce::String& message = prompts->message;
 
         OxInternet::GetInstance()->downloadsInProgress = c.downloads;
         EXPECT_EQ (processor->GetCore()->GetGuiManager()->ConfirmQuitWithDownloads(), c.expectedResult);
@@ -175,7 +176,6 @@ TEST_F (StandaloneShellTest, QuittingAsksOnlyWhileDownloadsRunInTheStandalonePro
         }
 
         OxInternet::GetInstance()->downloadsInProgress = 0;
-        GuiManager::askOkCancel = nullptr;
         processor.reset();
     }
 }

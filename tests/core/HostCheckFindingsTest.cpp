@@ -208,9 +208,14 @@ TEST_F (HostCheckFindingsTest, RequestsFromTheAudioThreadNeedNoHeapAndAreServedO
         std::function<int()> served;
     };
 
+    const auto midiShown = std::make_shared<int> (0);
+    const auto programsServed = std::make_shared<int> (0);
+    gui->onMidiActivityShown = [midiShown] { ++*midiShown; };
+    gui->onProgramChangeServed = [programsServed] (int) { ++*programsServed; };
+
     const Request requests[] = {
-        { "MIDI activity", [gui] { gui->NotifyMidiActivity(); }, [gui] { return gui->GetMidiActivityCount(); } },
-        { "program change", [gui] { gui->RequestProgramChange (5); }, [gui] { return gui->GetServedProgramChangeCount(); } },
+        { "MIDI activity", [gui] { gui->NotifyMidiActivity(); }, [midiShown] { return *midiShown; } },
+        { "program change", [gui] { gui->RequestProgramChange (5); }, [programsServed] { return *programsServed; } },
     };
 
     for (const auto& request : requests)

@@ -39,12 +39,14 @@ TEST_P (BrokenModuleFile, IsLoggedLeavesNoModuleAndAsksForARedownload)
     const auto source = engineVariantFile (c.file);
     ASSERT_TRUE (source.existsAsFile()) << source.getFullPathName();
     const auto installed = installModuleFile (home, source);
+    const auto redownloads = std::make_shared<int> (0);
+    OxInternet::GetInstance()->GetCatalog().onRedownloadRequested = [redownloads] { ++*redownloads; };
 
     auto processor = makeProcessor();
     auto* core = processor->GetCore();
 
     EXPECT_EQ (core->module, nullptr);
-    EXPECT_EQ (OxInternet::GetInstance()->GetCatalog().GetRedownloadRequestCount(), 1);
+    EXPECT_EQ (*redownloads, 1);
     EXPECT_FALSE (installed.exists()) << "the broken file is deleted for the redownload";
     EXPECT_EQ (processor->getParameters().size(), 512);
 
@@ -125,11 +127,14 @@ float render (OxpluginAudioProcessor& processor, juce::MidiBuffer& midi, int blo
 
 TEST_F (DemoModule, LoadsInOrderAndLogsItsBuild)
 {
+    const auto redownloads = std::make_shared<int> (0);
+    OxInternet::GetInstance()->GetCatalog().onRedownloadRequested = [redownloads] { ++*redownloads; };
+
     auto processor = makeProcessor();
     auto* core = processor->GetCore();
     ASSERT_NE (core->module, nullptr);
     EXPECT_EQ (core->moduleApiLevel, 8);
-    EXPECT_EQ (OxInternet::GetInstance()->GetCatalog().GetRedownloadRequestCount(), 0);
+    EXPECT_EQ (*redownloads, 0);
     EXPECT_EQ (OxInternet::GetInstance()->GetCatalog().GetModuleProduct().revisionNumber, HALDEN_DEMO_BUILD_NUMBER);
 
     auto* calls = engineCalls (*processor);

@@ -5,23 +5,21 @@
 
 namespace
 {
-// Records what would have been started instead of starting a browser.
+// Records what would have been started instead of starting a browser; fn()
+// is the launcher handed to OpenLink.
 struct RecordingLauncher
 {
-    RecordingLauncher()
+    OpenLink::Launcher fn()
     {
-        previous = OpenLink::SetLauncher ([this] (const juce::StringArray& arguments)
+        return [this] (const juce::StringArray& arguments)
         {
             calls.add (arguments);
             return startSucceeds;
-        });
+        };
     }
-
-    ~RecordingLauncher() { OpenLink::SetLauncher (previous); }
 
     juce::Array<juce::StringArray> calls;
     bool startSucceeds = true;
-    OpenLink::Launcher previous;
 };
 
 struct LinkCase
@@ -69,7 +67,7 @@ TEST (OpenLinkTest, OnlyHttpAndHttpsLinksReachTheLauncherAsOneArgument)
         const juce::String link = juce::String::fromUTF8 (c.link);
 
         EXPECT_EQ (OpenLink::IsAllowedLink (link), c.opened) << c.link;
-        EXPECT_EQ (OpenLink::Open (link), c.opened) << c.link;
+        EXPECT_EQ (OpenLink::Open (link, launcher.fn()), c.opened) << c.link;
 
         if (c.opened)
         {
@@ -90,8 +88,8 @@ TEST (OpenLinkTest, ALinkLongerThanTheLimitIsRefused)
     const auto base = juce::String ("https://example.com/");
     const auto fits = base + juce::String::repeatedString ("a", OpenLink::maxLinkLength - base.length());
 
-    EXPECT_TRUE (OpenLink::Open (fits));
-    EXPECT_FALSE (OpenLink::Open (fits + "a"));
+    EXPECT_TRUE (OpenLink::Open (fits, launcher.fn()));
+    EXPECT_FALSE (OpenLink::Open (fits + "a", launcher.fn()));
     EXPECT_EQ (launcher.calls.size(), 1);
 }
 
@@ -101,7 +99,7 @@ TEST (OpenLinkTest, ALaunchThatFailsIsLoggedAndReported)
     launcher.startSucceeds = false;
     halden::test::LogCapture log;
 
-    EXPECT_FALSE (OpenLink::Open ("https://example.com/"));
+    EXPECT_FALSE (OpenLink::Open ("https://example.com/", launcher.fn()));
     EXPECT_TRUE (log.contains ("OpenLink: could not start xdg-open for https://example.com/"));
 }
 
@@ -141,12 +139,12 @@ TEST (OpenLinkTest, AFolderGoesToTheOpenerAsOneArgumentAndNothingElseOpens)
     const auto folder = juce::File::createTempFile ("").getSiblingFile ("halden open folder $(id); 'x'");
     ASSERT_TRUE (folder.createDirectory());
 
-    EXPECT_TRUE (OpenLink::OpenFolder (folder));
-    EXPECT_FALSE (OpenLink::OpenFolder (folder.getChildFile ("missing")));
+    EXPECT_TRUE (OpenLink::OpenFolder (folder, launcher.fn()));
+    EXPECT_FALSE (OpenLink::OpenFolder (folder.getChildFile ("missing"), launcher.fn()));
 
     const auto file = folder.getChildFile ("a.txt");
     ASSERT_TRUE (file.replaceWithText ("x"));
-    EXPECT_FALSE (OpenLink::OpenFolder (file)) << "a file is no folder";
+    EXPECT_FALSE (OpenLink::OpenFolder (file, launcher.fn())) << "a file is no folder";
 
     ASSERT_EQ (launcher.calls.size(), 1);
     EXPECT_EQ (launcher.calls[0], juce::StringArray ("xdg-open", folder.getFullPathName()));

@@ -17,6 +17,7 @@
 #include "support/StandaloneProgram.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -75,16 +76,20 @@ namespace
 const juce::String editorLog ("OxpluginAudioProcessorEditor::OxpluginAudioProcessorEditor() ");
 const juce::String callbackLog ("OxpluginAudioProcessorEditor::actionListenerCallback ");
 
-/** Replaces the main display's user area for the editor while it lives. */
+/** Replaces the main display's user area the instance sees while it lives. */
 class ScopedUserArea
 {
 public:
-    explicit ScopedUserArea (juce::Rectangle<int> area)
+    ScopedUserArea (TestPointer& p, juce::Rectangle<int> area) : pointer (p), previous (p.userArea)
     {
-        OxpluginAudioProcessorEditor::userAreaSource = [area] { return area; };
+        pointer.userArea = area;
     }
 
-    ~ScopedUserArea() { OxpluginAudioProcessorEditor::userAreaSource = nullptr; }
+    ~ScopedUserArea() { pointer.userArea = previous; }
+
+private:
+    TestPointer& pointer;
+    std::optional<juce::Rectangle<int>> previous;
 };
 
 /** A stored host state asking for a zoom. */
@@ -134,7 +139,7 @@ protected:
     void makeWithEngine (int designWidth = 800, int designHeight = 500)
     {
         installModuleFile (home, demoModuleFile());
-        processor = makeProcessor();
+        processor = makeProcessor (services());
         ASSERT_NE (processor, nullptr);
         ASSERT_TRUE (core()->HasModule()) << "the demo engine did not load";
 
@@ -177,9 +182,18 @@ protected:
         return pumpMessagesUntil ([&] { return editor->getWidth() == width && editor->getHeight() == height; }, 2000);
     }
 
+    /** The instance's services: its screen is the test's. */
+    InstanceServices services() const
+    {
+        InstanceServices s;
+        s.pointer = pointer;
+        return s;
+    }
+
     TempHome home;
+    std::shared_ptr<TestPointer> pointer = std::make_shared<TestPointer>();
     // The editor's size arithmetic sees this screen, not the real one.
-    ScopedUserArea screen { { 0, 0, 1920, 1050 } };
+    ScopedUserArea screen { *pointer, { 0, 0, 1920, 1050 } };
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxpluginAudioProcessorEditor* editor = nullptr;
 };
@@ -188,7 +202,7 @@ protected:
 //==============================================================================
 TEST_F (PluginEditorTest, WithoutAModuleShowsTheShellAt700By450)
 {
-    processor = makeProcessor();
+    processor = makeProcessor (services());
     ASSERT_FALSE (core()->HasModule());
 
     auto& e = openEditor();
@@ -284,7 +298,7 @@ class EditorScreenFit : public PluginEditorTest,
 TEST_P (EditorScreenFit, OpensFittedToTheUserArea)
 {
     const auto& c = GetParam();
-    const ScopedUserArea smallScreen ({ 0, 0, 1280, 720 });
+    const ScopedUserArea smallScreen (*pointer, { 0, 0, 1280, 720 });
     makeWithEngine (c.designWidth, c.designHeight);
     gui()->showingTab = c.tabPanel;
 
@@ -408,7 +422,7 @@ TEST_F (PluginEditorTest, InitialResizeMessageSizesTheWindowToTheNewDesign)
 
     // On a small screen the new design is fitted.
     {
-        const ScopedUserArea smallScreen ({ 0, 0, 1280, 720 });
+        const ScopedUserArea smallScreen (*pointer, { 0, 0, 1280, 720 });
         container()->SetInitialSize (1600, 1000);
         const auto expected = OxpluginAudioProcessorEditor::FitToScreen (1600, 1037, 1600.0 / 1037.0, { 0, 0, 1280, 720 });
         ASSERT_EQ (expected, juce::Point<int> (1064, 690));
@@ -526,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P (Builds, EditorClosing,
 
 TEST_F (PluginEditorTest, WithoutAModuleClosingStoresNothing)
 {
-    processor = makeProcessor();
+    processor = makeProcessor (services());
     auto* prefs = OxPrefs::getInstance();
     prefs->bShowingTab = true;
 

@@ -66,6 +66,9 @@ TEST_F (AboutBoxTest, ShowsTheProductVersionAndBuildOfEachRequest)
     ASSERT_NE (appId, 0);
     ASSERT_NE (moduleId, appId);
 
+    const auto shown = std::make_shared<int> (0);
+    gui()->onAboutBoxShown = [shown] { ++*shown; };
+
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.version);
@@ -130,7 +133,7 @@ TEST_F (AboutBoxTest, ShowsTheProductVersionAndBuildOfEachRequest)
     }
 
     // One box, one frame, reused by every request.
-    EXPECT_EQ (gui()->GetAboutBox()->GetShowCount(), 3);
+    EXPECT_EQ (*shown, 3);
 }
 
 TEST_F (AboutBoxTest, TheLabelsAreNamedPlacedAndNotEditable)

@@ -277,9 +277,6 @@ namespace
 class PressingPresenter : public MenuPresenter
 {
 public:
-    PressingPresenter() : previous (MenuPresenter::SetCurrent (this)) {}
-    ~PressingPresenter() override { MenuPresenter::SetCurrent (previous); }
-
     int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
         // The menu window exists once the modal loop runs; press right away, as
@@ -322,8 +319,6 @@ private:
 
         juce::Timer::callAfterDelay (5, [this] { pressWhenShown(); });
     }
-
-    MenuPresenter* previous;
 };
 } // namespace
 
@@ -369,7 +364,7 @@ TEST (ColorPickerTest, APopupMenuItemClosesTheMenuAndKeepsThePickForTheCaller)
         menu.addSectionHeader ("Set Cable Color");
         menu.addCustomItem (7, std::move (owned));
 
-        const auto result = MenuPresenter::GetCurrent().ShowModal (
+        const auto result = presenter.ShowModal (
             menu, juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }));
 
         EXPECT_TRUE (presenter.pressed);

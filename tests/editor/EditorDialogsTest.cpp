@@ -288,7 +288,19 @@ protected:
         p->lastInstallerBuildWeAskedAbout = -1;
         p->lastPluginBuildNumWeAskedAbout = -1;
         setProducts (5, 12, 10);
+        catalog().onDownloadAllNeeded = [count = downloadsAsked] (bool) { ++*count; };
     }
+
+    void TearDown() override
+    {
+        catalog().onDownloadAllNeeded = nullptr;
+        EditorDialogs::TearDown();
+    }
+
+    /** How often the downloads of every needed product were asked for. */
+    int downloadRequests() const { return *downloadsAsked; }
+
+    std::shared_ptr<int> downloadsAsked = std::make_shared<int> (0);
 
     /** The module at a compatible build; the installer held at its
         compatible build with the given server revision (newer: needs a download). */
@@ -325,12 +337,12 @@ TEST_F (UpdatePrompts, NeverCheckingAsksNothingAndStartsNothing)
 {
     OxPrefs::getInstance()->UpdateMode = 2;
     OxInternet::GetInstance()->updatePromptPending = true;
-    const int downloads = catalog().GetDownloadAllNeededRequestCount();
+    const int downloads = downloadRequests();
 
     gui->AskToUpdate();
     EXPECT_EQ (shownDialogId(), "");
     EXPECT_FALSE (updateItemShown());
-    EXPECT_EQ (catalog().GetDownloadAllNeededRequestCount(), downloads);
+    EXPECT_EQ (downloadRequests(), downloads);
 }
 
 TEST_F (UpdatePrompts, AskFirstAsksOnceAfterALoadThatFoundAnUpdateAndNotAgainForTheSameBuilds)
@@ -373,18 +385,18 @@ TEST_F (UpdatePrompts, AutomaticModeOffersTheSoftwareDownloadAndStartsTheDownloa
 {
     auto* prefs = OxPrefs::getInstance();
     prefs->UpdateMode = 0;
-    int downloads = catalog().GetDownloadAllNeededRequestCount();
+    int downloads = downloadRequests();
 
     gui->AskToUpdate();
     ASSERT_EQ (shownDialogId(), "askToUpdate");
     EXPECT_EQ (shownTitle(), "Download software update?");
-    EXPECT_EQ (catalog().GetDownloadAllNeededRequestCount(), ++downloads);
+    EXPECT_EQ (downloadRequests(), ++downloads);
     EXPECT_EQ (prefs->lastInstallerBuildWeAskedAbout, 12);
     EXPECT_EQ (prefs->lastPluginBuildNumWeAskedAbout, 5);
 
     // While the box shows a dialog nothing more is asked; downloads start all the same.
     gui->AskToUpdate();
-    EXPECT_EQ (catalog().GetDownloadAllNeededRequestCount(), downloads);
+    EXPECT_EQ (downloadRequests(), downloads);
     closeBox();
 
     // Installer current, but the module needs a download: no question, downloads start.
@@ -394,7 +406,7 @@ TEST_F (UpdatePrompts, AutomaticModeOffersTheSoftwareDownloadAndStartsTheDownloa
     catalog().SetProduct (module);
     gui->AskToUpdate();
     EXPECT_EQ (shownDialogId(), "");
-    EXPECT_EQ (catalog().GetDownloadAllNeededRequestCount(), ++downloads);
+    EXPECT_EQ (downloadRequests(), ++downloads);
 }
 
 TEST_F (UpdatePrompts, YesOpensTheDownloadPageForANewerProgramAndStartsTheDownloads)
@@ -407,12 +419,12 @@ TEST_F (UpdatePrompts, YesOpensTheDownloadPageForANewerProgramAndStartsTheDownlo
 
     for (const int button : { yes, no })
     {
-        const int downloads = catalog().GetDownloadAllNeededRequestCount();
+        const int downloads = downloadRequests();
         gui->OnUpdateButton();
         ASSERT_EQ (shownDialogId(), "askToUpdate");
         answer (button);
         EXPECT_EQ (pageOpened, 1) << button;
-        EXPECT_EQ (catalog().GetDownloadAllNeededRequestCount(), downloads + (button == yes ? 1 : 0)) << button;
+        EXPECT_EQ (downloadRequests(), downloads + (button == yes ? 1 : 0)) << button;
     }
 
     gui->isNewerSoftwareAvailable = nullptr;

@@ -17,12 +17,6 @@ namespace
 class GeneralPrefsTest : public PreferencePanelFixture
 {
 protected:
-    void TearDown() override
-    {
-        GeneralPrefs::folderChooser = nullptr;
-        PreferencePanelFixture::TearDown();
-    }
-
     GeneralPrefs& page()
     {
         showPanel();
@@ -189,7 +183,7 @@ TEST_F (GeneralPrefsTest, BrowseAndDefaultSetTheFolderOrSayWhy)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        GeneralPrefs::folderChooser = [&] (const juce::File& start)
+        files->chooseFolder = [&] (const juce::File& start)
         {
             EXPECT_EQ (withSlash (start), userFolder()) << "starts in the folder in use";
             chooserOpenSeen = gui()->modalChooserOpen.load();

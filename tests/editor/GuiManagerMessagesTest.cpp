@@ -32,9 +32,11 @@ using namespace halden::test;
 namespace
 {
 /** Records what the shell asks of the preset database's archive operations,
-    and answers as told. */
-struct ArchiveDouble
+    and answers as told; after uninstall the database answers (what it is
+    asked is no longer recorded). */
+class ArchiveDouble : public NativeCollectionArchives
 {
+public:
     bool accept = true;
     juce::String problem = "Zip file has incorrect folder structure for presets!";
     int presetCount = 12;
@@ -43,44 +45,48 @@ struct ArchiveDouble
 
     juce::StringArray checked, imported;
 
-    void install()
+    void uninstall() { native = true; }
+
+    bool CheckStructure (const juce::String& path, juce::String& text, int& count) override
     {
-        auto& ops = GuiManager::GetCollectionArchiveOps();
-        saved = ops;
-        ops.checkStructure = [this] (const juce::String& path, juce::String& text, int& count)
-        {
-            checked.add (path);
-            text = accept ? juce::String() : problem;
-            count = accept ? presetCount : 0;
-            return accept;
-        };
-        ops.suggestName = [this] (const juce::String&) { return suggestedName; };
-        ops.import = [this] (const juce::String& path, const juce::String& name)
-        {
-            imported.add (path + " as " + name);
+        if (native)
+            return NativeCollectionArchives::CheckStructure (path, text, count);
 
-            // As the database's import does: the collection exists afterwards.
-            if (importSucceeds)
-                if (const auto database = PresetDB::GetInstance())
-                    database->GetOrAddCollection (name);
-
-            return importSucceeds;
-        };
+        checked.add (path);
+        text = accept ? juce::String() : problem;
+        count = accept ? presetCount : 0;
+        return accept;
     }
 
-    void uninstall() { GuiManager::GetCollectionArchiveOps() = saved; }
+    juce::String SuggestName (const juce::String& path) override
+    {
+        return native ? NativeCollectionArchives::SuggestName (path) : suggestedName;
+    }
 
-    GuiManager::CollectionArchiveOps saved;
+    bool Import (const juce::String& path, const juce::String& name) override
+    {
+        if (native)
+            return NativeCollectionArchives::Import (path, name);
+
+        imported.add (path + " as " + name);
+
+        // As the database's import does: the collection exists afterwards.
+        if (importSucceeds)
+            if (const auto database = PresetDB::GetInstance())
+                database->GetOrAddCollection (name);
+
+        return importSucceeds;
+    }
+
+private:
+    bool native = false;
 };
 
 class MessagesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { archive.install(); }
-
     void TearDown() override
     {
-        archive.uninstall();
         juce::AudioProcessorEditor* open = editor;
         if (processor != nullptr)
             closeEditor (*processor, open);
@@ -91,8 +97,10 @@ protected:
     void makeWithEngine()
     {
         installModuleFile (home, demoModuleFile());
-        processor = makeProcessor();
+        processor = makeProcessor (services());
         ASSERT_NE (processor, nullptr);
+        gui()->onMidiActivityShown = [count = midiFlashes] { ++*count; };
+        presets()->GetSaveWindow().onShowRequest = [count = saveWindowsAsked] { ++*count; };
         ASSERT_TRUE (core()->HasModule()) << "the demo engine did not load";
         gui()->setSize (900, 600);
     }
@@ -127,14 +135,29 @@ protected:
     }
 
     juce::String currentLocation() const { return presets()->GetCurrentPreset().location; }
-    int saveWindowRequests() const { return presets()->GetSaveWindow().GetShowRequestCount(); }
+    /** How often the save window was asked for (makeWithEngine). */
+    int saveWindowRequests() const { return *saveWindowsAsked; }
 
     OxCore* core() const { return processor->GetCore(); }
     GuiManager* gui() const { return core()->GetGuiManager(); }
     PresetManager* presets() const { return gui()->GetPresetManager(); }
 
+    /** The instance's services: its archive operations are the test's. */
+    InstanceServices services() const
+    {
+        InstanceServices s;
+        s.archives = archiveDouble;
+        return s;
+    }
+
     TempHome home;
-    ArchiveDouble archive;
+    /** How often the MIDI lamp flashed for flagged input (makeWithEngine). */
+    int midiActivityShown() const { return *midiFlashes; }
+
+    std::shared_ptr<int> midiFlashes = std::make_shared<int> (0);
+    std::shared_ptr<int> saveWindowsAsked = std::make_shared<int> (0);
+    std::shared_ptr<ArchiveDouble> archiveDouble = std::make_shared<ArchiveDouble>();
+    ArchiveDouble& archive = *archiveDouble;
     std::unique_ptr<OxpluginAudioProcessor> processor;
     juce::AudioProcessorEditor* editor = nullptr;
 };
@@ -311,14 +334,14 @@ TEST_F (MessagesTest, TwoMidiBlocksBeforeTheMessageThreadRunsFlashTheLampOnce)
     auto* midiItem = dynamic_cast<MIDIButton*> (gui()->GetToolbar()->GetItem (14));
     ASSERT_NE (midiItem, nullptr);
     ASSERT_NE (midiItem->GetLamp(), nullptr);
-    const int before = gui()->GetMidiActivityCount();
+    const int before = midiActivityShown();
     ASSERT_NE (midiItem->GetLamp()->GetOnTime(), 30);
 
     std::thread audio ([this] { gui()->NotifyMidiActivity(); gui()->NotifyMidiActivity(); });
     audio.join();
-    EXPECT_TRUE (pumpMessagesUntil ([this, before] { return gui()->GetMidiActivityCount() > before; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([this, before] { return midiActivityShown() > before; }, 2000));
     pumpMessagesFor (120);
-    EXPECT_EQ (gui()->GetMidiActivityCount(), before + 1);
+    EXPECT_EQ (midiActivityShown(), before + 1);
     EXPECT_EQ (midiItem->GetLamp()->GetOnTime(), 30) << "a 30 ms flash";
 
     // Off screen the audio thread raises nothing.
@@ -326,13 +349,13 @@ TEST_F (MessagesTest, TwoMidiBlocksBeforeTheMessageThreadRunsFlashTheLampOnce)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! gui()->IsShowingForAudioThread(); }, 2000));
     gui()->NotifyMidiActivity();
     pumpMessagesFor (120);
-    EXPECT_EQ (gui()->GetMidiActivityCount(), before + 1);
+    EXPECT_EQ (midiActivityShown(), before + 1);
     EXPECT_FALSE (gui()->midiActivityPending.load());
 }
 
 TEST_F (MessagesTest, WithoutAModuleTheModuleJobsWaitAndTheCommandLineJobIsDropped)
 {
-    processor = makeProcessor();
+    processor = makeProcessor (services());
     ASSERT_NE (processor, nullptr);
     ASSERT_FALSE (core()->HasModule());
 
@@ -351,14 +374,16 @@ TEST_F (MessagesTest, WithoutAModuleTheModuleJobsWaitAndTheCommandLineJobIsDropp
 
 TEST_F (MessagesTest, AToolbarRefreshAskedForOnTheAudioThreadOnlyRaisesAFlagThatTheMessageThreadPicksUp)
 {
-    processor = makeProcessor();
+    processor = makeProcessor (services());
     ASSERT_NE (processor, nullptr);
     auto* toolbar = gui()->GetToolbar();
     ASSERT_NE (toolbar, nullptr);
     // The shell's own asynchronous update (a private base, reached here by a cast).
     auto& shellUpdate = (juce::AsyncUpdater&) *gui();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shellUpdate.isUpdatePending(); }));
-    const int refreshes = toolbar->GetItemStateUpdateCount();
+    const auto refreshed = std::make_shared<int> (0);
+    toolbar->onItemStatesUpdated = [refreshed] { ++*refreshed; };
+    const int refreshes = *refreshed;
 
     // The audio thread, as when the host's tempo changes: posting a message
     // there would lock the message queue and allocate.
@@ -369,7 +394,7 @@ TEST_F (MessagesTest, AToolbarRefreshAskedForOnTheAudioThreadOnlyRaisesAFlagThat
     }).join();
 
     EXPECT_FALSE (shellUpdate.isUpdatePending()) << "a message was posted from the audio thread";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return toolbar->GetItemStateUpdateCount() > refreshes; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return *refreshed > refreshes; }));
 }
 
 TEST_F (MessagesTest, JobsRunInTheirOrderInOneUpdate)
@@ -379,7 +404,7 @@ TEST_F (MessagesTest, JobsRunInTheirOrderInOneUpdate)
     gui()->delayedZoomPending = true;
     gui()->midiActivityPending = true;
     gui()->SetStartupError ("Module missing", "The sound module could not be started.");
-    const int flashes = gui()->GetMidiActivityCount();
+    const int flashes = midiActivityShown();
 
     LogCapture log;
     gui()->RequestToolbarRefresh();
@@ -399,7 +424,7 @@ TEST_F (MessagesTest, JobsRunInTheirOrderInOneUpdate)
 
     EXPECT_GE (zoomLine, 0);
     EXPECT_GT (errorLine, zoomLine);
-    EXPECT_EQ (gui()->GetMidiActivityCount(), flashes + 1);
+    EXPECT_EQ (midiActivityShown(), flashes + 1);
     EXPECT_EQ (shownDialog(), "startupError");
 
     // Shown once.
@@ -530,7 +555,7 @@ TEST_F (MessagesTest, PanicReachesTheModuleAsMessage43AndOutOfRangeIdsAreNotPerf
 
 TEST_F (MessagesTest, PanicWithoutAModuleDoesNothingAndStillSucceeds)
 {
-    processor = makeProcessor();
+    processor = makeProcessor (services());
     ASSERT_NE (processor, nullptr);
     ASSERT_FALSE (core()->HasModule());
     EXPECT_TRUE (gui()->perform (juce::ApplicationCommandTarget::InvocationInfo (0x700F)));

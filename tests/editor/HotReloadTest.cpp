@@ -22,6 +22,7 @@
 #include "support/ProcessorFactory.h"
 #include "support/Singletons.h"
 #include "support/TempHome.h"
+#include "support/TestServices.h"
 #include "support/TestHelpers.h"
 #include "widgets/OxComponent.h"
 
@@ -62,11 +63,15 @@ protected:
     void SetUp() override
     {
         installed = installModuleFile (home, demoModuleFile());
-        processor = makeProcessor();
+        processor = makeProcessor (withMenus (menus));
         ASSERT_NE (processor, nullptr);
+        gui()->onReloadStarted = [count = reloads] { ++*count; };
         ASSERT_TRUE (core()->HasModule()) << "build 1 did not load";
         ASSERT_EQ (container()->GetBuildNumber(), 1);
     }
+
+    /** How many reloads ran (not deferred requests). */
+    int reloadCount() const { return *reloads; }
 
     void TearDown() override
     {
@@ -115,6 +120,8 @@ protected:
 
     TempHome home;
     juce::File installed;
+    std::shared_ptr<int> reloads = std::make_shared<int> (0);
+    std::shared_ptr<TestMenus> menus = std::make_shared<TestMenus>();
     std::unique_ptr<OxpluginAudioProcessor> processor;
 };
 
@@ -228,14 +235,14 @@ TEST_F (HotReloadTest, TwoUpdateMessagesWithinASecondGiveOneReload)
 
     internet->sendActionMessage ("plugin_updated");
     pumpMessagesFor (400);
-    EXPECT_EQ (gui()->GetReloadCount(), 0) << "deferred by a second";
+    EXPECT_EQ (reloadCount(), 0) << "deferred by a second";
     internet->sendActionMessage ("plugin_updated");
     pumpMessagesFor (800);
-    EXPECT_EQ (gui()->GetReloadCount(), 0) << "the second message started the wait again";
+    EXPECT_EQ (reloadCount(), 0) << "the second message started the wait again";
 
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return gui()->GetReloadCount() > 0; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return reloadCount() > 0; }, 3000));
     pumpMessagesFor (1500);
-    EXPECT_EQ (gui()->GetReloadCount(), 1);
+    EXPECT_EQ (reloadCount(), 1);
     EXPECT_EQ (container()->GetBuildNumber(), 2);
 }
 
@@ -247,7 +254,7 @@ TEST_F (HotReloadTest, LocalDevelopmentModuleIsNotReplaced)
     OxPrefs::getInstance()->LoadPluginLocally = false;
 
     EXPECT_FALSE (result);
-    EXPECT_EQ (gui()->GetReloadCount(), 0);
+    EXPECT_EQ (reloadCount(), 0);
     EXPECT_EQ (container()->GetBuildNumber(), 1);
     EXPECT_TRUE (pendingUpdate().existsAsFile());
 }
@@ -375,15 +382,14 @@ TEST (PendingUpdateAtStart, IsAppliedBeforeTheFirstLoadUnlessItIsEmpty)
 TEST_F (HotReloadTest, AReloadDueWhileAMenuTheModuleOpenedIsUpWaitsUntilTheMenuHasClosed)
 {
     placeUpdate (build2ModuleFile());
-    const int reloadsBefore = gui()->GetReloadCount();
+    const int reloadsBefore = reloadCount();
 
     // The user takes a while to answer the menu; meanwhile timer 4 comes due
     // (run here as its tick runs it) and ticks again in the menu's loop.
     class TimerInsideMenu : public MenuPresenter
     {
     public:
-        explicit TimerInsideMenu (std::function<void()> up) : whileUp (std::move (up)), previous (MenuPresenter::SetCurrent (this)) {}
-        ~TimerInsideMenu() override { MenuPresenter::SetCurrent (previous); }
+        TimerInsideMenu (TestMenus& menus, std::function<void()> up) : whileUp (std::move (up)), answering (menus, *this) {}
 
         int ShowModal (const juce::PopupMenu&, const juce::PopupMenu::Options&) override
         {
@@ -393,17 +399,17 @@ TEST_F (HotReloadTest, AReloadDueWhileAMenuTheModuleOpenedIsUpWaitsUntilTheMenuH
 
     private:
         std::function<void()> whileUp;
-        MenuPresenter* previous;
+        ScopedMenuAnswers answering;
     };
 
     bool answeredDeferred = false;
     int reloadsWhileUp = -1, buildWhileUp = -1;
 
-    TimerInsideMenu presenter ([&]
+    TimerInsideMenu presenter (*menus, [&]
     {
         answeredDeferred = gui()->ReloadUpdatedPlugin (false);
         pumpMessagesFor (GuiManager::reloadDelayMs + 500);
-        reloadsWhileUp = gui()->GetReloadCount();
+        reloadsWhileUp = reloadCount();
         buildWhileUp = container()->GetBuildNumber();
     });
 
@@ -415,7 +421,7 @@ TEST_F (HotReloadTest, AReloadDueWhileAMenuTheModuleOpenedIsUpWaitsUntilTheMenuH
     EXPECT_EQ (buildWhileUp, 1);
 
     // Once the menu has closed, the reload runs.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return gui()->GetReloadCount() == reloadsBefore + 1; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return reloadCount() == reloadsBefore + 1; }, 10000));
     EXPECT_EQ (container()->GetBuildNumber(), 2);
     EXPECT_NE (control ("saturation"), nullptr);
 }

@@ -14,6 +14,7 @@
 #include "support/Singletons.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,16 @@ class NotificationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor = makeProcessor();
+        InstanceServices services;
+        services.links = links;
+        processor = makeProcessor (services);
         ASSERT_NE (processor, nullptr);
         gui()->setSize (900, 600);
         internet = OxInternet::GetInstance();
-        NotificationDialog::launchBrowser = [this] (const juce::String& link) { launched.add (link); return true; };
     }
 
     void TearDown() override
     {
-        NotificationDialog::launchBrowser = nullptr;
         processor.reset();
         resetProcessSingletons();
     }
@@ -82,7 +83,8 @@ protected:
     TempHome home;
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxInternet* internet = nullptr;
-    juce::StringArray launched;
+    std::shared_ptr<TestLinkOpener> links = std::make_shared<TestLinkOpener>();
+    const juce::StringArray& launched = links->opened;
 };
 } // namespace
 
@@ -263,7 +265,7 @@ TEST_F (NotificationTest, TheBrowserGetsTheLinkAsOneArgumentWithoutAShell)
 
     const juce::String oldPath (std::getenv ("PATH"));
     setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    NotificationDialog::launchBrowser = nullptr;
+    links->native = true;
 
     const juce::String link ("https://example.org/x?a=$(touch%20pwned)&b=';id;'&c=*");
     NotificationDialog box (processor->GetCore());

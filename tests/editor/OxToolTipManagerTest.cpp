@@ -20,6 +20,7 @@
 #include "support/Singletons.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
+#include "support/TestServices.h"
 #include "widgets/OxComponent.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,14 @@ protected:
     void SetUp() override
     {
         installModuleFile (home, demoModuleFile());
-        processor = makeProcessor();
+        InstanceServices services;
+        services.pointer = pointer;
+        processor = makeProcessor (services);
         ASSERT_NE (processor, nullptr);
         ASSERT_TRUE (core()->HasModule()) << "the demo engine did not load";
 
         prefs = OxPrefs::getInstance();
         saved = *prefs;
-
-        OxToolTipManager::mousePosition = [this] { return mouse; };
-        previousButtonDown = OxTooltipLabel::isMouseButtonDown;
-        OxTooltipLabel::isMouseButtonDown = [] { return false; };
 
         // On screen, as an open editor shows it.
         gui()->setBounds (0, 0, 900, 600);
@@ -63,9 +62,6 @@ protected:
 
     void TearDown() override
     {
-        OxToolTipManager::mousePosition = nullptr;
-        OxTooltipLabel::isMouseButtonDown = previousButtonDown;
-
         prefs->bShowTooltipsOnMouseDown = saved.bShowTooltipsOnMouseDown;
         prefs->bShowTooltipsWhenAdjustingAControl = saved.bShowTooltipsWhenAdjustingAControl;
         prefs->AddUndoForControls = saved.AddUndoForControls;
@@ -155,8 +151,14 @@ protected:
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxPrefs* prefs = nullptr;
     SavedPrefs saved;
-    juce::Point<int> mouse { 400, 300 };
-    std::function<bool()> previousButtonDown;
+    // The mouse the bubbles read: where the test puts it, no button held.
+    std::shared_ptr<TestPointer> pointer = [] {
+        auto p = std::make_shared<TestPointer>();
+        p->position = juce::Point<int> (400, 300);
+        p->buttonDown = false;
+        return p;
+    }();
+    juce::Point<int>& mouse = *pointer->position;
 };
 
 //==============================================================================

@@ -16,6 +16,7 @@
 #include "support/StandaloneProgram.h"
 #include "support/TempHome.h"
 #include "support/TestHelpers.h"
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,10 @@ protected:
         if (withEngine)
             installModuleFile (home, demoModuleFile());
 
-        processor = makeProcessor (standalone != nullptr ? juce::AudioProcessor::wrapperType_Standalone
-                                                         : juce::AudioProcessor::wrapperType_VST3);
+        InstanceServices services;
+        services.files = files;
+        processor = makeProcessor (services, standalone != nullptr ? juce::AudioProcessor::wrapperType_Standalone
+                                                                   : juce::AudioProcessor::wrapperType_VST3);
         ASSERT_NE (processor, nullptr);
 
         if (withEngine)
@@ -156,6 +159,7 @@ protected:
 
     TempHome home;
     std::unique_ptr<ScopedStandaloneProgram> standalone;
+    std::shared_ptr<TestFileChoosers> files = std::make_shared<TestFileChoosers>(); // the folder chooser answers here
     std::unique_ptr<OxpluginAudioProcessor> processor;
     juce::AudioProcessorEditor* editor = nullptr;
     std::unique_ptr<OxPreferencePanel> ownPanel;

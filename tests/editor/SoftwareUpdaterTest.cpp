@@ -14,6 +14,7 @@
 #include "support/ProcessorFactory.h"
 #include "support/Singletons.h"
 #include "support/TempHome.h"
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +31,15 @@ class UpdaterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor = makeProcessor();
+        InstanceServices services;
+        services.links = std::make_shared<LauncherLinkOpener> (recorder());
+        processor = makeProcessor (services);
         ASSERT_NE (processor, nullptr);
         prefs()->version = "1.0.13";
-        savedOpener = OpenLink::SetLauncher ([this] (const juce::StringArray& arguments)
-        {
-            started.add (arguments.joinIntoString ("|"));
-            return true;
-        });
     }
 
     void TearDown() override
     {
-        OpenLink::SetLauncher (savedOpener);
         processor.reset();
         resetProcessSingletons();
     }
@@ -80,7 +77,16 @@ protected:
 
     TempHome home;
     std::unique_ptr<OxpluginAudioProcessor> processor;
-    std::function<bool (const juce::StringArray&)> savedOpener;
+    /** A launcher that records what would be started ("xdg-open|<link>") in started. */
+    OpenLink::Launcher recorder()
+    {
+        return [this] (const juce::StringArray& arguments)
+        {
+            started.add (arguments.joinIntoString ("|"));
+            return true;
+        };
+    }
+
     juce::StringArray started;
 };
 
@@ -335,7 +341,7 @@ TEST_F (UpdaterTest, OnlyWebAddressesReachTheOpener)
     {
         started.clear();
         LogCapture log;
-        EXPECT_EQ (SoftwareUpdater::OpenWebLink (c.address), c.argument != nullptr) << c.address;
+        EXPECT_EQ (SoftwareUpdater::OpenWebLink (c.address, recorder()), c.argument != nullptr) << c.address;
 
         if (c.argument != nullptr)
         {

@@ -15,6 +15,7 @@
 #include "online/OxInternet.h"
 #include "presets/PresetDropList.h"
 #include "presets/SavePresetWindow.h"
+#include "support/TestServices.h"
 
 #if defined(HALDEN_DEMO_MODULE_FILE)
 
@@ -22,12 +23,12 @@ namespace
 {
 using namespace halden::test;
 
-/** Answers every menu with a chosen id (0: dismissed) and keeps what it was shown. */
+/** Answers every menu of the instance with a chosen id (0: dismissed) while
+    it lives, and keeps what it was shown. */
 class AnsweringPresenter : public MenuPresenter
 {
 public:
-    AnsweringPresenter() : previous (MenuPresenter::SetCurrent (this)) {}
-    ~AnsweringPresenter() override { MenuPresenter::SetCurrent (previous); }
+    explicit AnsweringPresenter (TestMenus& menus) : answering (menus, *this) {}
 
     int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
@@ -58,17 +59,19 @@ public:
     juce::Component* target = nullptr;
 
 private:
-    MenuPresenter* previous;
+    ScopedMenuAnswers answering;
 };
 
-/** Records the links handed to the browser instead of opening them. */
+/** Records the links that would be handed to the browser instead of opening
+    them (after OpenLink's checks, as the product opens them). */
 struct LinkRecorder
 {
-    LinkRecorder() : previous (OpenLink::SetLauncher ([this] (const juce::StringArray& a) { opened.add (a[1]); return true; })) {}
-    ~LinkRecorder() { OpenLink::SetLauncher (previous); }
+    std::shared_ptr<LinkOpener> opener()
+    {
+        return std::make_shared<LauncherLinkOpener> ([this] (const juce::StringArray& a) { opened.add (a[1]); return true; });
+    }
 
     juce::StringArray opened;
-    OpenLink::Launcher previous;
 };
 
 /** A step on the shell's undo manager that sets a number. */
@@ -100,6 +103,10 @@ class ToolbarActions : public PresetManagerLoad
 protected:
     void SetUp() override
     {
+        files = std::make_shared<TestFileChoosers>();
+        services.files = files;
+        services.links = links.opener();
+        services.menus = menus;
         PresetManagerLoad::SetUp();
         toolbar = gui->GetToolbar();
         ASSERT_NE (toolbar, nullptr);
@@ -109,7 +116,6 @@ protected:
 
     void TearDown() override
     {
-        OxToolbar::openFileChooser = nullptr;
         prefs()->bAskToSave = savedPrefs.first;
         prefs()->UpdateMode = savedPrefs.second;
         gui->isNewerSoftwareAvailable = nullptr;
@@ -166,6 +172,9 @@ protected:
         pumpMessagesFor (20);
     }
 
+    std::shared_ptr<TestFileChoosers> files;
+    LinkRecorder links;
+    std::shared_ptr<TestMenus> menus = std::make_shared<TestMenus>();
     OxToolbar* toolbar = nullptr;
     OxpluginAudioProcessorEditor* editor = nullptr;
     std::pair<bool, int> savedPrefs;
@@ -216,8 +225,8 @@ TEST_F (ToolbarActions, OpenLoadsTheChosenPresetFileAndACancelledChooserChangesN
 
     juce::String askedTitle, askedPattern;
     juce::File answer;
-    OxToolbar::openFileChooser = [&] (const juce::String& title, const juce::String& pattern, const juce::File&,
-                                      std::function<void (const juce::File&)> done)
+    files->openFile = [&] (const juce::String& title, const juce::String& pattern, const juce::File&,
+                           std::function<void (const juce::File&)> done)
     {
         askedTitle = title;
         askedPattern = pattern;
@@ -238,18 +247,20 @@ TEST_F (ToolbarActions, OpenLoadsTheChosenPresetFileAndACancelledChooserChangesN
 TEST_F (ToolbarActions, SaveWithCtrlWritesThePresetsFileAndWithoutItOpensTheSaveWindow)
 {
     loadRow (2);
-    const int windowsBefore = presets->GetSaveWindow().GetShowRequestCount();
+    const auto windows = std::make_shared<int> (0);
+    presets->GetSaveWindow().onShowRequest = [windows] { ++*windows; };
+    const int windowsBefore = *windows;
 
     setSound (4321.0f);
     click (5);
-    EXPECT_EQ (presets->GetSaveWindow().GetShowRequestCount(), windowsBefore + 1);
+    EXPECT_EQ (*windows, windowsBefore + 1);
 
     {
         CtrlHeld ctrl;
         click (5);
     }
 
-    EXPECT_EQ (presets->GetSaveWindow().GetShowRequestCount(), windowsBefore + 1) << "no window with Ctrl";
+    EXPECT_EQ (*windows, windowsBefore + 1) << "no window with Ctrl";
     loadRow (0);
     loadRow (2);
     EXPECT_FLOAT_EQ (soundCutoff(), 4321.0f) << "the file of row 2 holds the changed sound";
@@ -262,7 +273,7 @@ TEST_F (ToolbarActions, SaveWithCtrlWritesThePresetsFileAndWithoutItOpensTheSave
         click (5);
     }
 
-    EXPECT_EQ (presets->GetSaveWindow().GetShowRequestCount(), windowsBefore + 2);
+    EXPECT_EQ (*windows, windowsBefore + 2);
 }
 
 TEST_F (ToolbarActions, ThePresetDisplayOpensTheListUnderItselfOnceAndSteppingMoves)
@@ -332,7 +343,7 @@ TEST_F (ToolbarActions, UndoAndRedoFollowTheHistoryAndTheirItemsShowIt)
 TEST_F (ToolbarActions, TheZoomMenuShowsTheCurrentZoomAndEachChoiceSetsTheWindowSize)
 {
     openEditor();
-    AnsweringPresenter menu;
+    AnsweringPresenter menu (*menus);
 
     struct Case
     {
@@ -381,7 +392,7 @@ TEST_F (ToolbarActions, TheZoomMenuShowsTheCurrentZoomAndEachChoiceSetsTheWindow
 
 TEST_F (ToolbarActions, TheQualityMenuSetsTheOversamplingOfTheEngine)
 {
-    AnsweringPresenter menu;
+    AnsweringPresenter menu (*menus);
     processor->prepareToPlay (48000.0, 64);
     auto& quality = dynamic_cast<CustomToolbarButton&> (item (13));
     auto* calls = engineCalls (*processor);
@@ -442,7 +453,6 @@ TEST_F (ToolbarActions, SidePanelTempoPanicHelpAndUpdateItemsAct)
 
     // Help: the catalogue's help page, else the documentation site; a
     // link that is not http or https is not opened.
-    LinkRecorder links;
     auto& catalog = OxInternet::GetInstance()->GetCatalog();
     prefs()->appProductId = "77";
     click (23);

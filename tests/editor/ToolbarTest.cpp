@@ -98,6 +98,7 @@ protected:
     OxToolbar& makeToolbar()
     {
         toolbar = std::make_unique<OxToolbar> (core);
+        toolbar->onItemClick = [this] (int id) { itemClicks.add (id); };
         toolbar->setBounds (0, 0, 1200, OxToolbar::height);
         toolbar->BuildItems();
         return *toolbar;
@@ -125,6 +126,7 @@ protected:
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxCore* core = nullptr;
     OxPrefs::ProductFeatures savedFeatures;
+    juce::Array<int> itemClicks; // the ids of the clicks the toolbar reported, in order
     std::unique_ptr<OxToolbar> toolbar;
 };
 } // namespace
@@ -576,7 +578,7 @@ TEST_F (ToolbarTest, OnlyALeftReleaseInsideAnIconButtonReportsTheClick)
     {
         SCOPED_TRACE (c.name);
         ChangeCounter counter (button);
-        const auto clicksBefore = toolbar->GetItemClicks().size();
+        const auto clicksBefore = itemClicks.size();
 
         button.SetIgnoreNextRelease (c.ignoreNextRelease);
         asMouse (button).mouseDown (mouseAt (button, { 10.0f, 10.0f }, c.button));
@@ -584,14 +586,14 @@ TEST_F (ToolbarTest, OnlyALeftReleaseInsideAnIconButtonReportsTheClick)
 
         EXPECT_EQ (counter.Count(), c.clicks);
         // The toolbar hears the same click.
-        EXPECT_EQ (toolbar->GetItemClicks().size() - clicksBefore, c.clicks);
+        EXPECT_EQ (itemClicks.size() - clicksBefore, c.clicks);
     }
 
     // The ignored release is only the next one.
     ChangeCounter counter (button);
     asMouse (button).mouseUp (mouseAt (button, { 10.0f, 10.0f }, leftButton));
     EXPECT_EQ (counter.Count(), 1);
-    EXPECT_EQ (toolbar->GetItemClicks().getLast(), 3);
+    EXPECT_EQ (itemClicks.getLast(), 3);
 }
 
 TEST_F (ToolbarTest, TheCableToggleFollowsTheSameRule)
@@ -787,7 +789,7 @@ TEST_F (ToolbarTest, TheTransparencyPopupOpensOnReleaseAndClosesOnAPressOutside)
         popup.dispatchPendingMessages();
         EXPECT_EQ (counter.Count(), 1);
     }
-    EXPECT_EQ (toolbar->GetItemClicks().getLast(), 17);
+    EXPECT_EQ (itemClicks.getLast(), 17);
     EXPECT_EQ (button.getTooltip(), "Transparency (70%)");
 
     // A press inside keeps it open.
@@ -1045,7 +1047,7 @@ TEST_F (ToolbarTest, TheCableColourItemOpensItsSwatchPickerAndReportsAChoice)
     }
     EXPECT_EQ (colour.GetColour(), 0xff00ff00u);
     EXPECT_TRUE (colour.IsRandom());
-    EXPECT_EQ (toolbar->GetItemClicks().getLast(), 18);
+    EXPECT_EQ (itemClicks.getLast(), 18);
 
     window.removeChildComponent (toolbar.get());
     toolbar.reset();

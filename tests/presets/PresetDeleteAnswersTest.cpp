@@ -25,14 +25,14 @@ protected:
     void SetUp() override
     {
         PresetListsTest::SetUp();
-        previous = MenuPresenter::SetCurrent (&presenter);
+        menus->target = &presenter;
         factoryFolder = juce::File (db->GetFactoryPresetFolder());
     }
 
     void TearDown() override
     {
         db->StopScanner (20000);
-        MenuPresenter::SetCurrent (previous);
+        menus->target = nullptr;
         PresetListsTest::TearDown();
     }
 
@@ -65,7 +65,6 @@ protected:
     }
 
     PickingPresenter presenter;
-    MenuPresenter* previous = nullptr;
     juce::File factoryFolder;
 };
 

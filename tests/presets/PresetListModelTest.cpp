@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         PresetListsTest::SetUp();
-        previous = MenuPresenter::SetCurrent (&presenter);
+        menus->target = &presenter;
         modelOwner = std::make_unique<PresetListBoxModel> (processor->GetCore(), &columns);
         columns.setSize (740, 600);
     }
@@ -80,7 +80,7 @@ protected:
     void TearDown() override
     {
         modelOwner.reset();
-        MenuPresenter::SetCurrent (previous);
+        menus->target = nullptr;
         PresetListsTest::TearDown();
     }
 
@@ -96,7 +96,6 @@ protected:
     }
 
     AnsweringPresenter presenter;
-    MenuPresenter* previous = nullptr;
     MultiColumnListBox columns;
     std::unique_ptr<PresetListBoxModel> modelOwner;
     PresetListBoxModel& model() { return *modelOwner; }

@@ -64,13 +64,17 @@ protected:
     void SetUp() override
     {
         PresetListsTest::SetUp();
-        previous = MenuPresenter::SetCurrent (&presenter);
+        menus->target = &presenter;
         presenter.watched = presets;
+        presets->GetDropList().onListsRefreshed = [count = listRefreshes] { ++*count; };
     }
+
+    /** How often the drop-down list's lists were rebuilt from the manager. */
+    int listRefreshCount() const { return *listRefreshes; }
 
     void TearDown() override
     {
-        MenuPresenter::SetCurrent (previous);
+        menus->target = nullptr;
         PresetListsTest::TearDown();
     }
 
@@ -101,7 +105,7 @@ protected:
     }
 
     AnsweringPresenter presenter;
-    MenuPresenter* previous = nullptr;
+    std::shared_ptr<int> listRefreshes = std::make_shared<int> (0);
 };
 
 const juce::String q ("\"");
@@ -142,13 +146,13 @@ TEST_F (PresetMenuTest, CategoryMenuItemsAndQuestions)
     EXPECT_TRUE (log.contains ("MsgDlg: Delete " + q + "Bass" + q + " category?. Body => " + body));
 
     // No changes nothing; Yes rebuilds with the keep-scroll flag set.
-    const int refreshes = presets->GetDropList().GetRefreshCount();
+    const int refreshes = listRefreshCount();
     EXPECT_TRUE (presets->OnDialogResult ("del_category", 2, "Bass"));
     EXPECT_FALSE (presets->GetDropList().keepScroll);
-    EXPECT_EQ (presets->GetDropList().GetRefreshCount(), refreshes);
+    EXPECT_EQ (listRefreshCount(), refreshes);
     EXPECT_TRUE (presets->OnDialogResult ("del_category", 3, "Bass"));
     EXPECT_TRUE (presets->GetDropList().keepScroll);
-    EXPECT_EQ (presets->GetDropList().GetRefreshCount(), refreshes + 1);
+    EXPECT_EQ (listRefreshCount(), refreshes + 1);
 
     presenter.answer = 3;
     presets->ShowCategoryMenu ({ 10, 10 }, "<All Presets>");
@@ -254,14 +258,14 @@ TEST_F (PresetMenuTest, PresetMenuQuestions)
     EXPECT_TRUE (log.contains ("MsgDlg: Restore all factory presets?. Body => All presets will be factory restored. Are you sure you want to proceed?"));
 
     // Answers: only Yes acts (a rebuild with the keep-scroll flag).
-    const int refreshes = presets->GetDropList().GetRefreshCount();
+    const int refreshes = listRefreshCount();
     EXPECT_TRUE (presets->OnDialogResult ("del_preset", 2, user.presetID));
     EXPECT_TRUE (presets->OnDialogResult ("restore_factory", 0, "Classics"));
-    EXPECT_EQ (presets->GetDropList().GetRefreshCount(), refreshes);
+    EXPECT_EQ (listRefreshCount(), refreshes);
     EXPECT_FALSE (presets->GetDropList().keepScroll);
     EXPECT_TRUE (presets->OnDialogResult ("restore_factory", 3, "Classics"));
     EXPECT_TRUE (presets->GetDropList().keepScroll);
-    EXPECT_EQ (presets->GetDropList().GetRefreshCount(), refreshes + 1);
+    EXPECT_EQ (listRefreshCount(), refreshes + 1);
 }
 
 TEST_F (PresetMenuTest, ShowInOriginalCategoryAndFavorite)
@@ -456,7 +460,7 @@ TEST_F (PresetMenuTest, QuestionsClosedOrAnsweredNoChangeNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.id) + " item " + juce::String (c.item) + (c.closeButton ? " closed" : " no"));
-        const int refreshes = presets->GetDropList().GetRefreshCount();
+        const int refreshes = listRefreshCount();
         presenter.answer = c.item;
 
         if (c.categoryMenu)
@@ -482,7 +486,7 @@ TEST_F (PresetMenuTest, QuestionsClosedOrAnsweredNoChangeNothing)
         pumpMessagesFor (50);
 
         EXPECT_TRUE (juce::File (deep.location).existsAsFile());
-        EXPECT_EQ (presets->GetDropList().GetRefreshCount(), refreshes);
+        EXPECT_EQ (listRefreshCount(), refreshes);
         EXPECT_FALSE (presets->GetDropList().keepScroll);
     }
 

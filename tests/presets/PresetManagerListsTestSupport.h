@@ -9,6 +9,7 @@
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "support/ProcessorFactory.h"
+#include "support/TestServices.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ class PresetListsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor = makeProcessor();
+        processor = makeProcessor (withMenus (menus));
         ASSERT_NE (processor, nullptr);
         presets = processor->GetCore()->GetPresetManager();
         ASSERT_NE (presets, nullptr);
@@ -85,6 +86,7 @@ protected:
     }
 
     TempHome home;
+    std::shared_ptr<TestMenus> menus = std::make_shared<TestMenus>(); // the instance's menus: a test points them at its presenter
     std::unique_ptr<OxpluginAudioProcessor> processor;
     PresetManager* presets = nullptr;
     std::shared_ptr<PresetDB> db;

@@ -49,14 +49,15 @@ struct ChangeCounter : public juce::ChangeListener
 
 /** An instance with the demo engine and five presets "Step 0" to "Step 4"
     in "User Presets" / "Steps", each with a cutoff of its own, listed as the
-    current category. */
+    current category. A test that answers the desktop itself sets services
+    before this SetUp runs. */
 class PresetManagerLoad : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         halden::test::installModuleFile (home, halden::test::demoModuleFile());
-        processor = halden::test::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        processor = halden::test::makeProcessor (services, juce::AudioProcessor::wrapperType_VST3);
         pumpMessagesFor (50);
         ASSERT_NE (processor, nullptr);
         core = processor->GetCore();
@@ -177,6 +178,7 @@ protected:
     }
 
     halden::test::TempHome home;
+    InstanceServices services;
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxCore* core = nullptr;
     PresetManager* presets = nullptr;

@@ -2,23 +2,20 @@
 
 #include "core/formats/SafeValueTreeReader.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace halden::test
 {
 std::unique_ptr<OxpluginAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType type)
 {
+    return makeProcessor (InstanceServices(), type);
+}
+
+std::unique_ptr<OxpluginAudioProcessor> makeProcessor (InstanceServices services, juce::AudioProcessor::WrapperType type)
+{
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
     juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+    std::unique_ptr<OxpluginAudioProcessor> processor (OxpluginAudioProcessor::Create (std::move (services)));
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-
-    auto* processor = dynamic_cast<OxpluginAudioProcessor*> (instance.get());
-    if (processor == nullptr)
-        return {};
-
-    instance.release();
-    return std::unique_ptr<OxpluginAudioProcessor> (processor);
+    return processor;
 }
 
 void closeEditor (OxpluginAudioProcessor& processor, juce::AudioProcessorEditor*& editor)

@@ -12,6 +12,11 @@ namespace halden::test
 std::unique_ptr<OxpluginAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType type
                                                           = juce::AudioProcessor::wrapperType_VST3);
 
+/** The same with the test's own services (empty slots stay native). */
+std::unique_ptr<OxpluginAudioProcessor> makeProcessor (InstanceServices services,
+                                                       juce::AudioProcessor::WrapperType type
+                                                       = juce::AudioProcessor::wrapperType_VST3);
+
 /** Deletes the processor's editor as a host does (told first, then deleted)
     and sets the pointer to null; nothing when it is null. Message thread. */
 void closeEditor (OxpluginAudioProcessor& processor, juce::AudioProcessorEditor*& editor);

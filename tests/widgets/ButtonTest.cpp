@@ -416,14 +416,21 @@ TEST_F (ButtonTest, RightClickOpensTheControlMenuAndSendsNothing)
         ASSERT_NE (made, nullptr);
         made->SetMouseForwarding (true);
         FakeMouse mouse (*made);
-        const auto menusBefore = mapping->GetControlMenuRequestCount();
+        struct MenuRequests { int count = 0; int lastControlId = -1; };
+        const auto menus = std::make_shared<MenuRequests>();
+        mapping->onControlMenuRequest = [menus] (OxComponent& control, juce::Point<int>)
+        {
+            ++menus->count;
+            menus->lastControlId = control.GetId();
+        };
+        const auto menusBefore = menus->count;
 
         mouse.press (centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         mouse.release (centre);
 
         EXPECT_EQ (module.Entries(), std::vector<int> ({ 39, 40 })) << "only the forwarded popup press and release";
-        EXPECT_EQ (mapping->GetControlMenuRequestCount(), menusBefore + 1);
-        EXPECT_EQ (mapping->GetLastControlMenuControlId(), made->GetId());
+        EXPECT_EQ (menus->count, menusBefore + 1);
+        EXPECT_EQ (menus->lastControlId, made->GetId());
         EXPECT_FALSE (made->IsPressedByMouse());
         EXPECT_EQ (made->getToggleState(), false);
 
@@ -432,7 +439,7 @@ TEST_F (ButtonTest, RightClickOpensTheControlMenuAndSendsNothing)
         mouse.press (centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         mouse.dragTo (centre.translated (8.0f, 0.0f));
         mouse.release (centre.translated (8.0f, 0.0f));
-        EXPECT_EQ (mapping->GetControlMenuRequestCount(), menusBefore + 1);
+        EXPECT_EQ (menus->count, menusBefore + 1);
         EXPECT_TRUE (moduleValues (module).empty());
     }
 }

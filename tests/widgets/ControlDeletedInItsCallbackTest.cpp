@@ -21,6 +21,7 @@
 #include "support/ProcessorFactory.h"
 #include "support/SkinFixtures.h"
 #include "support/TempHome.h"
+#include "support/TestServices.h"
 #include "support/TestHelpers.h"
 #include "support/WidgetTesting.h"
 #include "widgets/OxLabel.h"
@@ -131,8 +132,7 @@ public:
 class WaitingPresenter : public MenuPresenter
 {
 public:
-    WaitingPresenter() : previous (MenuPresenter::SetCurrent (this)) {}
-    ~WaitingPresenter() override { MenuPresenter::SetCurrent (previous); }
+    explicit WaitingPresenter (TestMenus& menus) : answering (menus, *this) {}
 
     int ShowModal (const juce::PopupMenu&, const juce::PopupMenu::Options&) override
     {
@@ -149,7 +149,7 @@ public:
     int shown = 0;
 
 private:
-    MenuPresenter* previous;
+    ScopedMenuAnswers answering;
 };
 
 class ControlDeletedInItsCallbackTest : public ::testing::Test
@@ -157,7 +157,7 @@ class ControlDeletedInItsCallbackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor = makeProcessor();
+        processor = makeProcessor (withMenus (menus));
         core = processor->GetCore();
         ASSERT_TRUE (core->CreateHost (8));
         host = core->GetHost();
@@ -206,6 +206,7 @@ protected:
     }
 
     TempHome home;
+    std::shared_ptr<TestMenus> menus = std::make_shared<TestMenus>();
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxCore* core = nullptr;
     OxHost* host = nullptr;
@@ -355,7 +356,7 @@ TEST_F (ControlDeletedInItsCallbackTest, AKeyboardDeletedByTheModuleWhileItDrain
 
 TEST_F (ControlDeletedInItsCallbackTest, AControlDeletedBeforeTheModuleOpensAMenuGoesOnlyOnceTheMenuHasClosed)
 {
-    WaitingPresenter presenter;
+    WaitingPresenter presenter (*menus);
     SelfDeletingControl doomed (*host, [] (double) { return true; }, false);
     doomed.id = host->CreateKnob (&doomed, 0.0, 1.0, 0.0);
     auto* knob = container->FindControlById (doomed.id).get();

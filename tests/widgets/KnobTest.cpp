@@ -751,6 +751,10 @@ TEST_F (KnobTest, DoubleClickEditsOrReturnsToTheDefaultAsOneUndoStep)
     FakeMouse mouse (*knob);
     auto& undo = gui->GetUndoManager();
     auto& tips = gui->GetTooltipManager();
+    const auto tipRequests = std::make_shared<int> (0);
+    const auto editorRequests = std::make_shared<int> (0);
+    tips.onTipRequest = [tipRequests] (OxComponent*, bool) { ++*tipRequests; };
+    tips.onEditRequest = [editorRequests] (OxComponent*) { ++*editorRequests; };
 
     knob->SetValue (0.8, true, false, false);
     undo.clearUndoHistory();
@@ -758,7 +762,7 @@ TEST_F (KnobTest, DoubleClickEditsOrReturnsToTheDefaultAsOneUndoStep)
     // With "DoubleClickToEdit" the value editor opens and the value stays.
     prefs->DoubleClickToEdit = true;
     mouse.doubleClick (centre);
-    EXPECT_EQ (tips.GetEditorRequestCount(), 1);
+    EXPECT_EQ (*editorRequests, 1);
     EXPECT_DOUBLE_EQ (knob->getValue(), 0.8);
     EXPECT_FALSE (undo.canUndo());
 
@@ -776,8 +780,8 @@ TEST_F (KnobTest, DoubleClickEditsOrReturnsToTheDefaultAsOneUndoStep)
     mouse.doubleClick (centre);
     EXPECT_DOUBLE_EQ (knob->getValue(), 0.25);
     EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ({ "Set Cutoff" }));
-    EXPECT_EQ (tips.GetTipRequestCount(), 1);
-    EXPECT_EQ (tips.GetEditorRequestCount(), 1);
+    EXPECT_EQ (*tipRequests, 1);
+    EXPECT_EQ (*editorRequests, 1);
 }
 
 TEST_F (KnobTest, TheWheelTurnsTheKnobOnlyWhenThePreferenceAllowsIt)
@@ -807,46 +811,48 @@ TEST_F (KnobTest, TheValueBubbleFollowsUserChangesOnScreenButNotTheModulesOwn)
     auto* knob = makeKnob();
     ASSERT_NE (knob, nullptr);
     FakeMouse mouse (*knob);
+    const auto valueReports = std::make_shared<int> (0);
+    gui->onValueReport = [valueReports] (OxComponent*, bool) { ++*valueReports; };
 
     // Not on screen: no bubble.
     knob->SetValue (0.3, true, false, false);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 0);
+    EXPECT_EQ (*valueReports, 0);
 
     showShell();
     ASSERT_TRUE (knob->IsOnScreen());
 
     mouse.press (centre);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 0);
+    EXPECT_EQ (*valueReports, 0);
     mouse.dragTo (centre.translated (0.0f, -25.0f));
     mouse.dragTo (centre.translated (0.0f, -50.0f));
     mouse.release (centre.translated (0.0f, -50.0f));
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 2);
+    EXPECT_EQ (*valueReports, 2);
 
     // A value the module sets shows no bubble, and the next change does.
     knob->SetValueFromModule (0.9);
     EXPECT_EQ (knob->getValue(), 0.9);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 2);
+    EXPECT_EQ (*valueReports, 2);
     EXPECT_FALSE (knob->valueFromModule.load());
 
     knob->SetValue (0.1, true, false, false);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 3);
+    EXPECT_EQ (*valueReports, 3);
 
     // A module value equal to the shown one changes nothing and leaves no
     // mark on the next change.
     knob->SetValueFromModule (0.1);
     EXPECT_FALSE (knob->valueFromModule.load());
     knob->SetValue (0.2, true, false, false);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 4);
+    EXPECT_EQ (*valueReports, 4);
 
     // From another thread the mark travels with the queued value: a change
     // made meanwhile still shows its bubble, the module's value none.
     std::thread ([&] { knob->SetValueFromModule (0.6); }).join();
     EXPECT_FALSE (knob->valueFromModule.load());
     knob->SetValue (0.4, true, false, false);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 5);
+    EXPECT_EQ (*valueReports, 5);
     gui->GetUpdateQueue().timerCallback();
     EXPECT_EQ (knob->getValue(), 0.6);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 5);
+    EXPECT_EQ (*valueReports, 5);
     EXPECT_FALSE (knob->valueFromModule.load());
 }
 

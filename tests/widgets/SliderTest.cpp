@@ -993,6 +993,10 @@ TEST_F (SliderTest, DoubleClickEditsOnlyAnAutomatableSliderAndOtherwiseReturnsTo
     FakeMouse mouse (*slider);
     auto& undo = gui->GetUndoManager();
     auto& tips = gui->GetTooltipManager();
+    const auto tipRequests = std::make_shared<int> (0);
+    const auto editorRequests = std::make_shared<int> (0);
+    tips.onTipRequest = [tipRequests] (OxComponent*, bool) { ++*tipRequests; };
+    tips.onEditRequest = [editorRequests] (OxComponent*) { ++*editorRequests; };
     prefs->DoubleClickToEdit = true;
     prefs->bShowTooltipsWhenAdjustingAControl = true;
 
@@ -1003,14 +1007,14 @@ TEST_F (SliderTest, DoubleClickEditsOnlyAnAutomatableSliderAndOtherwiseReturnsTo
     mouse.doubleClick (verticalMiddle);
     EXPECT_DOUBLE_EQ (slider->getValue(), 0.25);
     EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ({ "Set Level" }));
-    EXPECT_EQ (tips.GetEditorRequestCount(), 0);
-    EXPECT_EQ (tips.GetTipRequestCount(), 0);
+    EXPECT_EQ (*editorRequests, 0);
+    EXPECT_EQ (*tipRequests, 0);
 
     // With one, the value editor opens and the value stays.
     slider->MakeAutomatable (2);
     slider->SetValue (0.8, true, false, false);
     mouse.doubleClick (verticalMiddle);
-    EXPECT_EQ (tips.GetEditorRequestCount(), 1);
+    EXPECT_EQ (*editorRequests, 1);
     EXPECT_DOUBLE_EQ (slider->getValue(), 0.8);
 
     // Alt-click still returns to the default.
@@ -1053,9 +1057,11 @@ TEST_F (SliderTest, TheValueBubbleFollowsUserChangesOnScreenButNotTheModulesOwn)
     auto* slider = makeSlider();
     ASSERT_NE (slider, nullptr);
     FakeMouse mouse (*slider);
+    const auto valueReports = std::make_shared<int> (0);
+    gui->onValueReport = [valueReports] (OxComponent*, bool) { ++*valueReports; };
 
     slider->SetValue (0.3, true, false, false);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 0) << "not on screen";
+    EXPECT_EQ (*valueReports, 0) << "not on screen";
 
     gui->setBounds (0, 0, 800, 600);
     gui->addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -1063,18 +1069,18 @@ TEST_F (SliderTest, TheValueBubbleFollowsUserChangesOnScreenButNotTheModulesOwn)
     ASSERT_TRUE (slider->IsOnScreen());
 
     mouse.press (verticalMiddle);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 0) << "a press that moves the slider is no drag yet";
+    EXPECT_EQ (*valueReports, 0) << "a press that moves the slider is no drag yet";
     mouse.dragTo (verticalMiddle.translated (0.0f, -20.0f));
     mouse.release (verticalMiddle.translated (0.0f, -20.0f));
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 1);
+    EXPECT_EQ (*valueReports, 1);
 
     slider->SetValueFromModule (0.9);
     EXPECT_EQ (slider->getValue(), 0.9);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 1);
+    EXPECT_EQ (*valueReports, 1);
     EXPECT_FALSE (slider->valueFromModule.load());
 
     slider->SetValue (0.1, true, false, false);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 2);
+    EXPECT_EQ (*valueReports, 2);
 
     // JUCE's tooltip window shows the module's text for the value.
     EXPECT_EQ (slider->getTooltip(), "0.10 units");

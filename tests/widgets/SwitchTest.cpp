@@ -824,6 +824,8 @@ TEST_F (SwitchTest, AltClickReturnsToTheDefaultWithoutAStepAndADoubleClickIsTwoS
     ASSERT_NE (made, nullptr);
     FakeMouse mouse (*made);
     host->SetControlMouseForwarding (switchId, true);
+    const auto editorRequests = std::make_shared<int> (0);
+    gui->GetTooltipManager().onEditRequest = [editorRequests] (OxComponent*) { ++*editorRequests; };
 
     host->SetSwitchDefault (switchId, 2);
     EXPECT_EQ (made->getValue(), 0.0) << "the value stays";
@@ -844,7 +846,7 @@ TEST_F (SwitchTest, AltClickReturnsToTheDefaultWithoutAStepAndADoubleClickIsTwoS
     mouse.doubleClick (centre);
     EXPECT_EQ (made->getValue(), 2.0) << "3, then back to 2";
     EXPECT_EQ (forwarded(), std::vector<int> ({ 37, 38, 37, 38, 41 }));
-    EXPECT_EQ (gui->GetTooltipManager().GetEditorRequestCount(), 0);
+    EXPECT_EQ (*editorRequests, 0);
 }
 
 TEST_F (SwitchTest, APopupClickOpensTheMenuWithoutAStep)
@@ -886,9 +888,11 @@ TEST_F (SwitchTest, TheValueBubbleFollowsDragsButNotTheModulesOwnValues)
     ASSERT_NE (made, nullptr);
     FakeMouse mouse (*made);
     made->setSliderStyle (juce::Slider::LinearHorizontal);
+    const auto valueReports = std::make_shared<int> (0);
+    gui->onValueReport = [valueReports] (OxComponent*, bool) { ++*valueReports; };
 
     made->SetValue (1.0, true, false, false);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 0) << "not on screen";
+    EXPECT_EQ (*valueReports, 0) << "not on screen";
 
     showShell();
     ASSERT_TRUE (made->IsOnScreen());
@@ -897,15 +901,15 @@ TEST_F (SwitchTest, TheValueBubbleFollowsDragsButNotTheModulesOwnValues)
     mouse.dragTo (centre.translated (20.0f, 0.0f));
     mouse.release (centre.translated (20.0f, 0.0f));
     EXPECT_EQ (made->getValue(), 2.0);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 1);
+    EXPECT_EQ (*valueReports, 1);
 
     made->SetValueFromModule (0.0);
     EXPECT_EQ (made->getValue(), 0.0);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 1);
+    EXPECT_EQ (*valueReports, 1);
     EXPECT_FALSE (made->valueFromModule.load());
 
     made->SetValue (1.0, true, false, false);
-    EXPECT_EQ (gui->GetTooltipRequestCount(), 2);
+    EXPECT_EQ (*valueReports, 2);
 }
 
 TEST_F (SwitchTest, HoverIsTrackedAndADisabledSwitchIgnoresTheMouse)

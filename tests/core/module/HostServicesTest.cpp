@@ -272,12 +272,15 @@ TEST_F (HostServicesTest, ZoomClosesTheOpenPresetListAndOpensItAgain)
 {
     auto* control = addControl();
 
+    const auto requests = std::make_shared<juce::Array<bool>>();
+    toolbar->onPresetDropListRequest = [requests] (bool show) { requests->add (show); };
+
     host->ZoomToControl (control->GetId(), 2.0);
-    EXPECT_TRUE (toolbar->GetPresetDropListRequests().isEmpty());
+    EXPECT_TRUE (requests->isEmpty());
 
     toolbar->ShowPresetDropList (true);
     host->ZoomToControl (control->GetId(), 1.5);
-    EXPECT_EQ (toolbar->GetPresetDropListRequests(), juce::Array<bool> ({ true, false, true }));
+    EXPECT_EQ (*requests, juce::Array<bool> ({ true, false, true }));
     EXPECT_TRUE (toolbar->IsPresetDropListShowing());
 }
 
@@ -866,17 +869,19 @@ TEST_F (HostServicesTest, TheAnswerToAQuestionReachesTheModuleWithItsTag)
 TEST_F (HostServicesTest, TheAboutBoxIsMadeOnceAndShownEachTime)
 {
     EXPECT_EQ (gui->GetAboutBox(), nullptr);
+    const auto shown = std::make_shared<int> (0);
+    gui->onAboutBoxShown = [shown] { ++*shown; };
 
     host->ShowAboutBox();
     auto* box = gui->GetAboutBox();
     ASSERT_NE (box, nullptr);
     ASSERT_NE (box->GetFrame(), nullptr);
     EXPECT_EQ (box->GetFrame()->GetOwner(), gui);
-    EXPECT_EQ (box->GetShowCount(), 1);
+    EXPECT_EQ (*shown, 1);
 
     onOtherThread ([&] { host->ShowAboutBox(); });
-    EXPECT_EQ (box->GetShowCount(), 1);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return box->GetShowCount() == 2; }));
+    EXPECT_EQ (*shown, 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return *shown == 2; }));
     EXPECT_EQ (gui->GetAboutBox(), box);
 }
 

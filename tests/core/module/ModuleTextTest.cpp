@@ -13,6 +13,7 @@
 #include "support/NeutralModule.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
+#include "support/TestServices.h"
 #include "support/TestControl.h"
 #include "support/TestHelpers.h"
 
@@ -44,12 +45,11 @@ bool wellFormed (const juce::String& s)
     return Utf8Text::IsValid (s.toRawUTF8(), std::strlen (s.toRawUTF8()));
 }
 
-/** Records the menus shown instead of showing them. */
+/** Records the instance's menus shown while it lives instead of showing them. */
 class RecordingPresenter : public MenuPresenter
 {
 public:
-    RecordingPresenter() : previous (MenuPresenter::SetCurrent (this)) {}
-    ~RecordingPresenter() override { MenuPresenter::SetCurrent (previous); }
+    explicit RecordingPresenter (TestMenus& menus) : answering (menus, *this) {}
 
     int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
     {
@@ -62,7 +62,7 @@ public:
     juce::StringArray texts;
 
 private:
-    MenuPresenter* previous;
+    ScopedMenuAnswers answering;
 };
 
 /** A module control whose value text is a module text. */
@@ -85,7 +85,7 @@ class ModuleTextTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor = makeProcessor();
+        processor = makeProcessor (withMenus (menus));
         ASSERT_NE (processor, nullptr);
         core = processor->GetCore();
         ASSERT_TRUE (core->CreateHost (8));
@@ -102,6 +102,7 @@ protected:
     }
 
     TempHome home;
+    std::shared_ptr<TestMenus> menus = std::make_shared<TestMenus>();
     std::unique_ptr<OxpluginAudioProcessor> processor;
     OxCore* core = nullptr;
     OxHost* host = nullptr;
@@ -174,7 +175,7 @@ TEST_F (ModuleTextTest, LogLinesDialogsMenusAndUndoNamesFromTheModuleAreWellForm
     }
 
     {
-        RecordingPresenter presenter;
+        RecordingPresenter presenter (*menus);
         const char* const items[] = { latin1Text, overlongText, "{{\xf0 sub}}item" };
         host->ShowPopupMenu (items, 3, -1, 0);
 

@@ -9,6 +9,7 @@
 #include "editor/GuiManager.h"
 #include "support/ProcessorFactory.h"
 #include "support/TempHome.h"
+#include "support/TestServices.h"
 #include "support/TestControl.h"
 #include "support/TestHelpers.h"
 
@@ -25,14 +26,11 @@ using namespace halden::test;
 namespace
 {
 //==============================================================================
-/** Answers menus without a person while it exists: records the menu and its
+/** Answers an instance's menus without a person: records the menu and its
     target area and returns the id its answer function picks. */
 class FakePresenter : public MenuPresenter
 {
 public:
-    FakePresenter() : previous (MenuPresenter::SetCurrent (this)) {}
-    ~FakePresenter() override { MenuPresenter::SetCurrent (previous); }
-
     int ShowModal (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
         ++shown;
@@ -45,9 +43,6 @@ public:
     int shown = 0;
     juce::PopupMenu lastMenu;
     juce::Rectangle<int> lastTarget { -1, -1, -1, -1 };
-
-private:
-    MenuPresenter* previous;
 };
 
 // The menu's structure as text: "text#id", then "*" when ticked and "-" when
@@ -96,8 +91,10 @@ class PopupMenuTest : public ::testing::Test
 {
 protected:
     TempHome home;
-    OxHost host { nullptr };
-    FakePresenter presenter;
+    std::shared_ptr<FakePresenter> menus = std::make_shared<FakePresenter>();
+    FakePresenter& presenter = *menus;
+    std::unique_ptr<OxpluginAudioProcessor> processor = makeProcessor (withMenus (menus));
+    OxHost host { processor->GetCore() };
 };
 } // namespace
 
@@ -207,8 +204,8 @@ TEST_F (PopupMenuTest, WithoutAControlTheMenuOpensAtTheMouse)
 TEST (PopupMenuPlacement, TheMenuOpensAtTheCentreOfTheControl)
 {
     TempHome home;
-    FakePresenter presenter;
-    auto processor = makeProcessor();
+    const auto presenter = std::make_shared<FakePresenter>();
+    auto processor = makeProcessor (withMenus (presenter));
     auto* core = processor->GetCore();
     auto* container = core->GetContainer();
     auto* gui = core->GetGuiManager();
@@ -230,7 +227,7 @@ TEST (PopupMenuPlacement, TheMenuOpensAtTheCentreOfTheControl)
 
         const auto centreInContainer = container->getPosition() + juce::Point<int> (100 + 20, 50 + 10);
         const auto expected = gui->getScreenPosition() + centreInContainer * scale;
-        EXPECT_EQ (presenter.lastTarget, juce::Rectangle<int>().withPosition (expected)) << scale;
+        EXPECT_EQ (presenter->lastTarget, juce::Rectangle<int>().withPosition (expected)) << scale;
     }
 
     container->setTransform ({});

@@ -1,6 +1,0 @@
-#include "editor/GuiManager.h"
-
-void GuiManager::ToggleTabWindow (int tab)
-{
-    toggleTab (tab);
-}

@@ -1,8 +1,0 @@
-#include "presets/PresetManager.h"
-
-#include "presets/PresetDropList.h"
-
-bool PresetManager::IsBrowserShowing() const
-{
-    return dropList != nullptr && dropList->isShowing();
-}
