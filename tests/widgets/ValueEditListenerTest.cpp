@@ -50,6 +50,9 @@ public:
     void EditControlValue (OxComponent*) override { calls.add ("edit"); }
     bool IsModalChooserOpen() const override { return false; }
 
+    /** The reports in order, " | " between them. */
+    juce::String Log() const { return calls.joinIntoString (" | "); }
+
     juce::StringArray calls;
     OxComponent* steppedControl = nullptr;
 };
@@ -131,13 +134,12 @@ TEST_F (ValueEditListenerTest, ADragIsOneUndoStepOrMarksThePatchModified)
 
             if (undo)
             {
-                EXPECT_EQ (listener.calls, juce::StringArray ("begin Set Level",
-                                                              "step " + juce::String (start) + " -> " + juce::String (end)));
+                EXPECT_EQ (listener.Log(), "begin Set Level | step " + juce::String (start) + " -> " + juce::String (end));
                 EXPECT_EQ (listener.steppedControl, widget.get());
             }
             else
             {
-                EXPECT_EQ (listener.calls, juce::StringArray ("modified"));
+                EXPECT_EQ (listener.Log(), "modified");
             }
 
             // Taken back: a bare widget has nowhere to report to.
@@ -163,11 +165,9 @@ TEST_F (ValueEditListenerTest, TheKnobsDoubleClickResetsWithItsBubbleOrOpensTheV
     listener.calls.clear();
     mouse.doubleClick (centre);
 
+    // Each of the two clicks before it begins a drag that changes nothing.
     EXPECT_EQ (knob->getValue(), 0.25);
-    ASSERT_GE (listener.calls.size(), 3);
-    EXPECT_EQ (listener.calls[listener.calls.size() - 3], "tip 0 1") << listener.calls.joinIntoString (", ");
-    EXPECT_EQ (listener.calls[listener.calls.size() - 2], "begin Set Level");
-    EXPECT_EQ (listener.calls[listener.calls.size() - 1], "step 0.75 -> 0.25");
+    EXPECT_TRUE (listener.Log().endsWith ("tip 0 1 | begin Set Level | step 0.75 -> 0.25")) << listener.Log();
 
     prefs->DoubleClickToEdit = true;
     knob->setValue (0.75, juce::dontSendNotification);
@@ -175,6 +175,5 @@ TEST_F (ValueEditListenerTest, TheKnobsDoubleClickResetsWithItsBubbleOrOpensTheV
     mouse.doubleClick (centre);
 
     EXPECT_EQ (knob->getValue(), 0.75) << "the editor, not a reset";
-    ASSERT_FALSE (listener.calls.isEmpty());
-    EXPECT_EQ (listener.calls[listener.calls.size() - 1], "edit");
+    EXPECT_TRUE (listener.Log().endsWith ("begin Set Level | edit")) << listener.Log();
 }
