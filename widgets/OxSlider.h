@@ -13,11 +13,10 @@
     A linear value slider (OxValueSlider: the mouse, the drag's bookkeeping
     and the value path of a change) that draws only the linear slider its
     own way (JUCE's own layout maps the mouse to values) and repaints on
-    hover. It paints
-    from skin art in one of two ways: layered (the track "slider-track-back",
-    an optional filled part "slider-track-filled" and the handle
-    "slider-handle"), or, when the skin has a "state0" picture, one whole
-    picture per position ("state0", "state1", ...) over the track.
+    hover. It paints from skin art in one of two ways: layered (the track
+    "slider-track-back", an optional filled part "slider-track-filled" and
+    the handle "slider-handle"), or, when the skin has a "state0" picture,
+    one whole picture per position ("state0", "state1", ...) over the track.
 
     Every change the user makes goes to the module's control object (entry 8,
     the first one of a drag with the gesture-start flag, values snapped to the
