@@ -328,6 +328,28 @@ bool GuiManager::IsPerformingUndoRedo() const
     return undoManager.isPerformingUndoRedo();
 }
 
+void GuiManager::BeginEditTransaction (const juce::String& name)
+{
+    undoTransactionName = name;
+    undoTransactionPending = true;
+    undoManager.beginNewTransaction (undoTransactionName);
+}
+
+void GuiManager::RecordEditStep (OxComponent& control, double oldValue, double newValue)
+{
+    // The step names the control; its first perform does nothing, the user
+    // has made the change already.
+    undoManager.perform (new OxComponentUndo (control.GetOwner(), &control, oldValue, newValue, true));
+}
+
+void GuiManager::MarkPatchModified()
+{
+    justLoaded = false;
+
+    if (! dirty.exchange (true))
+        RequestToolbarRefresh();
+}
+
 void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &undoManager)

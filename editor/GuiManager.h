@@ -3,6 +3,7 @@
 #include "editor/OxToolTipManager.h"
 #include "editor/SafeDialogListener.h"
 #include "widgets/ThreadSafeBrenmarkComponentManager.h"
+#include "widgets/ValueEditListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -43,7 +44,8 @@ class GuiManager : public juce::Component,
                    private juce::ChangeListener,
                    public juce::ApplicationCommandTarget,
                    private juce::MultiTimer,
-                   public juce::FileDragAndDropTarget
+                   public juce::FileDragAndDropTarget,
+                   public ValueEditListener
 {
 public:
     /** Width of the mapping side panel at the editor's left. */
@@ -113,7 +115,24 @@ public:
     void SetDirty (bool isDirty, bool ignoreNextUndo);
 
     /** Whether the undo manager is in the middle of an undo or redo. */
-    bool IsPerformingUndoRedo() const;
+    bool IsPerformingUndoRedo() const override;
+
+    //==============================================================================
+    // The controls' edits (ValueEditListener). Message thread, unless noted.
+
+    /** Keeps the name as the pending transaction's and begins a new undo
+        transaction under it. */
+    void BeginEditTransaction (const juce::String& name) override;
+
+    /** Performs an already applied OxComponentUndo step on the undo manager. */
+    void RecordEditStep (OxComponent& control, double oldValue, double newValue) override;
+
+    /** Not just loaded any more, and dirty (the toolbar refreshed when that
+        is new). */
+    void MarkPatchModified() override;
+
+    /** The preset-folder chooser's flag. Any thread. */
+    bool IsModalChooserOpen() const override { return modalChooserOpen.load(); }
 
     /** A blank patch: with unsaved changes and "bAskToSave" on (and skip
         off) asks "Save Your Changes?" first (dialog id "newDoc"). */
@@ -216,14 +235,17 @@ public:
     /** A control's value changed: its bubble, under the preferences.
         mode 1: the bubble stays until the mouse moves (after a double-click
         reset); 0: it expires once the value settles. */
-    void ShowTooltipForControl (OxComponent* control, bool fromMouse, int mode);
+    void ShowTooltipForControl (OxComponent* control, bool fromMouse, int mode) override;
 
     /** The mouse rests on a value control: its hover bubble after the delay,
         unless both preferences are off. */
     void RequestHoverTooltip (OxComponent* control);
 
     /** Opens the inline value editor on the control's bubble. */
-    void EditControlValue (OxComponent* control);
+    void EditControlValue (OxComponent* control) override;
+
+    /** The control's bubble whatever the preferences say. */
+    void ShowControlTip (OxComponent* control, bool fromMouse, int mode) override;
 
     /** Stores the hover delay in "tooltipDelayMils" and in the bubble manager. */
     void SetTooltipDelay (int milliseconds);

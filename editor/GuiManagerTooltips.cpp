@@ -40,6 +40,11 @@ void GuiManager::EditControlValue (OxComponent* control)
     tooltipManager.EditValue (control);
 }
 
+void GuiManager::ShowControlTip (OxComponent* control, bool fromMouse, int mode)
+{
+    tooltipManager.ShowTipFor (control, fromMouse, mode);
+}
+
 void GuiManager::SetTooltipDelay (int milliseconds)
 {
     OxPrefs::getInstance()->tooltipDelayMils = milliseconds;

@@ -4,9 +4,9 @@
 #include "core/module/ModuleInterface.h"
 #include "core/OxCore.h"
 #include "core/OxUtils.h"
-#include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
 #include "skin/ResourceManager.h"
+#include "widgets/ValueEditListener.h"
 #include "widgets/ValueWidget.h"
 
 namespace
@@ -263,8 +263,8 @@ void OxButton::LoadImages (SkinDescription& skin)
 //==============================================================================
 bool OxButton::IsBlocked() const noexcept
 {
-    auto* gui = GetGuiManager();
-    return gui != nullptr && gui->modalChooserOpen.load();
+    auto* editor = GetEditListener();
+    return editor != nullptr && editor->IsModalChooserOpen();
 }
 
 void OxButton::SetValue (double newValue, bool updateDisplay, bool notifyModule, bool)

@@ -819,6 +819,14 @@ GuiManager* OxComponent::GetGuiManager() const noexcept
     return owner != nullptr ? owner->GetGuiManager() : nullptr;
 }
 
+ValueEditListener* OxComponent::GetEditListener() const noexcept
+{
+    if (editListener != nullptr)
+        return editListener;
+
+    return GetGuiManager();
+}
+
 juce::UndoManager* OxComponent::GetUndoManager() const noexcept
 {
     auto* gui = GetGuiManager();

@@ -17,6 +17,7 @@ class OxContainer;
 class OxCore;
 class OxModule;
 class ThreadSafeBrenmarkComponentManager;
+class ValueEditListener;
 struct MPEAssignment;
 struct TSControlUpdates;
 
@@ -232,6 +233,15 @@ public:
     juce::Component* GetComponent() const noexcept { return controlComponent; }
     OxModule* GetModule() const noexcept;
     GuiManager* GetGuiManager() const noexcept;
+
+    /** Where the user's edits of this control are reported: the listener set
+        with SetEditListener, otherwise the instance's editor shell; null for
+        a bare control without one. */
+    ValueEditListener* GetEditListener() const noexcept;
+
+    /** A listener to report to instead of the editor shell (null: the editor
+        again). It must outlive the control or be taken back first. */
+    void SetEditListener (ValueEditListener* listener) noexcept { editListener = listener; }
     juce::UndoManager* GetUndoManager() const noexcept;
     OxContainer* GetContainer() const noexcept;
     ThreadSafeBrenmarkComponentManager* GetUpdateQueue() const noexcept { return updateQueue; }
@@ -325,6 +335,7 @@ private:
     static int modifiersOf (const juce::MouseEvent&) noexcept;
 
     ModuleControl* moduleControl = nullptr;
+    ValueEditListener* editListener = nullptr;
     bool retired = false;
     juce::String controlName, controlDisplayName, moduleTextValue;
     int controlId = 0;

@@ -3,10 +3,9 @@
 #include "core/container/OxContainer.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
-#include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
-#include "widgets/SharedValueSource.h"
+#include "widgets/ValueEditListener.h"
 #include "widgets/ValueWidget.h"
 
 #include <cmath>
@@ -28,33 +27,19 @@ const char* const ringLookupTable = "dial-ring";
 } // namespace
 
 OxKnob::OxKnob (OxCore* o)
-    : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
-      OxComponent (o, this)
+    : OxValueSlider (o, juce::Slider::RotaryVerticalDrag, false)
 {
-    valueDrivenTip = true;
-    hostAutomation = true;
-
     backArt.SetRoundDisabledOverlay (true);
     topArt.SetRoundDisabledOverlay (true);
-
-    setLookAndFeel (this);
-    addListener (this);
-
-    // A host saving the panel state on its own thread reads the value there.
-    SharedValueSource::Share (getValueObject());
 
     // Ctrl alone swaps to velocity mode; without it a drag is absolute
     // relative to where it started.
     setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::ctrlModifier);
-    setBufferedToImage (true);
     setSliderStyle (OxPrefs::KnobStyleToSliderStyle (OxPrefs::getInstance()->KnobStyle));
 }
 
 OxKnob::~OxKnob()
 {
-    removeListener (this);
-    setLookAndFeel (nullptr);
-
     ringSkin.Clear();
     ringOffArt.Clear();
     ringOnArt.Clear();
@@ -269,28 +254,6 @@ void OxKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float posi
 }
 
 //==============================================================================
-void OxKnob::DeleteSelf()
-{
-    OxComponent::DeleteSelf();
-
-    // Out of the registry (and away from its parameter) before it goes, so
-    // no other thread finds it half destroyed.
-    if (auto* container = GetContainer())
-        container->DeleteControl (this);
-    else
-        delete this;
-}
-
-void OxKnob::RestoreState (const juce::ValueTree& state)
-{
-    ValueWidget::RestoreValueState (*this, state);
-}
-
-void OxKnob::SaveState (juce::ValueTree& state)
-{
-    ValueWidget::SaveValueState (*this, state, SharedValueSource::Read (getValueObject()));
-}
-
 void OxKnob::CollectUsedResources (juce::Array<BrenResource*>& used)
 {
     OxComponent::CollectUsedResources (used);
@@ -313,11 +276,7 @@ void OxKnob::SetValue (double value, bool updateDisplay, bool notifyModule, bool
     const auto top = upper();
     value = ValueWidget::SnapToStep (juce::jlimit (min, top, value), min, top, getInterval());
 
-    if (updateDisplay && value != getValue())
-        ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
-
-    if (notifyModule)
-        ValueWidget::SendValueToModule (*this, value, false);
+    showAndSend (value, value, updateDisplay, notifyModule, true);
 }
 
 void OxKnob::SetNormalizedValue (double proportion, bool updateDisplay, bool notifyModule, bool notifyListeners)
@@ -335,16 +294,7 @@ void OxKnob::SetNormalizedValue (double proportion, bool updateDisplay, bool not
 
     const auto value = ValueWidget::SnapToStep (min + (top - min) * proportion, min, top, getInterval());
 
-    if (updateDisplay && value != getValue())
-    {
-        if (notifyListeners)
-            ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
-        else
-            setValue (value, juce::dontSendNotification);
-    }
-
-    if (notifyModule)
-        ValueWidget::SendValueToModule (*this, value, false);
+    showAndSend (value, value, updateDisplay, notifyModule, notifyListeners);
 }
 
 double OxKnob::ProportionToValue (double proportion)
@@ -375,78 +325,11 @@ double OxKnob::ValueToProportion (double value)
     return valueToProportionOfLength (value);
 }
 
-double OxKnob::GetNormalizedValue()
-{
-    return ValueToProportion (getValue());
-}
-
-double OxKnob::GetValue()
-{
-    return getValue();
-}
-
 //==============================================================================
-void OxKnob::mouseMove (const juce::MouseEvent& e)
+bool OxKnob::pressStartsDrag (const juce::MouseEvent& e)
 {
-    if (! isEnabled())
-        return;
-
-    juce::Slider::mouseMove (e);
-    ForwardMouseMove (e);
-}
-
-void OxKnob::mouseExit (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    juce::Slider::mouseExit (e);
-    ForwardMouseExit (e);
-}
-
-void OxKnob::mouseDown (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    mouseIsDown = true;
-    wasDoubleClicked = false;
-    dragStartValue = getValue();
-
     // A press that arms MIDI learn does not move the knob.
-    if (! ValueWidget::PressArmsLearn (*this, e))
-        juce::Slider::mouseDown (e);
-
-    ForwardMouseDown (e);
-}
-
-void OxKnob::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    draggedSinceMouseDown = true;
-    juce::Slider::mouseDrag (e);
-    ForwardMouseDrag (e);
-}
-
-void OxKnob::mouseUp (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    draggedSinceMouseDown = false;
-
-    if (ValueWidget::ReleaseOpensControlMenu (*this, e))
-    {
-        mouseIsDown = false;
-        ValueWidget::ShowControlMenuAt (*this, e);
-    }
-
-    juce::Slider::mouseUp (e);
-    mouseIsDown = false;
-    wasDoubleClicked = false;
-    ForwardMouseUp (e);
+    return ! ValueWidget::PressArmsLearn (*this, e);
 }
 
 void OxKnob::mouseDoubleClick (const juce::MouseEvent& e)
@@ -457,54 +340,21 @@ void OxKnob::mouseDoubleClick (const juce::MouseEvent& e)
     mouseIsDown = false;
     wasDoubleClicked = true;
 
-    auto* gui = GetGuiManager();
+    auto* editor = GetEditListener();
     auto* prefs = OxPrefs::getInstance();
 
-    if (gui != nullptr && prefs->DoubleClickToEdit)
+    if (editor != nullptr && prefs->DoubleClickToEdit)
     {
-        gui->GetTooltipManager().EditValue (this);
+        editor->EditControlValue (this);
     }
     else
     {
-        if (gui != nullptr && prefs->bShowTooltipsWhenAdjustingAControl)
-            gui->GetTooltipManager().ShowTipFor (this, false, true);
+        if (editor != nullptr && prefs->bShowTooltipsWhenAdjustingAControl)
+            editor->ShowControlTip (this, false, 1);
 
         // Back to the double-click value (within the range), as one drag.
         juce::Slider::mouseDoubleClick (e);
     }
 
     ForwardMouseDoubleClick (e);
-}
-
-void OxKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    ValueWidget::MoveWithWheel (*this, e, wheel);
-}
-
-void OxKnob::startedDragging()
-{
-    dragStartValue = getValue();
-    ValueWidget::BeginValueDrag (*this);
-    gestureStartPending = true;
-}
-
-void OxKnob::stoppedDragging()
-{
-    ValueWidget::EndValueDrag (*this, dragStartValue, getValue());
-    gestureStartPending = false;
-}
-
-void OxKnob::sliderValueChanged (juce::Slider*)
-{
-    // A value the module set itself is not sent back to it (the setter
-    // clears the flag once the slider has moved).
-    if (! suppressNextModuleNotify)
-        ValueWidget::SendValueToModule (*this, getValue(), gestureStartPending);
-
-    gestureStartPending = false;
-
-    ValueWidget::PushValueToHost (*this);
-
-    if (owner != nullptr)
-        ValueWidget::ShowValueTooltip (*this, mouseIsDown.load(), draggedSinceMouseDown, wasDoubleClicked);
 }

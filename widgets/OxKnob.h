@@ -2,15 +2,13 @@
 
 #include "skin/SkinDescription.h"
 #include "skin/StateImageSet.h"
-#include "widgets/OxComponent.h"
-
-#include <atomic>
+#include "widgets/OxValueSlider.h"
 
 /** The rotary control the module creates with host entry 34.
 
-    A JUCE rotary slider with the control base, listening to itself and
-    painting itself (it is its own look and feel, drawing only the rotary
-    slider its own way): an upright back picture ("knobBack"), a top picture
+    A rotary value slider (OxValueSlider: the mouse, the drag's bookkeeping
+    and the value path of a change) that draws only the rotary slider its
+    own way: an upright back picture ("knobBack"), a top picture
     ("knobTop") turned to the value angle, and an optional value ring from a
     "dial-ring" skin (the unlit part "dialOff", the lit arc "dialOn"). The
     user's "KnobStyle" decides how the mouse turns it.
@@ -24,10 +22,7 @@
     on whatever thread the control base's thread-safe setters are called from
     (it reads the range and the mouse flag, and calls the module only).
 */
-class OxKnob : public juce::Slider,
-               public OxComponent,
-               public juce::Slider::Listener,
-               public juce::LookAndFeel_V4
+class OxKnob : public OxValueSlider
 {
 public:
     /** Message thread. The owner may be null (a bare knob). */
@@ -82,7 +77,6 @@ public:
     StateImageSet& GetTopArt() noexcept { return topArt; }
     StateImageSet& GetRingOffArt() noexcept { return ringOffArt; }
     StateImageSet& GetRingOnArt() noexcept { return ringOnArt; }
-    bool IsMouseDownOnKnob() const noexcept { return mouseIsDown.load(); }
 
     //==============================================================================
     // Ring geometry, free of any component (angles in radians, clockwise from
@@ -111,14 +105,9 @@ public:
     //==============================================================================
     // OxComponent
 
-    void DeleteSelf() override;
-    bool SavesState() override { return true; }
-    void RestoreState (const juce::ValueTree& state) override;
-    void SaveState (juce::ValueTree& state) override;
     void CollectUsedResources (juce::Array<BrenResource*>& used) override;
     void LoadImages (SkinDescription& skin) override;
     juce::String GetSkinType() override { return "knob"; }
-    bool ShowsValueTooltip() override { return true; }
 
     /** Any thread for the module notification (display updates belong to
         the message thread). Dropped while the mouse is down on the knob. */
@@ -131,39 +120,26 @@ public:
 
     /** Linear (clamped to 0..1) with symmetric skew, JUCE's skewed mapping otherwise. */
     double ValueToProportion (double value) override;
-    double GetNormalizedValue() override;
-    double GetValue() override;
-    bool IsValueControl() override { return true; }
     bool HasEditableValue() override { return true; }
-    bool ShowsControlMenu() override { return true; }
-    bool AcceptsMouse() override { return true; }
 
     //==============================================================================
     // juce::Slider
 
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
+    /** The value editor with "DoubleClickToEdit" on; otherwise back to the
+        default as one drag, its bubble staying until the mouse moves. */
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-
-    // juce::Slider::Listener
-    void sliderValueChanged (juce::Slider*) override;
 
     // juce::LookAndFeel_V4
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+protected:
+    /** Every press but one that arms MIDI learn, popup-menu clicks too. */
+    bool pressStartsDrag (const juce::MouseEvent& e) override;
+
 private:
     int stateIndex() const;
     void drawRingArc (juce::Graphics& g, StateImageSet& art, float fromAngle, float toAngle);
-
-    // The larger of the range's ends.
-    double upper() const { return juce::jmax (getMaximum(), getMinimum()); }
 
     StateImageSet backArt { this }, topArt { this };
     StateImageSet ringOffArt { this }, ringOnArt { this };
@@ -172,13 +148,6 @@ private:
     bool panlike = false;
     bool ringFollowsValue = true;
     double ringValue = 0.0;
-
-    double dragStartValue = 0.0;
-    std::atomic<bool> mouseIsDown { false }; // read by the value setters on any thread
-    bool draggedSinceMouseDown = false;
-    bool wasDoubleClicked = false;
-    bool suppressNextModuleNotify = false;
-    bool gestureStartPending = false;
 
     JUCE_DECLARE_NON_COPYABLE (OxKnob)
 };

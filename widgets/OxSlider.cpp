@@ -1,13 +1,10 @@
 #include "widgets/OxSlider.h"
 
-#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
 #include "core/OxPrefs.h"
-#include "core/OxUtils.h"
-#include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
 #include "mapping/MPEManager.h"
-#include "widgets/SharedValueSource.h"
+#include "widgets/ValueEditListener.h"
 #include "widgets/ValueWidget.h"
 
 #include <cmath>
@@ -33,29 +30,16 @@ double finiteProportion (double proportion) noexcept
 } // namespace
 
 OxSlider::OxSlider (OxCore* o, bool vertical)
-    : juce::Slider (vertical ? juce::Slider::LinearVertical : juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
-      OxComponent (o, this)
+    : OxValueSlider (o, vertical ? juce::Slider::LinearVertical : juce::Slider::LinearHorizontal, true)
 {
-    valueDrivenTip = true;
-    hostAutomation = true;
-
-    setLookAndFeel (this);
-    addListener (this);
     setRange (0.0, 1.0, 0.0);
-
-    // A host saving the panel state on its own thread reads the value there.
-    SharedValueSource::Share (getValueObject());
 
     // Ctrl alone swaps to velocity mode.
     setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::ctrlModifier);
-    setBufferedToImage (true);
 }
 
 OxSlider::~OxSlider()
 {
-    removeListener (this);
-    setLookAndFeel (nullptr);
-
     backArt.Clear();
     filledArt.Clear();
     handleArt.Clear();
@@ -258,7 +242,7 @@ int OxSlider::stateIndex() const
     if (! isEnabled())
         return StateImageSet::disabledState;
 
-    return isHovered ? StateImageSet::hoverState : StateImageSet::normalState;
+    return IsHovered() ? StateImageSet::hoverState : StateImageSet::normalState;
 }
 
 void OxSlider::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, float, float,
@@ -332,47 +316,13 @@ void OxSlider::resized()
     juce::Slider::resized();
 }
 
-void OxSlider::enablementChanged()
-{
-    enabledInHierarchy = isEnabled();
-    juce::Slider::enablementChanged();
-}
-
-void OxSlider::parentHierarchyChanged()
-{
-    enabledInHierarchy = isEnabled();
-    juce::Slider::parentHierarchyChanged();
-}
-
 bool OxSlider::isEnabledForValues() const
 {
     // Other threads do not walk the component's parents.
-    return IsMessageThread() ? isEnabled() : enabledInHierarchy.load();
+    return IsMessageThread() ? isEnabled() : enabledWithParents.load();
 }
 
 //==============================================================================
-void OxSlider::DeleteSelf()
-{
-    OxComponent::DeleteSelf();
-
-    // Out of the registry (and away from its parameter) before it goes, so
-    // no other thread finds it half destroyed.
-    if (auto* container = GetContainer())
-        container->DeleteControl (this);
-    else
-        delete this;
-}
-
-void OxSlider::RestoreState (const juce::ValueTree& state)
-{
-    ValueWidget::RestoreValueState (*this, state);
-}
-
-void OxSlider::SaveState (juce::ValueTree& state)
-{
-    ValueWidget::SaveValueState (*this, state, SharedValueSource::Read (getValueObject()));
-}
-
 void OxSlider::LoadImages (SkinDescription& skin)
 {
     frameArt.clear();
@@ -410,11 +360,7 @@ void OxSlider::SetValue (double value, bool updateDisplay, bool notifyModule, bo
 
     value = juce::jlimit (getMinimum(), upper(), value);
 
-    if (updateDisplay && value != getValue())
-        ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
-
-    if (notifyModule)
-        ValueWidget::SendValueToModule (*this, ModuleValue (value), false);
+    showAndSend (value, ModuleValue (value), updateDisplay, notifyModule, true);
 }
 
 void OxSlider::SetNormalizedValue (double proportion, bool updateDisplay, bool notifyModule, bool notifyListeners)
@@ -426,16 +372,7 @@ void OxSlider::SetNormalizedValue (double proportion, bool updateDisplay, bool n
     // host sets is the proportion it reads back.
     const auto value = ProportionToValue (proportion);
 
-    if (updateDisplay && value != getValue())
-    {
-        if (notifyListeners)
-            ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
-        else
-            setValue (value, juce::dontSendNotification);
-    }
-
-    if (notifyModule)
-        ValueWidget::SendValueToModule (*this, ModuleValue (value), false);
+    showAndSend (value, ModuleValue (value), updateDisplay, notifyModule, notifyListeners);
 }
 
 double OxSlider::ProportionToValue (double proportion)
@@ -464,99 +401,10 @@ double OxSlider::ValueToProportion (double value)
     return valueToProportionOfLength (value);
 }
 
-double OxSlider::GetNormalizedValue()
-{
-    return ValueToProportion (getValue());
-}
-
-double OxSlider::GetValue()
-{
-    return getValue();
-}
-
 //==============================================================================
 juce::String OxSlider::getTooltip()
 {
     return GetValueText();
-}
-
-void OxSlider::mouseMove (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    juce::Slider::mouseMove (e);
-    ForwardMouseMove (e);
-}
-
-void OxSlider::mouseEnter (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    isHovered = true;
-    juce::Slider::mouseEnter (e);
-    repaint();
-}
-
-void OxSlider::mouseExit (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    isHovered = false;
-    juce::Slider::mouseExit (e); // drops the value pop-up
-    repaint();
-    ForwardMouseExit (e);
-}
-
-void OxSlider::mouseDown (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    mouseIsDown = true;
-
-    // A press that arms MIDI learn does not move the slider, nor does the
-    // press that opens the control menu.
-    if (! ValueWidget::PressArmsLearn (*this, e) && ! OxUtils::IsPopupClick (e))
-        juce::Slider::mouseDown (e);
-
-    ForwardMouseDown (e);
-}
-
-void OxSlider::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    if (e.mods.isLeftButtonDown())
-    {
-        draggedSinceMouseDown = true;
-        juce::Slider::mouseDrag (e);
-    }
-
-    ForwardMouseDrag (e);
-}
-
-void OxSlider::mouseUp (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    draggedSinceMouseDown = false;
-
-    if (ValueWidget::ReleaseOpensControlMenu (*this, e))
-    {
-        mouseIsDown = false;
-        ValueWidget::ShowControlMenuAt (*this, e);
-        isHovered = isMouseOver (true);
-        repaint();
-    }
-
-    juce::Slider::mouseUp (e);
-    mouseIsDown = false;
-    ForwardMouseUp (e);
 }
 
 void OxSlider::mouseDoubleClick (const juce::MouseEvent& e)
@@ -564,46 +412,13 @@ void OxSlider::mouseDoubleClick (const juce::MouseEvent& e)
     if (! isEnabled())
         return;
 
-    auto* gui = GetGuiManager();
+    auto* editor = GetEditListener();
 
     // Only a control the host can automate has a value editor.
-    if (gui != nullptr && OxPrefs::getInstance()->DoubleClickToEdit && hostAutomation && GetAutomationIndex() >= 0)
-        gui->GetTooltipManager().EditValue (this);
+    if (editor != nullptr && OxPrefs::getInstance()->DoubleClickToEdit && hostAutomation && GetAutomationIndex() >= 0)
+        editor->EditControlValue (this);
     else
         juce::Slider::mouseDoubleClick (e); // back to the double-click value, as one drag
 
     ForwardMouseDoubleClick (e);
-}
-
-void OxSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    ValueWidget::MoveWithWheel (*this, e, wheel);
-}
-
-void OxSlider::startedDragging()
-{
-    dragStartValue = getValue();
-    ValueWidget::BeginValueDrag (*this);
-    gestureStartPending = true;
-}
-
-void OxSlider::stoppedDragging()
-{
-    ValueWidget::EndValueDrag (*this, dragStartValue, getValue());
-    gestureStartPending = false;
-}
-
-void OxSlider::sliderValueChanged (juce::Slider*)
-{
-    // The slider's value is on its step grid already. A value the module set
-    // itself is not sent back to it (the setter clears the flag).
-    if (! suppressNextModuleNotify)
-        ValueWidget::SendValueToModule (*this, getValue(), gestureStartPending);
-
-    gestureStartPending = false;
-
-    ValueWidget::PushValueToHost (*this);
-
-    if (owner != nullptr)
-        ValueWidget::ShowValueTooltip (*this, mouseIsDown.load(), draggedSinceMouseDown, false);
 }

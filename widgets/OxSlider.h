@@ -1,7 +1,7 @@
 #pragma once
 
 #include "skin/StateImageSet.h"
-#include "widgets/OxComponent.h"
+#include "widgets/OxValueSlider.h"
 
 #include <atomic>
 #include <memory>
@@ -10,13 +10,13 @@
 /** The linear fader the module creates with host entry 58: a horizontal or
     vertical track with a handle travelling along it.
 
-    A JUCE linear slider with the control base, listening to itself and
-    painting itself (it is its own look and feel, drawing only the linear
-    slider its own way; JUCE's own layout maps the mouse to values). It paints
-    from skin art in one of two ways: layered (the track "slider-track-back",
-    an optional filled part "slider-track-filled" and the handle
-    "slider-handle"), or, when the skin has a "state0" picture, one whole
-    picture per position ("state0", "state1", ...) over the track.
+    A linear value slider (OxValueSlider: the mouse, the drag's bookkeeping
+    and the value path of a change) that draws only the linear slider its
+    own way (JUCE's own layout maps the mouse to values) and repaints on
+    hover. It paints from skin art in one of two ways: layered (the track
+    "slider-track-back", an optional filled part "slider-track-filled" and
+    the handle "slider-handle"), or, when the skin has a "state0" picture,
+    one whole picture per position ("state0", "state1", ...) over the track.
 
     Every change the user makes goes to the module's control object (entry 8,
     the first one of a drag with the gesture-start flag, values snapped to the
@@ -29,10 +29,7 @@
     (it reads the range, the module's step and the mouse and enablement flags,
     and calls the module only).
 */
-class OxSlider : public juce::Slider,
-                 public OxComponent,
-                 public juce::Slider::Listener,
-                 public juce::LookAndFeel_V4
+class OxSlider : public OxValueSlider
 {
 public:
     /** Message thread. The owner may be null (a bare slider). */
@@ -93,8 +90,6 @@ public:
     int GetTrackThickness() const noexcept { return trackThickness; }
     int GetMinEndInset() const noexcept { return minEndInset; }
     int GetMaxEndInset() const noexcept { return maxEndInset; }
-    bool IsHovered() const noexcept { return isHovered; }
-    bool IsMouseDownOnSlider() const noexcept { return mouseIsDown.load(); }
     StateImageSet& GetBackArt() noexcept { return backArt; }
     StateImageSet& GetFilledArt() noexcept { return filledArt; }
     StateImageSet& GetHandleArt() noexcept { return handleArt; }
@@ -144,13 +139,8 @@ public:
     //==============================================================================
     // OxComponent
 
-    void DeleteSelf() override;
-    bool SavesState() override { return true; }
-    void RestoreState (const juce::ValueTree& state) override;
-    void SaveState (juce::ValueTree& state) override;
     void LoadImages (SkinDescription& skin) override;
     juce::String GetSkinType() override { return IsVertical() ? "vert-slider" : "horiz-slider"; }
-    bool ShowsValueTooltip() override { return true; }
 
     /** Any thread for the module notification (display updates belong to
         the message thread). Dropped while the mouse is down on the slider. */
@@ -167,12 +157,7 @@ public:
     /** Linear (clamped to 0..1) while the skew factor is exactly 1, JUCE's
         skewed mapping otherwise. */
     double ValueToProportion (double value) override;
-    double GetNormalizedValue() override;
-    double GetValue() override;
-    bool IsValueControl() override { return true; }
     bool HasEditableValue() override { return true; }
-    bool ShowsControlMenu() override { return true; }
-    bool AcceptsMouse() override { return true; }
 
     //==============================================================================
     // juce::Slider
@@ -180,35 +165,24 @@ public:
     /** The module's text for the current value. */
     juce::String getTooltip() override;
 
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
+    /** The value editor with "DoubleClickToEdit" on, for a control the host
+        can automate; otherwise back to the default as one drag. */
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void resized() override;
-    void enablementChanged() override;
-    void parentHierarchyChanged() override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-
-    // juce::Slider::Listener
-    void sliderValueChanged (juce::Slider*) override;
 
     // juce::LookAndFeel_V4
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
                            juce::Slider&) override;
 
+protected:
+    /** Only the left button drags. */
+    bool dragMovesValue (const juce::MouseEvent& e) override { return e.mods.isLeftButtonDown(); }
+
 private:
     int stateIndex() const;
     void updateHandleProportion();
     bool isEnabledForValues() const;
-
-    // The larger of the range's ends.
-    double upper() const { return juce::jmax (getMaximum(), getMinimum()); }
 
     StateImageSet backArt { this }, filledArt { this }, handleArt { this };
     std::vector<std::unique_ptr<StateImageSet>> frameArt;
@@ -223,14 +197,6 @@ private:
 
     // Written on the message thread, read by the value setters on any thread.
     std::atomic<double> moduleMin { 0.0 }, moduleMax { 0.0 }, moduleStep { 0.0 };
-    std::atomic<bool> mouseIsDown { false };
-    std::atomic<bool> enabledInHierarchy { true }; // isEnabled(), kept for other threads
-
-    bool isHovered = false;
-    double dragStartValue = 0.0;
-    bool draggedSinceMouseDown = false;
-    bool suppressNextModuleNotify = false;
-    bool gestureStartPending = false;
 
     JUCE_DECLARE_NON_COPYABLE (OxSlider)
 };

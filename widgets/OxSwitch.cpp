@@ -1,11 +1,8 @@
 #include "widgets/OxSwitch.h"
 
-#include "core/container/OxContainer.h"
 #include "core/OxCore.h"
-#include "core/OxUtils.h"
-#include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
-#include "widgets/SharedValueSource.h"
+#include "widgets/ValueEditListener.h"
 #include "widgets/ValueWidget.h"
 
 #include <cmath>
@@ -23,29 +20,16 @@ constexpr double positionTolerance = 1.0e-6;
 } // namespace
 
 OxSwitch::OxSwitch (OxCore* o)
-    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
-      OxComponent (o, this)
+    : OxValueSlider (o, juce::Slider::LinearVertical, true)
 {
-    valueDrivenTip = true;
-    hostAutomation = true;
-
-    setLookAndFeel (this);
-    addListener (this);
-
     // Drags are relative: the switch never jumps to the pointer.
     setSliderSnapsToMousePosition (false);
     setMouseDragSensitivity (pixelsAtSpeedOne);
     setRange (0.0, provisionalMaximum, 1.0);
-    setBufferedToImage (true);
-
-    // A host saving the panel state on its own thread reads the value there.
-    SharedValueSource::Share (getValueObject());
 }
 
 OxSwitch::~OxSwitch()
 {
-    removeListener (this);
-    setLookAndFeel (nullptr);
     positionArt.clear();
 }
 
@@ -90,35 +74,6 @@ double OxSwitch::NextClickPosition (double current, int count, int& direction) n
 }
 
 //==============================================================================
-void OxSwitch::DeleteSelf()
-{
-    OxComponent::DeleteSelf();
-
-    // Out of the registry (and away from its parameter) before it goes, so
-    // no other thread finds it half destroyed.
-    if (auto* container = GetContainer())
-        container->DeleteControl (this);
-    else
-        delete this;
-}
-
-void OxSwitch::RestoreState (const juce::ValueTree& state)
-{
-    if (GetName().isEmpty())
-        return;
-
-    const juce::Identifier key (GetName());
-
-    if (state.hasProperty (key))
-        SetValueThreadSafe ((double) state[key], true, true, false, false);
-}
-
-void OxSwitch::SaveState (juce::ValueTree& state)
-{
-    if (GetName().isNotEmpty())
-        state.setProperty (juce::Identifier (GetName()), (double) SharedValueSource::Read (getValueObject()), nullptr);
-}
-
 void OxSwitch::LoadImages (SkinDescription& skin)
 {
     positionArt.clear();
@@ -161,11 +116,7 @@ void OxSwitch::SetValue (double value, bool updateDisplay, bool notifyModule, bo
 
     // The slider clamps a value outside the range and then may not move at
     // all; the echo flag does not outlive the call either way.
-    if (updateDisplay && value != getValue())
-        ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
-
-    if (notifyModule)
-        ValueWidget::SendValueToModule (*this, value, false);
+    showAndSend (value, value, updateDisplay, notifyModule, true);
 }
 
 void OxSwitch::SetNormalizedValue (double proportion, bool updateDisplay, bool notifyModule, bool notifyListeners)
@@ -176,16 +127,7 @@ void OxSwitch::SetNormalizedValue (double proportion, bool updateDisplay, bool n
     const auto min = getMinimum();
     const auto value = ValueWidget::RoundHalfToEven (min + (upper() - min) * juce::jlimit (0.0, 1.0, proportion));
 
-    if (updateDisplay && value != getValue())
-    {
-        if (notifyListeners)
-            ValueWidget::MoveWithoutModuleEcho (*this, suppressNextModuleNotify, value);
-        else
-            setValue (value, juce::dontSendNotification);
-    }
-
-    if (notifyModule)
-        ValueWidget::SendValueToModule (*this, value, false);
+    showAndSend (value, value, updateDisplay, notifyModule, notifyListeners);
 }
 
 double OxSwitch::ProportionToValue (double proportion)
@@ -213,23 +155,13 @@ double OxSwitch::ValueToProportion (double value)
     return juce::jlimit (0.0, 1.0, (value - min) / (top - min));
 }
 
-double OxSwitch::GetNormalizedValue()
-{
-    return ValueToProportion (getValue());
-}
-
-double OxSwitch::GetValue()
-{
-    return getValue();
-}
-
 //==============================================================================
 int OxSwitch::stateIndex() const
 {
     if (! isEnabled())
         return StateImageSet::disabledState;
 
-    return isHovered ? StateImageSet::hoverState : StateImageSet::normalState;
+    return IsHovered() ? StateImageSet::hoverState : StateImageSet::normalState;
 }
 
 bool OxSwitch::mappingIsLearning() const
@@ -252,48 +184,6 @@ void OxSwitch::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, f
 }
 
 //==============================================================================
-void OxSwitch::enablementChanged()
-{
-    juce::Slider::enablementChanged();
-    enabledWithParents = isEnabled();
-}
-
-void OxSwitch::parentHierarchyChanged()
-{
-    juce::Slider::parentHierarchyChanged();
-    enabledWithParents = isEnabled();
-}
-
-void OxSwitch::mouseMove (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    juce::Slider::mouseMove (e);
-    ForwardMouseMove (e);
-}
-
-void OxSwitch::mouseEnter (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    isHovered = true;
-    juce::Slider::mouseEnter (e);
-    repaint();
-}
-
-void OxSwitch::mouseExit (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    isHovered = false;
-    juce::Slider::mouseExit (e);
-    repaint();
-    ForwardMouseExit (e);
-}
-
 bool OxSwitch::pressReturnsToDefault (const juce::MouseEvent& e) const
 {
     // What the slider's press handling checks before it returns to the
@@ -304,32 +194,22 @@ bool OxSwitch::pressReturnsToDefault (const juce::MouseEvent& e) const
         && getMinimum() <= returnValue && returnValue <= getMaximum();
 }
 
-void OxSwitch::mouseDown (const juce::MouseEvent& e)
+bool OxSwitch::pressStartsDrag (const juce::MouseEvent& e)
 {
-    if (! isEnabled())
-        return;
-
-    mouseIsDown = true;
+    // A press that arms MIDI learn, or opens the control menu, does not move the switch.
     pressReturnedToDefault = false;
 
-    // A press that arms MIDI learn, or opens the control menu, does not move the switch.
-    if (! ValueWidget::PressArmsLearn (*this, e) && ! OxUtils::IsPopupClick (e))
-    {
-        pressReturnedToDefault = pressReturnsToDefault (e);
-        juce::Slider::mouseDown (e);
-    }
+    if (! OxValueSlider::pressStartsDrag (e))
+        return false;
 
-    ForwardMouseDown (e);
+    pressReturnedToDefault = pressReturnsToDefault (e);
+    return true;
 }
 
-void OxSwitch::mouseDrag (const juce::MouseEvent& e)
+bool OxSwitch::mayNotifyModule()
 {
-    if (! isEnabled())
-        return;
-
-    draggedSinceMouseDown = true;
-    juce::Slider::mouseDrag (e);
-    ForwardMouseDrag (e);
+    auto* editor = GetEditListener();
+    return editor == nullptr || ! editor->IsModalChooserOpen();
 }
 
 void OxSwitch::clickStep()
@@ -342,12 +222,17 @@ void OxSwitch::clickStep()
     ValueWidget::RecordClickStep (*this, std::trunc (current), next);
 }
 
+void OxSwitch::releasedWithoutMenu (const juce::MouseEvent& e)
+{
+    if (! e.mouseWasDraggedSinceMouseDown() && positionCount.load() > 0 && ! pressReturnedToDefault)
+        clickStep();
+
+    pressReturnedToDefault = false;
+}
+
 void OxSwitch::mouseUp (const juce::MouseEvent& e)
 {
-    if (! isEnabled())
-        return;
-
-    if (hostAutomation && mappingIsLearning())
+    if (isEnabled() && hostAutomation && mappingIsLearning())
     {
         // Learn mode: no step, no menu, no forwarding. A press learn arming
         // did not take has started the slider's drag, though, and its end
@@ -358,24 +243,7 @@ void OxSwitch::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    draggedSinceMouseDown = false;
-
-    if (ValueWidget::ReleaseOpensControlMenu (*this, e))
-    {
-        mouseIsDown = false;
-        ValueWidget::ShowControlMenuAt (*this, e);
-        isHovered = isMouseOver (true);
-        repaint();
-    }
-    else if (! e.mouseWasDraggedSinceMouseDown() && positionCount.load() > 0 && ! pressReturnedToDefault)
-    {
-        clickStep();
-    }
-
-    pressReturnedToDefault = false;
-    juce::Slider::mouseUp (e);
-    mouseIsDown = false;
-    ForwardMouseUp (e);
+    OxValueSlider::mouseUp (e);
 }
 
 void OxSwitch::mouseDoubleClick (const juce::MouseEvent& e)
@@ -383,40 +251,4 @@ void OxSwitch::mouseDoubleClick (const juce::MouseEvent& e)
     // Its two clicks have stepped twice already; the double-click itself
     // neither returns to the default nor edits the value.
     ForwardMouseDoubleClick (e);
-}
-
-void OxSwitch::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    ValueWidget::MoveWithWheel (*this, e, wheel);
-}
-
-void OxSwitch::startedDragging()
-{
-    dragStartValue = getValue();
-    ValueWidget::BeginValueDrag (*this);
-    gestureStartPending = true;
-}
-
-void OxSwitch::stoppedDragging()
-{
-    ValueWidget::EndValueDrag (*this, dragStartValue, getValue());
-    gestureStartPending = false;
-}
-
-void OxSwitch::sliderValueChanged (juce::Slider*)
-{
-    auto* gui = GetGuiManager();
-
-    // While the preset-folder chooser is open nothing reaches the module. A
-    // value the module set itself is not sent back to it (the setter clears
-    // the flag once the slider has moved).
-    if ((gui == nullptr || ! gui->modalChooserOpen.load()) && ! suppressNextModuleNotify)
-        ValueWidget::SendValueToModule (*this, getValue(), gestureStartPending);
-
-    gestureStartPending = false;
-
-    ValueWidget::PushValueToHost (*this);
-
-    if (owner != nullptr)
-        ValueWidget::ShowValueTooltip (*this, mouseIsDown.load(), draggedSinceMouseDown, false);
 }

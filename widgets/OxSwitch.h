@@ -1,15 +1,15 @@
 #pragma once
 
 #include "skin/StateImageSet.h"
-#include "widgets/OxComponent.h"
+#include "widgets/OxValueSlider.h"
 
 #include <atomic>
 
 /** The multi-position switch the module creates with host entry 71.
 
-    A JUCE linear slider with the control base, listening to itself and
-    painting itself (it is its own look and feel, drawing only the linear
-    slider its own way): one whole picture per position, from the skin's
+    A linear value slider (OxValueSlider: the mouse, the drag's bookkeeping
+    and the value path of a change) that draws only the linear slider its own
+    way and repaints on hover: one whole picture per position, from the skin's
     "state0", "state1", ... The skin's "direction" ("vertical", or anything
     else for horizontal) decides which way a drag moves it.
 
@@ -26,10 +26,7 @@
     (it reads the range and the mouse and enablement flags, and calls the
     module only), and GetNumSteps, which hosts ask from any thread.
 */
-class OxSwitch : public juce::Slider,
-                 public OxComponent,
-                 public juce::Slider::Listener,
-                 public juce::LookAndFeel_V4
+class OxSwitch : public OxValueSlider
 {
 public:
     /** The range before a skin gives the number of positions. */
@@ -60,9 +57,6 @@ public:
     /** Number of pictures loaded from the skin (0 before a skin). Any thread. */
     int GetPositionCount() const noexcept { return positionCount.load(); }
 
-    bool IsMouseDownOnSwitch() const noexcept { return mouseIsDown.load(); }
-    bool IsHovered() const noexcept { return isHovered; }
-
     //==============================================================================
     // Arithmetic, free of any component.
 
@@ -78,18 +72,12 @@ public:
     //==============================================================================
     // OxComponent
 
-    void DeleteSelf() override;
-    bool SavesState() override { return true; }
-    void RestoreState (const juce::ValueTree& state) override;
-    void SaveState (juce::ValueTree& state) override;
-
     /** Takes "state0", "state1", ... until a number is missing (pictures that
         do not load are skipped, the others packed), the direction, and the
         range 0..count - 1 when there are two pictures or more; a value not
         below the count goes back to 0, which also becomes the default. */
     void LoadImages (SkinDescription& skin) override;
     juce::String GetSkinType() override { return "switch"; }
-    bool ShowsValueTooltip() override { return true; }
 
     /** Any thread for the module notification (display updates belong to
         the message thread). Dropped while the mouse is down on the switch.
@@ -109,39 +97,36 @@ public:
 
     /** (value - min) / (upper - min) within 0..1, never skewed. */
     double ValueToProportion (double value) override;
-    double GetNormalizedValue() override;
-    double GetValue() override;
-    bool IsValueControl() override { return true; }
-    bool ShowsControlMenu() override { return true; }
     bool IsDiscrete() override { return true; }
     int GetNumSteps() override { return positionCount.load(); }
-    bool AcceptsMouse() override { return true; }
 
     //==============================================================================
     // juce::Slider
 
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
+    /** While MIDI learn is on, a release makes no step, opens no menu and is
+        not forwarded (it still ends a drag the press started). */
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** Forwarded only: the two clicks have stepped already. */
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-    void enablementChanged() override;
-    void parentHierarchyChanged() override;
 
     /** The module's text for the current value (module control entry 5). */
     juce::String getTooltip() override { return GetValueText(); }
 
-    // juce::Slider::Listener
-    void sliderValueChanged (juce::Slider*) override;
-
     // juce::LookAndFeel_V4
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+
+protected:
+    /** As the base decides; an Alt-click that returns to the default is noted,
+        so that its release makes no click step. */
+    bool pressStartsDrag (const juce::MouseEvent& e) override;
+
+    /** Nothing reaches the module while the preset-folder chooser is open. */
+    bool mayNotifyModule() override;
+
+    /** A click without moving steps to the next position. */
+    void releasedWithoutMenu (const juce::MouseEvent& e) override;
 
 private:
     int stateIndex() const;
@@ -149,27 +134,13 @@ private:
     bool pressReturnsToDefault (const juce::MouseEvent& e) const;
     void clickStep();
 
-    // The larger of the range's ends.
-    double upper() const { return juce::jmax (getMaximum(), getMinimum()); }
-
     juce::OwnedArray<StateImageSet> positionArt;
     std::atomic<int> positionCount { 0 }; // read by hosts on any thread
     int stepDirection = 1;
-    bool isHovered = false;
-
-    double dragStartValue = 0.0;
-    std::atomic<bool> mouseIsDown { false }; // read by the value setters on any thread
-    bool draggedSinceMouseDown = false;
-    bool suppressNextModuleNotify = false;
-    bool gestureStartPending = false;
 
     // An Alt-click's press has returned the switch to its default: its
     // release makes no click step.
     bool pressReturnedToDefault = false;
-
-    // Whether the switch and every parent are enabled, for the host's
-    // normalized values on other threads.
-    std::atomic<bool> enabledWithParents { true };
 
     JUCE_DECLARE_NON_COPYABLE (OxSwitch)
 };

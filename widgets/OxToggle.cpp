@@ -3,8 +3,8 @@
 #include "core/container/OxContainer.h"
 #include "core/module/ModuleInterface.h"
 #include "core/OxPrefs.h"
-#include "editor/GuiManager.h"
 #include "widgets/SharedValueSource.h"
+#include "widgets/ValueEditListener.h"
 #include "widgets/ValueWidget.h"
 
 namespace
@@ -279,13 +279,8 @@ void OxToggle::markRadioSiblings (bool skip)
 //==============================================================================
 void OxToggle::markPatchModified()
 {
-    if (auto* gui = GetGuiManager())
-    {
-        gui->justLoaded = false;
-
-        if (! gui->dirty.exchange (true))
-            gui->RequestToolbarRefresh();
-    }
+    if (auto* editor = GetEditListener())
+        editor->MarkPatchModified();
 }
 
 void OxToggle::mouseMove (const juce::MouseEvent& e)
@@ -301,18 +296,12 @@ void OxToggle::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (auto* gui = GetGuiManager())
+    if (auto* editor = GetEditListener())
     {
         if (recordsUndoSteps())
-        {
-            gui->undoTransactionName = "Push " + GetDisplayName();
-            gui->undoTransactionPending = true;
-            gui->GetUndoManager().beginNewTransaction (gui->undoTransactionName);
-        }
+            editor->BeginEditTransaction ("Push " + GetDisplayName());
         else
-        {
-            markPatchModified();
-        }
+            editor->MarkPatchModified();
     }
 
     if (IsRadio() && ! IsBlocked())

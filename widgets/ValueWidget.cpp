@@ -7,9 +7,9 @@
 #include "core/OxPrefs.h"
 #include "core/OxUtils.h"
 #include "core/ProcessKind.h"
-#include "editor/GuiManager.h"
 #include "mapping/ControlMappingManager.h"
 #include "widgets/OxComponent.h"
+#include "widgets/ValueEditListener.h"
 
 #include <cmath>
 #include <limits>
@@ -116,13 +116,13 @@ void PushValueToHost (OxComponent& control)
 
 void ShowValueTooltip (OxComponent& control, bool mouseIsDown, bool draggedSinceMouseDown, bool doubleClicked)
 {
-    auto* gui = control.GetGuiManager();
+    auto* editor = control.GetEditListener();
 
-    if (gui == nullptr || ! control.IsOnScreen() || ! (draggedSinceMouseDown || ! mouseIsDown))
+    if (editor == nullptr || ! control.IsOnScreen() || ! (draggedSinceMouseDown || ! mouseIsDown))
         return;
 
     if (! control.valueFromModule.exchange (false))
-        gui->ShowTooltipForControl (&control, mouseIsDown, doubleClicked);
+        editor->ShowTooltipForControl (&control, mouseIsDown, doubleClicked);
 }
 
 //==============================================================================
@@ -136,15 +136,8 @@ bool recordsUndoSteps()
 
 void BeginValueDrag (OxComponent& control)
 {
-    if (auto* gui = control.GetGuiManager())
-    {
-        if (recordsUndoSteps())
-        {
-            gui->undoTransactionName = "Set " + control.GetDisplayName();
-            gui->undoTransactionPending = true;
-            gui->GetUndoManager().beginNewTransaction (gui->undoTransactionName);
-        }
-    }
+    if (auto* editor = control.GetEditListener(); editor != nullptr && recordsUndoSteps())
+        editor->BeginEditTransaction ("Set " + control.GetDisplayName());
 
     if (control.hostAutomation && control.GetParameter() != nullptr && ! IsStandaloneProgram())
         control.BeginGesture();
@@ -154,22 +147,12 @@ void EndValueDrag (OxComponent& control, double startValue, double endValue)
 {
     if (endValue != startValue)
     {
-        if (auto* gui = control.GetGuiManager())
+        if (auto* editor = control.GetEditListener())
         {
             if (recordsUndoSteps())
-            {
-                // The step names the control; its first perform does nothing,
-                // the mouse has made the change already.
-                gui->GetUndoManager().perform (new OxComponentUndo (control.GetOwner(), &control,
-                                                                    startValue, endValue, true));
-            }
+                editor->RecordEditStep (control, startValue, endValue);
             else
-            {
-                gui->justLoaded = false;
-
-                if (! gui->dirty.exchange (true))
-                    gui->RequestToolbarRefresh();
-            }
+                editor->MarkPatchModified();
         }
     }
 
@@ -179,22 +162,15 @@ void EndValueDrag (OxComponent& control, double startValue, double endValue)
 
 void RecordClickStep (OxComponent& control, double oldValue, double newValue)
 {
-    auto* gui = control.GetGuiManager();
+    auto* editor = control.GetEditListener();
 
-    if (gui == nullptr || ! control.undoable)
-        return;
-
-    auto& undoManager = gui->GetUndoManager();
-
-    if (undoManager.isPerformingUndoRedo())
+    if (editor == nullptr || ! control.undoable || editor->IsPerformingUndoRedo())
         return;
 
     // A transaction of its own: otherwise the step would join the previous
     // click's and be undone with it.
-    gui->undoTransactionName = "Set " + control.GetDisplayName();
-    gui->undoTransactionPending = true;
-    undoManager.beginNewTransaction (gui->undoTransactionName);
-    undoManager.perform (new OxComponentUndo (control.GetOwner(), &control, oldValue, newValue, true));
+    editor->BeginEditTransaction ("Set " + control.GetDisplayName());
+    editor->RecordEditStep (control, oldValue, newValue);
 }
 
 //==============================================================================

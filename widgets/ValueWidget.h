@@ -5,9 +5,8 @@
 class OxComponent;
 
 /** What the value widgets built on a JUCE slider share: the knob (OxKnob),
-    the slider and the switch. Each is a juce::Slider combined with
-    OxComponent that listens to itself; they differ in painting and in a few
-    rules, and use these pieces for the rest:
+    the slider and the switch. Their base (OxValueSlider) is made of these
+    pieces, and each widget uses them for its own rules:
 
     - value arithmetic: step intervals, snapping, drag extents, skew;
     - the value path of a user change: the module control object, the host
@@ -81,8 +80,8 @@ void SendValueToModule (OxComponent& control, double value, bool gestureStart);
     float); stored without being passed back into the control. */
 void PushValueToHost (OxComponent& control);
 
-/** The value bubble of a user change (GuiManager::ShowTooltipForControl with
-    mouseIsDown and doubleClicked), for a control of an instance that is on
+/** The value bubble of a user change (the edit listener's
+    ShowTooltipForControl with mouseIsDown and doubleClicked), for a control of an instance that is on
     screen, when the change came from a drag or with the mouse up. A value
     just set by the module (the control's value-from-module flag) shows no
     bubble; the flag is cleared here. */
@@ -92,23 +91,21 @@ void ShowValueTooltip (OxComponent& control, bool mouseIsDown, bool draggedSince
 // Around a drag (JUCE's startedDragging and stoppedDragging, which also wrap
 // a double-click reset and a wheel step). Message thread.
 
-/** With an instance and "AddUndoForControls" on, the editor's undo manager
-    begins a transaction named "Set " + the display name (also kept as the
-    editor's pending transaction name); with host automation on, a parameter
+/** With an instance and "AddUndoForControls" on, the control's edit
+    listener begins an undo transaction named "Set " + the display name; with host automation on, a parameter
     and outside the standalone program, the host change gesture opens. */
 void BeginValueDrag (OxComponent& control);
 
 /** When the value changed: with an instance and "AddUndoForControls" on, one
-    OxComponentUndo step (already applied) on the editor's undo manager;
-    otherwise the patch is marked modified (and no longer just loaded). Then an
+    undo step (already applied) reported to the control's edit listener;
+    otherwise the listener hears that the patch is modified. Then an
     open host change gesture is closed (not in the standalone program). */
 void EndValueDrag (OxComponent& control, double startValue, double endValue);
 
 /** The undo step of a click that changed a value (a switch's step): the
-    editor's undo manager begins a transaction named "Set " + the display
-    name (also kept as the editor's pending transaction name) and performs an
-    already applied OxComponentUndo from oldValue to newValue, whatever
-    "AddUndoForControls" says. Nothing without an instance, while the control
+    control's edit listener begins a transaction named "Set " + the display
+    name and records an already applied step from oldValue to newValue,
+    whatever "AddUndoForControls" says. Nothing without an instance, while the control
     is not undoable, or while the manager is undoing or redoing. */
 void RecordClickStep (OxComponent& control, double oldValue, double newValue);
 

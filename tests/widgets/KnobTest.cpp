@@ -925,7 +925,7 @@ TEST_F (KnobTest, MouseEventsReachTheModuleWhileForwardingIsOnAndNothingHappensW
     mouse.press (centre, right);
     mouse.release (centre);
     EXPECT_EQ (forwarded(), std::vector<int> ({ 39, 40 }));
-    EXPECT_FALSE (knob->IsMouseDownOnKnob());
+    EXPECT_FALSE (knob->IsMouseDown());
 
     // Disabled: no entry, and the knob does not move.
     knob->setEnabled (false);

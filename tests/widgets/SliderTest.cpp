@@ -866,7 +866,7 @@ TEST_F (SliderTest, AValueSetWhileTheMouseIsDownIsDropped)
 
     mouse.press (verticalMiddle);
     EXPECT_DOUBLE_EQ (slider->getValue(), 0.5);
-    EXPECT_TRUE (slider->IsMouseDownOnSlider());
+    EXPECT_TRUE (slider->IsMouseDown());
     module.Clear();
 
     slider->SetValue (0.9, true, true, false);
@@ -875,7 +875,7 @@ TEST_F (SliderTest, AValueSetWhileTheMouseIsDownIsDropped)
     EXPECT_TRUE (moduleValues().empty());
 
     mouse.release (verticalMiddle);
-    EXPECT_FALSE (slider->IsMouseDownOnSlider());
+    EXPECT_FALSE (slider->IsMouseDown());
     slider->SetValue (0.9, true, true, false);
     EXPECT_DOUBLE_EQ (slider->getValue(), 0.9);
 }
@@ -970,11 +970,11 @@ TEST_F (SliderTest, MouseEventsReachTheModuleWhileForwardingIsOn)
     module.Clear();
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
     mouse.press (verticalMiddle, right);
-    EXPECT_TRUE (slider->IsMouseDownOnSlider());
+    EXPECT_TRUE (slider->IsMouseDown());
     mouse.release (verticalMiddle);
     EXPECT_EQ (forwarded(), std::vector<int> ({ 39, 40 }));
     EXPECT_DOUBLE_EQ (slider->getValue(), 0.1);
-    EXPECT_FALSE (slider->IsMouseDownOnSlider());
+    EXPECT_FALSE (slider->IsMouseDown());
 
     // A drag with the right button reaches the module but does not move the slider.
     mouse.press (verticalMiddle, right);

@@ -390,7 +390,7 @@ TEST_F (SwitchTest, ClicksStepThroughThePositionsEachReachingTheModuleOnceAsANew
 
         EXPECT_EQ (visited, expected);
         EXPECT_EQ (undo.getUndoDescriptions().size(), (int) expected.size()) << "one step per click, also 0 to 0";
-        EXPECT_FALSE (made->IsMouseDownOnSwitch());
+        EXPECT_FALSE (made->IsMouseDown());
         made->DeleteSelf();
     }
 }
@@ -716,7 +716,7 @@ TEST_F (SwitchTest, APressLearnModeDeclinedLeavesNoOpenGestureOrUndoTransaction)
     EXPECT_EQ (made->getValue(), 0.0);
     EXPECT_TRUE (moduleValues().empty());
     EXPECT_EQ (forwarded(), std::vector<int> ({ 37 })) << "the press only";
-    EXPECT_FALSE (made->IsMouseDownOnSwitch());
+    EXPECT_FALSE (made->IsMouseDown());
     EXPECT_FALSE (made->gestureOpen);
     EXPECT_EQ (listener.gestureBegins, listener.gestureEnds);
     EXPECT_FALSE (undo.canUndo());
@@ -859,7 +859,7 @@ TEST_F (SwitchTest, APopupClickOpensTheMenuWithoutAStep)
 
     mouse.click (centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (made->getValue(), 0.0);
-    EXPECT_FALSE (made->IsMouseDownOnSwitch());
+    EXPECT_FALSE (made->IsMouseDown());
     EXPECT_FALSE (gui->GetUndoManager().canUndo());
     EXPECT_EQ (forwarded(), std::vector<int> ({ 39, 40 }));
 }
