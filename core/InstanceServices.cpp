@@ -1,7 +1,6 @@
 #include "core/InstanceServices.h"
 
 #include "core/OpenLink.h"
-#include "presets/PresetDB.h"
 
 namespace
 {
@@ -68,42 +67,6 @@ juce::File NativeFileChoosers::ChooseFolder (const juce::String& title, const ju
    #endif
 
     return {};
-}
-
-//==============================================================================
-bool NativeCollectionArchives::CheckStructure (const juce::String& path, juce::String& problem, int& presetCount)
-{
-    presetCount = 0;
-
-    if (const auto database = PresetDB::GetInstance())
-        return database->CheckZipStructure (path, problem, presetCount);
-
-    problem = "The preset library is not loaded.";
-    return false;
-}
-
-juce::String NativeCollectionArchives::SuggestName (const juce::String& path)
-{
-    const auto database = PresetDB::GetInstance();
-    return database != nullptr ? database->GetZipCollectionName (path) : juce::String();
-}
-
-bool NativeCollectionArchives::Import (const juce::String& path, const juce::String& collectionName)
-{
-    const auto database = PresetDB::GetInstance();
-
-    if (database == nullptr)
-        return false;
-
-    // The archive is opened again for the import and closed after it.
-    juce::ZipFile archive (juce::File { path });
-    return database->ImportCollection (archive, collectionName, false);
-}
-
-juce::StringArray NativeCollectionArchives::PresetsReplaced (const juce::String& path, const juce::String& collectionName)
-{
-    const auto database = PresetDB::GetInstance();
-    return database != nullptr ? database->PresetsReplacedByImport (path, collectionName) : juce::StringArray();
 }
 
 //==============================================================================

@@ -169,7 +169,8 @@ private:
     std::unique_ptr<juce::FileChooser> openChooser;
 };
 
-/** Calls the process's preset database; without one nothing is found or imported. */
+/** Calls the process's preset database; without one nothing is found or imported.
+    Defined beside the database, in presets/NativeCollectionArchives.cpp. */
 class NativeCollectionArchives : public CollectionArchives
 {
 public:
