@@ -71,6 +71,26 @@ function(halden_use_bounded_vst3_wrapper vst3_target)
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n#include \"core/formats/Vst3StateTrailer.h\"\n"
         1)
 
+    # The edit controller's "setting state" flag is set on the host's thread
+    # (setStateInformation) and read on the plug-in's message thread
+    # (audioProcessorParameterChanged): an atomic, set and restored by exchange.
+    _halden_wrapper_replace(
+        "    bool inSetState = false;\n"
+        "    std::atomic<bool> inSetState { false };\n"
+        1)
+
+    _halden_wrapper_replace([==[
+        bool unusedState = false;
+        auto& flagToSet = juceVST3EditController != nullptr ? juceVST3EditController->inSetState : unusedState;
+        const ScopedValueSetter<bool> scope (flagToSet, true);
+]==] [==[
+        std::atomic<bool> unusedState { false };
+        auto& flagToSet = juceVST3EditController != nullptr ? juceVST3EditController->inSetState : unusedState;
+        struct RestoreFlag { std::atomic<bool>& flag; bool was; ~RestoreFlag() { flag = was; } };
+        const RestoreFlag scope { flagToSet, flagToSet.exchange (true) };
+]==]
+        1)
+
     _halden_wrapper_replace(
         "auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));"
         "auto privateData = ::Vst3StateTrailer::readPrivateData (data, static_cast<size_t> (sizeInBytes));"
